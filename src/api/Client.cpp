@@ -1,0 +1,243 @@
+#include "Client.h"
+
+#include "api/ClientError.h"
+
+#include <algorithm>
+#include <any>
+#include <cctype>
+#include <stdexcept>
+#include <utility>
+
+namespace zelmor {
+
+struct ClientEngine {
+    std::string serverURL;
+    std::shared_ptr<HttpTransport> transport;
+    std::vector<std::shared_ptr<ClientMiddleware>> middlewares;
+};
+
+namespace {
+
+struct Route {
+    std::string_view operationID;
+    std::string_view method;
+    std::string_view path;
+};
+
+namespace Ops = Operations;
+
+constexpr Route registerDeviceRoute{Ops::desktopLink_registerDevice::id, "POST",
+                                    "/api/trpc/desktopLink.registerDevice"};
+constexpr Route createPairingSessionRoute{Ops::desktopLink_createPairingSession::id, "POST",
+                                          "/api/trpc/desktopLink.createPairingSession"};
+constexpr Route getStatusRoute{Ops::desktopLink_getStatus::id, "GET", "/api/trpc/desktopLink.getStatus"};
+constexpr Route updatePreferencesRoute{Ops::desktopLink_updateDesktopPrayerPreferences::id, "POST",
+                                       "/api/trpc/desktopLink.updateDesktopPrayerPreferences"};
+constexpr Route signOutDeviceRoute{Ops::desktopLink_signOutDevice::id, "POST", "/api/trpc/desktopLink.signOutDevice"};
+constexpr Route requestDownloadLinkRoute{Ops::desktopLink_requestDownloadLink::id, "POST",
+                                         "/api/trpc/desktopLink.requestDownloadLink"};
+
+constexpr std::string_view jsonMediaType = "application/json";
+
+// The operation's path goes after the server URL's own path; the server URL's query and fragment
+// do not travel.
+std::string operationURL(const std::string& serverURL, std::string_view path)
+{
+    return serverURL.substr(0, serverURL.find_first_of("?#")) + std::string(path);
+}
+
+std::string acceptField(const std::vector<AcceptHeaderContentType>& accept)
+{
+    std::string field;
+    for (const auto& entry : accept) {
+        if (!field.empty())
+            field += ", ";
+        field += entry.rendered();
+    }
+    return field;
+}
+
+HttpRequest makeRequest(const ClientEngine& engine, const Route& route, const Operations::AcceptHeaders& headers)
+{
+    HttpRequest request;
+    request.method = std::string(route.method);
+    request.url = operationURL(engine.serverURL, route.path);
+    request.headers.push_back({"Accept", acceptField(headers.accept)});
+    return request;
+}
+
+// Requests carry the bare schema object, never an envelope.
+template <class Payload>
+void attachJsonBody(HttpRequest& request, const Payload& payload)
+{
+    request.body = writePrettyJSON(encodeJSON(payload));
+    request.headers.push_back({"Content-Type", "application/json; charset=utf-8"});
+    request.headers.push_back({"Content-Length", std::to_string(request.body.size())});
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view space = " \t\r\n";
+    auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+bool sameTextIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::vector<std::string_view> nonEmptyParts(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    while (!text.empty()) {
+        auto end = text.find(separator);
+        if (end != 0)
+            parts.push_back(text.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return parts;
+}
+
+// A 200 answer is JSON unless its "Content-Type" names another concrete media type. A missing or
+// unusable field, and wildcards, count as JSON; parameters such as charset are ignored.
+void requireJsonContentType(const std::string& field)
+{
+    auto mediaType = trimmed(std::string_view(field).substr(0, field.find(';')));
+    auto typeAndSubtype = nonEmptyParts(mediaType, '/');
+    if (typeAndSubtype.size() != 2 || typeAndSubtype[0] == "*" || typeAndSubtype[1] == "*")
+        return;
+    if (!sameTextIgnoringCase(typeAndSubtype[0], "application") || !sameTextIgnoringCase(typeAndSubtype[1], "json"))
+        throw UnexpectedContentTypeError(std::string(jsonMediaType), field);
+}
+
+template <class Payload>
+Payload readAnswer(const HttpResponse& response)
+{
+    requireJsonContentType(response.header("Content-Type"));
+    return decodeJSON<Payload>(parseJSON(response.body));
+}
+
+Operations::UndocumentedPayload undocumentedPayload(HttpResponse response)
+{
+    std::shared_ptr<const std::string> body;
+    if (!response.body.empty())
+        body = std::make_shared<const std::string>(std::move(response.body));
+    return {std::move(response.headers), std::move(body)};
+}
+
+// Carries the transport's failure out through the middlewares, so that it is told apart from theirs.
+struct TransportFailure {
+    std::exception_ptr error;
+};
+
+Task<HttpResponse> sendThrough(std::shared_ptr<const ClientEngine> engine, std::size_t index, HttpRequest request,
+                               std::string operationID)
+{
+    if (index == engine->middlewares.size()) {
+        try {
+            HttpResponse response = co_await engine->transport->send(std::move(request));
+            co_return response;
+        } catch (...) {
+            throw TransportFailure{std::current_exception()};
+        }
+    }
+    ClientMiddleware::Next next = [engine, index, operationID](HttpRequest forwarded) {
+        return sendThrough(engine, index + 1, std::move(forwarded), operationID);
+    };
+    ClientMiddleware& middleware = *engine->middlewares[index];
+    HttpResponse response =
+        co_await middleware.intercept(std::move(request), engine->serverURL, operationID, std::move(next));
+    co_return response;
+}
+
+template <class Output>
+Task<Output> perform(std::shared_ptr<const ClientEngine> engine, Route route, std::any input, HttpRequest request)
+{
+    auto failure = [&](std::string cause, std::exception_ptr error, std::optional<HttpResponse> response) {
+        ClientError::Context context{std::string(route.operationID), input, request, engine->serverURL,
+                                     std::move(response)};
+        return ClientError(std::move(context), std::move(cause), std::move(error));
+    };
+
+    HttpResponse response;
+    try {
+        response = co_await sendThrough(engine, 0, request, std::string(route.operationID));
+    } catch (const TransportFailure& transportFailure) {
+        throw failure("the transport failed", transportFailure.error, std::nullopt);
+    } catch (...) {
+        throw failure("a middleware failed", std::current_exception(), std::nullopt);
+    }
+
+    if (response.statusCode != 200)
+        co_return Output{typename Output::Undocumented{response.statusCode, undocumentedPayload(std::move(response))}};
+
+    using Payload = typename Output::Ok::Body::jsonPayload;
+    try {
+        co_return Output{typename Output::Ok{{readAnswer<Payload>(response)}}};
+    } catch (...) {
+        throw failure("the answer could not be read", std::current_exception(), response);
+    }
+}
+
+template <class Output, class Input>
+Task<Output> call(const std::shared_ptr<const ClientEngine>& engine, const Route& route, Input input)
+{
+    HttpRequest request = makeRequest(*engine, route, input.headers);
+    if constexpr (requires { input.body; })
+        attachJsonBody(request, input.body.json);
+    return perform<Output>(engine, route, std::any(std::move(input)), std::move(request));
+}
+
+}  // namespace
+
+Client::Client(std::string serverURL, std::shared_ptr<HttpTransport> transport,
+               std::vector<std::shared_ptr<ClientMiddleware>> middlewares)
+{
+    if (!transport || std::ranges::find(middlewares, nullptr) != middlewares.end())
+        throw std::invalid_argument("the API client needs a transport and real middlewares");
+    client_ = std::make_shared<const ClientEngine>(
+        ClientEngine{std::move(serverURL), std::move(transport), std::move(middlewares)});
+}
+
+Task<Ops::desktopLink_registerDevice::Output> Client::desktopLink_registerDevice(
+    Ops::desktopLink_registerDevice::Input input)
+{
+    return call<Ops::desktopLink_registerDevice::Output>(client_, registerDeviceRoute, std::move(input));
+}
+
+Task<Ops::desktopLink_createPairingSession::Output> Client::desktopLink_createPairingSession(
+    Ops::desktopLink_createPairingSession::Input input)
+{
+    return call<Ops::desktopLink_createPairingSession::Output>(client_, createPairingSessionRoute, std::move(input));
+}
+
+Task<Ops::desktopLink_getStatus::Output> Client::desktopLink_getStatus(Ops::desktopLink_getStatus::Input input)
+{
+    return call<Ops::desktopLink_getStatus::Output>(client_, getStatusRoute, std::move(input));
+}
+
+Task<Ops::desktopLink_updateDesktopPrayerPreferences::Output> Client::desktopLink_updateDesktopPrayerPreferences(
+    Ops::desktopLink_updateDesktopPrayerPreferences::Input input)
+{
+    return call<Ops::desktopLink_updateDesktopPrayerPreferences::Output>(client_, updatePreferencesRoute,
+                                                                          std::move(input));
+}
+
+Task<Ops::desktopLink_signOutDevice::Output> Client::desktopLink_signOutDevice(
+    Ops::desktopLink_signOutDevice::Input input)
+{
+    return call<Ops::desktopLink_signOutDevice::Output>(client_, signOutDeviceRoute, std::move(input));
+}
+
+Task<Ops::desktopLink_requestDownloadLink::Output> Client::desktopLink_requestDownloadLink(
+    Ops::desktopLink_requestDownloadLink::Input input)
+{
+    return call<Ops::desktopLink_requestDownloadLink::Output>(client_, requestDownloadLinkRoute, std::move(input));
+}
+
+}  // namespace zelmor
