@@ -1,15 +1,150 @@
 #include "core/Calendar.h"
 
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
 namespace zelmor {
+
+namespace {
+
+// Caches are per thread because ICU calendars and formatters change state while they work.
+// They stay small: a few zones, patterns and locales per run; past this size they start over.
+constexpr std::size_t cacheLimit = 64;
+
+template <typename Map>
+void makeRoom(Map& cache)
+{
+    if (cache.size() >= cacheLimit)
+        cache.clear();
+}
+
+icu::UnicodeString unicode(std::string_view text)
+{
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text)
+{
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+bool isUnknownZone(const icu::TimeZone& zone)
+{
+    icu::UnicodeString id;
+    return zone.getID(id) == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID);
+}
+
+// The ICU zone of a validated identifier.
+const icu::TimeZone& icuZone(const std::string& identifier)
+{
+    thread_local std::map<std::string, std::unique_ptr<icu::TimeZone>, std::less<>> zones;
+    if (const auto found = zones.find(identifier); found != zones.end())
+        return *found->second;
+    makeRoom(zones);
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(unicode(identifier)));
+    return *zones.emplace(identifier, std::move(zone)).first->second;
+}
+
+icu::Calendar* icuCalendar(Calendar::Kind kind, const TimeZone& zone)
+{
+    using Key = std::pair<Calendar::Kind, std::string>;
+    thread_local std::map<Key, std::unique_ptr<icu::Calendar>> calendars;
+    Key key{kind, zone.identifier()};
+    if (const auto found = calendars.find(key); found != calendars.end())
+        return found->second.get();
+    const icu::Locale locale(kind == Calendar::Kind::islamic ? "en_US@calendar=islamic" : "en_US@calendar=gregorian");
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icuZone(zone.identifier()), locale, status));
+    if (U_FAILURE(status) || !calendar)
+        return nullptr;
+    // A repeated wall time means its first occurrence; a skipped one is read with the offset
+    // before the change, which moves it forward by the gap.
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
+    calendar->setLenient(true);
+    makeRoom(calendars);
+    return calendars.emplace(std::move(key), std::move(calendar)).first->second.get();
+}
+
+// The calendar set to `instant`, or none when the instant cannot be represented.
+icu::Calendar* calendarAt(Calendar::Kind kind, const TimeZone& zone, double instant)
+{
+    if (!std::isfinite(instant))
+        return nullptr;
+    icu::Calendar* calendar = icuCalendar(kind, zone);
+    if (!calendar)
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(instant * 1000.0, status);
+    return U_SUCCESS(status) ? calendar : nullptr;
+}
+
+std::optional<double> instantOf(const icu::Calendar& calendar)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UDate milliseconds = calendar.getTime(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return milliseconds / 1000.0;
+}
+
+icu::DateFormat::EStyle icuStyle(DateStyle style)
+{
+    return style == DateStyle::shortStyle ? icu::DateFormat::kShort : icu::DateFormat::kMedium;
+}
+
+std::unique_ptr<icu::DateFormat> makeFormatter(const DateFormatter::Settings& settings)
+{
+    const icu::Locale locale = settings.locale.empty() ? icu::Locale::getDefault()
+                                                       : icu::Locale(settings.locale.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> formatter;
+    if (settings.pattern.empty())
+        formatter.reset(icu::DateFormat::createDateTimeInstance(icuStyle(settings.dateStyle),
+                                                                 icuStyle(settings.timeStyle), locale));
+    else
+        formatter = std::make_unique<icu::SimpleDateFormat>(unicode(settings.pattern), locale, status);
+    if (U_FAILURE(status) || !formatter)
+        return nullptr;
+    formatter->setTimeZone(icuZone(settings.zone));
+    auto* simple = dynamic_cast<icu::SimpleDateFormat*>(formatter.get());
+    if (simple && settings.amSymbol && settings.pmSymbol) {
+        auto symbols = std::make_unique<icu::DateFormatSymbols>(*simple->getDateFormatSymbols());
+        const icu::UnicodeString amPm[] = {unicode(*settings.amSymbol), unicode(*settings.pmSymbol)};
+        symbols->setAmPmStrings(amPm, 2);
+        simple->adoptDateFormatSymbols(symbols.release());
+    }
+    return formatter;
+}
+
+}  // namespace
 
 std::optional<TimeZone> TimeZone::named(std::string_view identifier)
 {
-    return TimeZone(std::string(identifier));
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(unicode(identifier)));
+    if (!zone || isUnknownZone(*zone))
+        return std::nullopt;
+    icu::UnicodeString id;
+    return TimeZone(utf8(zone->getID(id)));
 }
 
 TimeZone TimeZone::current()
 {
-    return utc();
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    if (!zone || isUnknownZone(*zone))
+        return utc();
+    icu::UnicodeString id;
+    return TimeZone(utf8(zone->getID(id)));
 }
 
 TimeZone TimeZone::utc()
@@ -17,29 +152,72 @@ TimeZone TimeZone::utc()
     return TimeZone("UTC");
 }
 
-std::optional<DateComponents> Calendar::components(double) const
+std::optional<DateComponents> Calendar::components(double instant) const
 {
-    return std::nullopt;
+    icu::Calendar* calendar = calendarAt(kind_, zone_, instant);
+    if (!calendar)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    DateComponents result;
+    result.year = calendar->get(UCAL_YEAR, status);
+    result.month = calendar->get(UCAL_MONTH, status) + 1;
+    result.day = calendar->get(UCAL_DATE, status);
+    result.hour = calendar->get(UCAL_HOUR_OF_DAY, status);
+    result.minute = calendar->get(UCAL_MINUTE, status);
+    result.second = calendar->get(UCAL_SECOND, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return result;
 }
 
-std::optional<int> Calendar::weekday(double) const
+std::optional<int> Calendar::weekday(double instant) const
 {
-    return std::nullopt;
+    icu::Calendar* calendar = calendarAt(kind_, zone_, instant);
+    if (!calendar)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const int weekday = calendar->get(UCAL_DAY_OF_WEEK, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return weekday;
 }
 
-std::optional<double> Calendar::date(const DateComponents&) const
+std::optional<double> Calendar::date(const DateComponents& components) const
 {
-    return std::nullopt;
+    icu::Calendar* calendar = icuCalendar(kind_, zone_);
+    if (!calendar)
+        return std::nullopt;
+    calendar->clear();
+    calendar->set(UCAL_YEAR, components.year);
+    calendar->set(UCAL_MONTH, components.month - 1);
+    calendar->set(UCAL_DATE, components.day);
+    calendar->set(UCAL_HOUR_OF_DAY, components.hour);
+    calendar->set(UCAL_MINUTE, components.minute);
+    calendar->set(UCAL_SECOND, components.second);
+    return instantOf(*calendar);
 }
 
-std::optional<double> Calendar::startOfDay(double) const
+std::optional<double> Calendar::startOfDay(double instant) const
 {
-    return std::nullopt;
+    const auto day = components(instant);
+    if (!day)
+        return std::nullopt;
+    return date({day->year, day->month, day->day, 0, 0, 0});
 }
 
-std::optional<double> Calendar::addingDays(double, int) const
+std::optional<double> Calendar::addingDays(double instant, int days) const
 {
-    return std::nullopt;
+    icu::Calendar* calendar = calendarAt(kind_, zone_, instant);
+    if (!calendar)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->add(UCAL_DATE, days, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    // ICU keeps whole milliseconds; keep the fraction of the original instant.
+    const double fraction = instant * 1000.0 - std::floor(instant * 1000.0);
+    const auto result = instantOf(*calendar);
+    return result ? std::optional(*result + fraction / 1000.0) : std::nullopt;
 }
 
 DateFormatter::DateFormatter(std::string pattern, TimeZone zone, std::string locale)
@@ -63,9 +241,22 @@ void DateFormatter::setAmPmSymbols(std::string am, std::string pm)
     settings_.pmSymbol = std::move(pm);
 }
 
-std::string DateFormatter::string(double) const
+std::string DateFormatter::string(double instant) const
 {
-    return {};
+    if (!std::isfinite(instant))
+        return {};
+    thread_local std::map<Settings, std::unique_ptr<icu::DateFormat>> formatters;
+    auto found = formatters.find(settings_);
+    if (found == formatters.end()) {
+        auto formatter = makeFormatter(settings_);
+        if (!formatter)
+            return {};
+        makeRoom(formatters);
+        found = formatters.emplace(settings_, std::move(formatter)).first;
+    }
+    icu::UnicodeString text;
+    found->second->format(instant * 1000.0, text);
+    return utf8(text);
 }
 
 }  // namespace zelmor

@@ -89,7 +89,7 @@ public:
     // Empty for an instant that is not finite.
     std::string string(double instant) const;
 
-private:
+    // Everything that tells two formatters apart.
     struct Settings {
         std::string pattern;  // empty when styles are used
         DateStyle dateStyle = DateStyle::mediumStyle;
@@ -98,8 +98,10 @@ private:
         std::string locale;
         std::optional<std::string> amSymbol;
         std::optional<std::string> pmSymbol;
+        friend auto operator<=>(const Settings&, const Settings&) = default;
     };
 
+private:
     Settings settings_;
 };
 

@@ -1,0 +1,196 @@
+#include "platform/FileUserDefaults.h"
+#include "support/CapturingLogSink.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace zelmor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class FileUserDefaultsTest : public testing::Test {
+protected:
+    fs::path file() const { return folder.path() / FileUserDefaults::fileName; }
+
+    TemporaryFolder folder;
+    CapturingLogSink log;
+};
+
+TEST_F(FileUserDefaultsTest, ValuesAtTheEdgesOfTheirKindSurviveAReload)
+{
+    UserDefaultsData everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte.push_back(static_cast<std::uint8_t>(byte));
+    const std::vector<std::pair<std::string, UserDefaultsValue>> values = {
+        {"unicode", std::string("Île-de-France \"ٱلْقَاهِرَة\"\n\t\\")},
+        {"largest", INT64_MAX},
+        {"smallest", INT64_MIN},
+        {"tiny", 5e-324},
+        {"precise", 0.1 + 0.2},
+        {"infinite", -HUGE_VAL},
+        {"beforeEpoch", UserDefaultsDate{-86400.25}},
+        {"noBytes", UserDefaultsData{}},
+        {"oneByte", UserDefaultsData{0xFF}},
+        {"twoBytes", UserDefaultsData{0x00, 0xFE}},
+        {"everyByte", everyByte},
+        {"", std::string("empty key")},
+        {"dotted.key", true},
+    };
+    {
+        FileUserDefaults defaults(folder.path(), log);
+        for (const auto& [key, value] : values)
+            defaults.setValue(key, value);
+        defaults.setDouble("notANumber", std::nan(""));
+    }
+    FileUserDefaults reloaded(folder.path(), log);
+    for (const auto& [key, value] : values)
+        EXPECT_EQ(reloaded.value(key), value) << key;
+    EXPECT_TRUE(std::isnan(reloaded.doubleValue("notANumber").value_or(0)));
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(FileUserDefaultsTest, EveryWriteIsOnDiskBeforeItReturns)
+{
+    FileUserDefaults writer(folder.path(), log);
+    writer.setString("desktopLink.pendingDownloadEmail", "a@example.com");
+    // A second store reads the file as a process started after a kill would.
+    EXPECT_EQ(FileUserDefaults(folder.path(), log).stringValue("desktopLink.pendingDownloadEmail"), "a@example.com");
+    writer.setDate("last_update_probe_at", 1700000000);
+    writer.removeValue("desktopLink.pendingDownloadEmail");
+    FileUserDefaults afterKill(folder.path(), log);
+    EXPECT_FALSE(afterKill.hasValue("desktopLink.pendingDownloadEmail"));
+    EXPECT_EQ(afterKill.dateValue("last_update_probe_at"), 1700000000);
+}
+
+TEST_F(FileUserDefaultsTest, AnUnfinishedTemporaryFileFromACrashIsIgnored)
+{
+    FileUserDefaults(folder.path(), log).setInteger("madhab", 2);
+    writeFile(folder.path() / (std::string(FileUserDefaults::fileName) + ".tmp"), "{\"values\": {\"mad");
+    FileUserDefaults defaults(folder.path(), log);
+    EXPECT_EQ(defaults.integerValue("madhab"), 2);
+    defaults.setInteger("madhab", 1);
+    EXPECT_EQ(FileUserDefaults(folder.path(), log).integerValue("madhab"), 1);
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(FileUserDefaultsTest, AnUnusableFileIsSetAsideLoggedAndNeverOverwritten)
+{
+    const std::vector<std::pair<std::string, std::string>> unusable = {
+        {"empty", ""},
+        {"notJson", "calculation_method=karachi"},
+        {"truncated", "{\"format\": 1, \"values\": {\"madhab\": {\"integer\": 2}"},
+        {"array", "[1, 2]"},
+        {"noValues", "{\"format\": 1}"},
+        {"unknownKind", "{\"values\": {\"k\": {\"colour\": \"red\"}}}"},
+        {"kindMismatch", "{\"values\": {\"k\": {\"integer\": \"2\"}}}"},
+        {"twoKinds", "{\"values\": {\"k\": {\"integer\": 2, \"bool\": true}}}"},
+        {"badBase64", "{\"values\": {\"k\": {\"data\": \"a*==\"}}}"},
+        {"integerTooLarge", "{\"values\": {\"k\": {\"integer\": 18446744073709551615}}}"},
+    };
+    for (const auto& [name, content] : unusable) {
+        SCOPED_TRACE(name);
+        TemporaryFolder place;
+        CapturingLogSink errors;
+        writeFile(place.path() / FileUserDefaults::fileName, content);
+
+        FileUserDefaults defaults(place.path(), errors);
+        EXPECT_FALSE(defaults.hasValue("k"));
+        EXPECT_FALSE(defaults.hasValue("madhab"));
+        defaults.setBool("use_24_hour_clock", true);
+
+        const auto aside = place.path() / (std::string(FileUserDefaults::fileName) + ".corrupt-1");
+        EXPECT_EQ(readFile(aside), content);
+        EXPECT_EQ(FileUserDefaults(place.path(), errors).boolValue("use_24_hour_clock"), true);
+        ASSERT_FALSE(errors.entries().empty());
+        EXPECT_EQ(errors.entries().front().level, LogLevel::error);
+        EXPECT_EQ(errors.entries().front().subsystem, "com.zelmor.prayer");
+        EXPECT_NE(errors.entries().front().message.find("user-defaults.json"), std::string::npos);
+    }
+}
+
+TEST_F(FileUserDefaultsTest, AnEarlierSetAsideFileIsKept)
+{
+    writeFile(file(), "first broken");
+    FileUserDefaults{folder.path(), log};
+    writeFile(file(), "second broken");
+    FileUserDefaults{folder.path(), log};
+    EXPECT_EQ(readFile(folder.path() / "user-defaults.json.corrupt-1"), "first broken");
+    EXPECT_EQ(readFile(folder.path() / "user-defaults.json.corrupt-2"), "second broken");
+}
+
+TEST_F(FileUserDefaultsTest, CreatesAPrivateFolderAndFileOnTheFirstWrite)
+{
+    const auto nested = folder.path() / "config" / "zelmor-prayer";
+    FileUserDefaults defaults(nested, log);
+    EXPECT_FALSE(fs::exists(nested));
+    defaults.setString("analytics.capturedEmail", "someone@example.com");
+    struct stat info {};
+    ASSERT_EQ(::stat(nested.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((nested / FileUserDefaults::fileName).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(FileUserDefaultsTest, AFailedSaveIsLoggedAndTheValueKeptForThisRun)
+{
+    const auto blocked = folder.path() / "not-a-folder";
+    writeFile(blocked, "a plain file where the folder should be");
+    FileUserDefaults defaults(blocked, log);
+    defaults.setString("pending_update_version", "1.2.0");
+    EXPECT_EQ(defaults.stringValue("pending_update_version"), "1.2.0");
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::error);
+    EXPECT_NE(log.entries()[0].message.find("Could not save user defaults"), std::string::npos);
+}
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(FileUserDefaultsFolderTest, FollowsXdgConfigHomeWhenItIsAnAbsolutePath)
+{
+    const ScopedEnvironment home("HOME", "/home/amina");
+    const std::vector<std::pair<const char*, fs::path>> cases = {
+        {"/srv/config", "/srv/config/zelmor-prayer"},
+        {nullptr, "/home/amina/.config/zelmor-prayer"},
+        {"relative/config", "/home/amina/.config/zelmor-prayer"},
+        {"", "/home/amina/.config/zelmor-prayer"},
+    };
+    for (const auto& [configHome, expected] : cases) {
+        const ScopedEnvironment xdg("XDG_CONFIG_HOME", configHome);
+        EXPECT_EQ(FileUserDefaults::defaultFolder(), expected) << (configHome ? configHome : "(unset)");
+    }
+}
+
+}  // namespace
+}  // namespace zelmor
