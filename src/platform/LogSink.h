@@ -67,7 +67,9 @@ template <typename T>
 LogArgument makeLogArgument(const T& value)
 {
     using Plain = std::remove_cvref_t<T>;
-    if constexpr (std::convertible_to<const T&, std::string_view>)
+    if constexpr (std::is_pointer_v<Plain> && std::convertible_to<const T&, std::string_view>)
+        return value ? std::string(value) : std::string("(null)");
+    else if constexpr (std::convertible_to<const T&, std::string_view>)
         return std::string(std::string_view(value));
     else if constexpr (std::same_as<Plain, bool>)
         return value;

@@ -64,6 +64,8 @@ TEST(FormatLogMessageTemplateTest, TakesPlainValues)
     EXPECT_EQ(formatLogMessage("%s %@ %ld %lu %f %{bool}d", error, "literal", -2L, count, 0.5f, false),
               "offline literal -2 3 0.500000 false");
     EXPECT_EQ(formatLogMessage("plain"), "plain");
+    const char* missing = nullptr;
+    EXPECT_EQ(formatLogMessage("[%s]", missing), "[(null)]");
 }
 
 TEST(StderrLogSinkTest, WritesOneLineWithSubsystemCategoryAndLevel)
