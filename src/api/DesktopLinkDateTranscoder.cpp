@@ -23,8 +23,9 @@ std::int64_t wholeMilliseconds(double secondsSince1970)
 {
     if (std::isnan(secondsSince1970))
         return 0;
-    // Fractions below a millisecond are cut off, as a formatter with millisecond precision does.
-    double milliseconds = std::floor(secondsSince1970 * 1000.0);
+    // Rounded, not cut off: a date read from the API lies a hair below its millisecond as often as
+    // above it, and must be written back unchanged.
+    double milliseconds = std::round(secondsSince1970 * 1000.0);
     milliseconds = std::clamp(milliseconds, double(earliestMilliseconds), double(latestMilliseconds));
     return static_cast<std::int64_t>(milliseconds);
 }
@@ -142,7 +143,7 @@ std::optional<double> parseInternetDateTime(std::string_view text)
         return std::nullopt;
     std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
     std::int64_t seconds = days * 86'400 + *hour * 3600 + *minute * 60 + *second - *offset;
-    return double(seconds) + milliseconds / 1000.0;
+    return double(seconds * 1000 + milliseconds) / 1000.0;
 }
 
 }  // namespace

@@ -17,13 +17,13 @@ struct RegisterDeviceRequest {
     enum class platformPayload { macos };
     friend constexpr std::array<std::string_view, 1> rawValuesOf(platformPayload) { return {"macos"}; }
 
-    std::string displayName;
-    std::optional<std::string> hostName;
-    std::optional<std::string> localizedName;
-    std::optional<platformPayload> platform;
-    std::optional<std::string> osVersion;
-    std::optional<std::string> appVersion;
-    std::optional<std::string> appBuild;
+    std::string displayName{};
+    std::optional<std::string> hostName{};
+    std::optional<std::string> localizedName{};
+    std::optional<platformPayload> platform{};
+    std::optional<std::string> osVersion{};
+    std::optional<std::string> appVersion{};
+    std::optional<std::string> appBuild{};
 
     friend bool operator==(const RegisterDeviceRequest&, const RegisterDeviceRequest&) = default;
 
@@ -45,18 +45,18 @@ struct RegisterDeviceResponse {
     struct devicePayload {
         using platformPayload = RegisterDeviceRequest::platformPayload;
 
-        std::string id;
-        std::string displayName;
-        std::optional<std::string> hostName;
-        std::string localizedName;
+        std::string id{};
+        std::string displayName{};
+        std::optional<std::string> hostName{};
+        std::string localizedName{};
         platformPayload platform{};
-        std::optional<std::string> osVersion;
-        std::optional<std::string> appVersion;
-        std::optional<std::string> appBuild;
-        std::optional<double> pairedAt;
-        std::optional<double> lastSeenAt;
-        std::optional<double> createdAt;
-        std::optional<double> updatedAt;
+        std::optional<std::string> osVersion{};
+        std::optional<std::string> appVersion{};
+        std::optional<std::string> appBuild{};
+        std::optional<double> pairedAt{};
+        std::optional<double> lastSeenAt{};
+        std::optional<double> createdAt{};
+        std::optional<double> updatedAt{};
 
         friend bool operator==(const devicePayload&, const devicePayload&) = default;
 
@@ -73,7 +73,7 @@ struct RegisterDeviceResponse {
     };
 
     statusPayload status{};
-    devicePayload device;
+    devicePayload device{};
 
     friend bool operator==(const RegisterDeviceResponse&, const RegisterDeviceResponse&) = default;
 
@@ -85,7 +85,7 @@ struct RegisterDeviceResponse {
 };
 
 struct CreatePairingSessionRequest {
-    std::optional<std::string> posthogDistinctId;
+    std::optional<std::string> posthogDistinctId{};
 
     friend bool operator==(const CreatePairingSessionRequest&, const CreatePairingSessionRequest&) = default;
 
@@ -97,8 +97,8 @@ struct CreatePairingSessionRequest {
 
 struct CreatePairingSessionResponse {
     struct pairingPayload {
-        std::string pairingToken;
-        std::string qrUrl;  // not checked here: the link client decides what a usable URL is
+        std::string pairingToken{};
+        std::string qrUrl{};  // not checked here: the link client decides what a usable URL is
         double expiresAt = 0;
 
         friend bool operator==(const pairingPayload&, const pairingPayload&) = default;
@@ -111,7 +111,7 @@ struct CreatePairingSessionResponse {
         }
     };
 
-    pairingPayload pairing;
+    pairingPayload pairing{};
 
     friend bool operator==(const CreatePairingSessionResponse&, const CreatePairingSessionResponse&) = default;
 

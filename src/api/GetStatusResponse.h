@@ -25,7 +25,7 @@ struct GetStatusResponse {
             using devicePayload = RegisterDeviceResponse::devicePayload;
 
             statusPayload status{};
-            devicePayload device;
+            devicePayload device{};
 
             friend bool operator==(const Case1Payload&, const Case1Payload&) = default;
 
@@ -41,10 +41,10 @@ struct GetStatusResponse {
             using devicePayload = RegisterDeviceResponse::devicePayload;
 
             struct accountPayload {
-                std::string id;
-                std::optional<std::string> name;
-                std::optional<std::string> email;
-                std::optional<bool> isAdmin;
+                std::string id{};
+                std::optional<std::string> name{};
+                std::optional<std::string> email{};
+                std::optional<bool> isAdmin{};
 
                 friend bool operator==(const accountPayload&, const accountPayload&) = default;
 
@@ -65,10 +65,10 @@ struct GetStatusResponse {
             using salahTimePreferencesPayload = UpdateDesktopPrayerPreferencesResponse::preferencesPayload;
 
             statusPayload status{};
-            devicePayload device;
-            accountPayload account;
-            std::optional<identityActionPayload> identityAction;
-            salahTimePreferencesPayload salahTimePreferences;
+            devicePayload device{};
+            accountPayload account{};
+            std::optional<identityActionPayload> identityAction{};
+            salahTimePreferencesPayload salahTimePreferences{};
 
             friend bool operator==(const Case2Payload&, const Case2Payload&) = default;
 
@@ -94,7 +94,7 @@ struct GetStatusResponse {
         Json encodeJSON() const;
     };
 
-    statusPayload status;
+    statusPayload status{};
 
     friend bool operator==(const GetStatusResponse&, const GetStatusResponse&) = default;
 

@@ -21,6 +21,7 @@
 // member must be present, not null and of its type; a missing or null optional member is absent,
 // a present one must decode; undeclared members are ignored; a value-set string outside its set
 // fails. Encoding writes required members always and optional ones only when present, never null.
+// Schema members carry `{}` so that designated initializers may leave any of them out.
 
 namespace zelmor {
 

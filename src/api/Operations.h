@@ -25,14 +25,14 @@ namespace zelmor::Operations {
 template <class Data>
 struct Envelope {
     struct resultPayload {
-        Data data;
+        Data data{};
 
         friend bool operator==(const resultPayload&, const resultPayload&) = default;
 
         static constexpr auto members() { return std::tuple{member("data", &resultPayload::data)}; }
     };
 
-    resultPayload result;
+    resultPayload result{};
 
     friend bool operator==(const Envelope&, const Envelope&) = default;
 
@@ -49,12 +49,12 @@ template <class Payload>
 struct JsonBodyInput {
     using Headers = AcceptHeaders;
     struct Body {
-        Payload json;
+        Payload json{};
         friend bool operator==(const Body&, const Body&) = default;
     };
 
-    Headers headers;
-    Body body;
+    Headers headers{};
+    Body body{};
 
     friend bool operator==(const JsonBodyInput&, const JsonBodyInput&) = default;
 };
@@ -62,15 +62,15 @@ struct JsonBodyInput {
 struct HeadersOnlyInput {
     using Headers = AcceptHeaders;
 
-    Headers headers;
+    Headers headers{};
 
     friend bool operator==(const HeadersOnlyInput&, const HeadersOnlyInput&) = default;
 };
 
 // An answer with a status other than 200, as it came.
 struct UndocumentedPayload {
-    std::vector<HttpHeader> headerFields;
-    std::shared_ptr<const std::string> body;  // null when the answer had none
+    std::vector<HttpHeader> headerFields{};
+    std::shared_ptr<const std::string> body{};  // null when the answer had none
 
     // Bodies compare by identity: two answers are the same only when they share one body.
     friend bool operator==(const UndocumentedPayload& a, const UndocumentedPayload& b)
@@ -84,18 +84,18 @@ struct JsonOutput {
     struct Ok {
         struct Body {
             using jsonPayload = Envelope<Data>;
-            jsonPayload json;
+            jsonPayload json{};
             friend bool operator==(const Body&, const Body&) = default;
         };
 
-        Body body;
+        Body body{};
 
         friend bool operator==(const Ok&, const Ok&) = default;
     };
 
     struct Undocumented {
         int statusCode = 0;
-        UndocumentedPayload payload;
+        UndocumentedPayload payload{};
 
         friend bool operator==(const Undocumented&, const Undocumented&) = default;
     };

@@ -58,11 +58,11 @@ struct UpdateDesktopPrayerPreferencesRequest {
 
     // Whole minutes per prayer; sunrise has none.
     struct adjustmentsPayload {
-        std::optional<std::int64_t> fajr;
-        std::optional<std::int64_t> dhuhr;
-        std::optional<std::int64_t> asr;
-        std::optional<std::int64_t> maghrib;
-        std::optional<std::int64_t> isha;
+        std::optional<std::int64_t> fajr{};
+        std::optional<std::int64_t> dhuhr{};
+        std::optional<std::int64_t> asr{};
+        std::optional<std::int64_t> maghrib{};
+        std::optional<std::int64_t> isha{};
 
         friend bool operator==(const adjustmentsPayload&, const adjustmentsPayload&) = default;
 
@@ -74,13 +74,13 @@ struct UpdateDesktopPrayerPreferencesRequest {
         }
     };
 
-    std::optional<calculationMethodPayload> calculationMethod;
-    std::optional<madhabPayload> madhab;
-    std::optional<highLatitudeRulePayload> highLatitudeRule;
-    std::optional<polarCircleResolutionPayload> polarCircleResolution;
-    std::optional<shafaqPayload> shafaq;
-    std::optional<bool> use24HourClock;
-    std::optional<adjustmentsPayload> adjustments;
+    std::optional<calculationMethodPayload> calculationMethod{};
+    std::optional<madhabPayload> madhab{};
+    std::optional<highLatitudeRulePayload> highLatitudeRule{};
+    std::optional<polarCircleResolutionPayload> polarCircleResolution{};
+    std::optional<shafaqPayload> shafaq{};
+    std::optional<bool> use24HourClock{};
+    std::optional<adjustmentsPayload> adjustments{};
 
     friend bool operator==(const UpdateDesktopPrayerPreferencesRequest&,
                            const UpdateDesktopPrayerPreferencesRequest&) = default;
@@ -107,13 +107,13 @@ struct UpdateDesktopPrayerPreferencesResponse {
 
         calculationMethodPayload calculationMethod{};
         madhabPayload madhab{};
-        std::optional<highLatitudeRulePayload> highLatitudeRule;
+        std::optional<highLatitudeRulePayload> highLatitudeRule{};
         polarCircleResolutionPayload polarCircleResolution{};
         shafaqPayload shafaq{};
         bool use24HourClock = false;
-        adjustmentsPayload adjustments;
-        std::string id;
-        std::string userId;
+        adjustmentsPayload adjustments{};
+        std::string id{};
+        std::string userId{};
         bool hasCustomizedPreferences = false;
         double createdAt = 0;
         double updatedAt = 0;
@@ -133,7 +133,7 @@ struct UpdateDesktopPrayerPreferencesResponse {
         }
     };
 
-    preferencesPayload preferences;
+    preferencesPayload preferences{};
 
     friend bool operator==(const UpdateDesktopPrayerPreferencesResponse&,
                            const UpdateDesktopPrayerPreferencesResponse&) = default;

@@ -18,7 +18,7 @@ struct SignOutDeviceResponse {
     using devicePayload = RegisterDeviceResponse::devicePayload;
 
     statusPayload status{};
-    devicePayload device;
+    devicePayload device{};
 
     friend bool operator==(const SignOutDeviceResponse&, const SignOutDeviceResponse&) = default;
 
@@ -30,7 +30,7 @@ struct SignOutDeviceResponse {
 };
 
 struct RequestDownloadLinkRequest {
-    std::string email;
+    std::string email{};
 
     friend bool operator==(const RequestDownloadLinkRequest&, const RequestDownloadLinkRequest&) = default;
 
