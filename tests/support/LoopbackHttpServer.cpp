@@ -45,10 +45,14 @@ LoopbackHttpServer::LoopbackHttpServer() : server_(std::make_unique<httplib::Ser
     server_->Patch(anyPath, handle);
     server_->Delete(anyPath, handle);
     // bind_to_any_port also listens, so connections queue up before the thread runs.
+    server_->set_keep_alive_max_count(1);  // no idle connections left to wait for at shutdown
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
         throw std::runtime_error("loopback server could not bind");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() is a no-op until the loop runs, so a server destroyed at once would never end.
+    while (!server_->is_running())
+        std::this_thread::yield();
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
