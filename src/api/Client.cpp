@@ -86,7 +86,9 @@ std::string_view trimmed(std::string_view text)
 
 bool sameTextIgnoringCase(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
 }
 
 std::vector<std::string_view> nonEmptyParts(std::string_view text, char separator)

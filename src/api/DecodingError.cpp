@@ -4,16 +4,9 @@
 
 namespace zelmor {
 
-DecodingError::DecodingError(Kind kind, CodingPath codingPath, std::string debugDescription,
-                             std::vector<std::exception_ptr> underlyingErrors)
-    : std::runtime_error(debugDescription + " (at " + describe(codingPath) + ")"),
-      kind(kind),
-      codingPath(std::move(codingPath)),
-      debugDescription(std::move(debugDescription)),
-      underlyingErrors(std::move(underlyingErrors))
-{
-}
+namespace {
 
+// "result.data.status", or "(top level)".
 std::string describe(const CodingPath& path)
 {
     if (path.empty())
@@ -25,6 +18,18 @@ std::string describe(const CodingPath& path)
         text += key;
     }
     return text;
+}
+
+}  // namespace
+
+DecodingError::DecodingError(Kind kind, CodingPath codingPath, std::string debugDescription,
+                             std::vector<std::exception_ptr> underlyingErrors)
+    : std::runtime_error(debugDescription + " (at " + describe(codingPath) + ")"),
+      kind(kind),
+      codingPath(std::move(codingPath)),
+      debugDescription(std::move(debugDescription)),
+      underlyingErrors(std::move(underlyingErrors))
+{
 }
 
 }  // namespace zelmor

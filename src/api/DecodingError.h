@@ -30,7 +30,4 @@ public:
     std::vector<std::exception_ptr> underlyingErrors;
 };
 
-// "result.data.status", or "(top level)".
-std::string describe(const CodingPath& path);
-
 }  // namespace zelmor

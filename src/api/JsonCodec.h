@@ -33,19 +33,19 @@ struct PlainCoding {};
 struct DateCoding {};  // a double of seconds since 1970 on the wire as an ISO 8601 string
 
 template <class Owner, class Field, class Coding = PlainCoding>
-struct Member {
+struct SchemaMember {
     std::string_view key;
     Field Owner::*field;
 };
 
 template <class Owner, class Field>
-constexpr Member<Owner, Field> member(std::string_view key, Field Owner::*field)
+constexpr SchemaMember<Owner, Field> member(std::string_view key, Field Owner::*field)
 {
     return {key, field};
 }
 
 template <class Owner, class Field>
-constexpr Member<Owner, Field, DateCoding> dateMember(std::string_view key, Field Owner::*field)
+constexpr SchemaMember<Owner, Field, DateCoding> dateMember(std::string_view key, Field Owner::*field)
 {
     return {key, field};
 }
@@ -91,7 +91,7 @@ template <class T, class Coding>
 Json encodeValue(const T& value);
 
 template <class Owner, class Field, class Coding>
-void decodeMember(Owner& owner, const Json& object, const CodingPath& path, const Member<Owner, Field, Coding>& m)
+void decodeMember(Owner& owner, const Json& object, const CodingPath& path, const SchemaMember<Owner, Field, Coding>& m)
 {
     CodingPath memberPath = appending(path, m.key);
     auto found = object.find(std::string(m.key));
@@ -143,7 +143,7 @@ T decodeValue(const Json& value, const CodingPath& path)
 }
 
 template <class Owner, class Field, class Coding>
-void encodeMember(Json& object, const Owner& owner, const Member<Owner, Field, Coding>& m)
+void encodeMember(Json& object, const Owner& owner, const SchemaMember<Owner, Field, Coding>& m)
 {
     const Field& field = owner.*m.field;
     if constexpr (IsOptional<Field>::value) {

@@ -33,8 +33,8 @@ struct UpdateDesktopPrayerPreferencesRequest {
     };
     friend constexpr std::array<std::string_view, 13> rawValuesOf(calculationMethodPayload)
     {
-        return {"MuslimWorldLeague", "Egyptian", "Karachi",   "UmmAlQura", "Dubai",  "MoonsightingCommittee", "NorthAmerica",
-                "Kuwait",            "Qatar",    "Singapore", "Tehran",    "Jafari", "Turkey"};
+        return {"MuslimWorldLeague", "Egyptian", "Karachi", "UmmAlQura", "Dubai",  "MoonsightingCommittee",
+                "NorthAmerica",      "Kuwait",   "Qatar",   "Singapore", "Tehran", "Jafari", "Turkey"};
     }
 
     enum class madhabPayload { Shafi, Hanafi };
@@ -54,7 +54,10 @@ struct UpdateDesktopPrayerPreferencesRequest {
     }
 
     enum class shafaqPayload { General, Ahmer, Abyad };
-    friend constexpr std::array<std::string_view, 3> rawValuesOf(shafaqPayload) { return {"General", "Ahmer", "Abyad"}; }
+    friend constexpr std::array<std::string_view, 3> rawValuesOf(shafaqPayload)
+    {
+        return {"General", "Ahmer", "Abyad"};
+    }
 
     // Whole minutes per prayer; sunrise has none.
     struct adjustmentsPayload {

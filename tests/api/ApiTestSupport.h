@@ -145,7 +145,8 @@ inline Json sampleLinkedStatus()
 {
     Json linked = {{"status", "linked"},
                    {"device", sampleDevice()},
-                   {"account", {{"id", "account-1"}, {"name", "Amal"}, {"email", "amal@example.com"}, {"isAdmin", false}}},
+                   {"account",
+                    {{"id", "account-1"}, {"name", "Amal"}, {"email", "amal@example.com"}, {"isAdmin", false}}},
                    {"identityAction", "reset_then_identify"},
                    {"salahTimePreferences", samplePreferences()}};
     return linked;

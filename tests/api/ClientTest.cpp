@@ -255,7 +255,8 @@ TEST_F(ClientTest, AnyOtherStatusComesBackUndocumentedAndUnread)
     for (const auto& [status, body] : cases) {
         std::vector<HttpHeader> headers{{"Content-Type", "text/html"}, {"Retry-After", "3"}};
         transport->response = HttpResponse{status, headers, body};
-        auto output = runToEnd(executor, client.desktopLink_requestDownloadLink({.body = {{.email = "a@example.com"}}}));
+        auto output =
+            runToEnd(executor, client.desktopLink_requestDownloadLink({.body = {{.email = "a@example.com"}}}));
         const auto* undocumented = output.undocumented();
         ASSERT_NE(undocumented, nullptr) << status;
         EXPECT_EQ(undocumented->statusCode, status);
@@ -286,7 +287,8 @@ TEST_F(ClientTest, DecodesEveryOperationsAnswerFromItsEnvelope)
     auto registered = runToEnd(executor, client.desktopLink_registerDevice({.body = {{.displayName = "Studio"}}}));
     EXPECT_EQ(registered.ok()->body.json.result.data.device.id, "device-1");
 
-    answer(200, envelope({{"pairing", {{"pairingToken", "pt"}, {"qrUrl", "u"}, {"expiresAt", "2025-03-01T12:34:56Z"}}}}));
+    answer(200,
+           envelope({{"pairing", {{"pairingToken", "pt"}, {"qrUrl", "u"}, {"expiresAt", "2025-03-01T12:34:56Z"}}}}));
     auto pairing = runToEnd(executor, client.desktopLink_createPairingSession({}));
     EXPECT_EQ(pairing.ok()->body.json.result.data.pairing.expiresAt, 1'740'832'496.0);
 
@@ -384,7 +386,8 @@ TEST_F(ClientTest, MiddlewaresRunInOrderAndTheTokenReplacesAnyEarlierValue)
     EXPECT_EQ(log, (std::vector<std::string>{"first desktopLink_getStatus https://api.zelmor.test/prefix",
                                              "second desktopLink_getStatus https://api.zelmor.test/prefix"}));
     const auto& headers = transport->requests.at(0).headers;
-    EXPECT_EQ(headers, (std::vector<HttpHeader>{{"Accept", "application/json"}, {"x-desktop-token", "install-token-1"}}));
+    EXPECT_EQ(headers,
+              (std::vector<HttpHeader>{{"Accept", "application/json"}, {"x-desktop-token", "install-token-1"}}));
 }
 
 TEST_F(ClientTest, CancellingTheCallEndsItWithAWrappedCancellation)

@@ -40,7 +40,8 @@ struct Decoder {
 
 std::vector<Decoder> everyDecoder()
 {
-    Json pairing = {{"pairing", {{"pairingToken", "pt"}, {"qrUrl", "https://x/y"}, {"expiresAt", "2025-03-01T12:34:56.789Z"}}}};
+    Json pairing = {
+        {"pairing", {{"pairingToken", "pt"}, {"qrUrl", "https://x/y"}, {"expiresAt", "2025-03-01T12:34:56.789Z"}}}};
     return {
         {"register", envelope({{"status", "created"}, {"device", sampleDevice()}}),
          expectValueOrTypedError<Schemas::RegisterDeviceResponse>},

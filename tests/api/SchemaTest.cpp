@@ -102,8 +102,10 @@ TEST(RegisterDeviceResponse, KeepsEveryMemberOfTheDevice)
 TEST(DeviceObject, TheSameJsonDecodesAlikeInEveryAnswer)
 {
     auto registered = decodeJSON<Schemas::RegisterDeviceResponse>(registration("created")).device;
-    auto signedOut = decodeJSON<Schemas::SignOutDeviceResponse>(Json{{"status", "signed_out"}, {"device", sampleDevice()}});
-    auto unlinked = decodeJSON<Schemas::GetStatusResponse>(Json{{"status", {{"status", "unlinked"}, {"device", sampleDevice()}}}});
+    auto signedOut =
+        decodeJSON<Schemas::SignOutDeviceResponse>(Json{{"status", "signed_out"}, {"device", sampleDevice()}});
+    auto unlinked = decodeJSON<Schemas::GetStatusResponse>(
+        Json{{"status", {{"status", "unlinked"}, {"device", sampleDevice()}}}});
     auto linked = decodeJSON<Schemas::GetStatusResponse>(Json{{"status", sampleLinkedStatus()}});
     EXPECT_EQ(signedOut.device, registered);
     EXPECT_EQ(unlinked.status.case1()->device, registered);
