@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/LogSink.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace zelmor {
+
+// One channel of the application's log: the fixed subsystem and a category.
+class AppLogChannel {
+public:
+    explicit constexpr AppLogChannel(std::string_view category) : category_(category) {}
+
+    std::string_view category() const { return category_; }
+
+    template <LogArgumentConvertible... Args>
+    void log(LogLevel level, std::string_view format, const Args&... args) const
+    {
+        write(level, formatLogMessage(format, args...));
+    }
+
+private:
+    void write(LogLevel level, std::string message) const;
+
+    std::string_view category_;
+};
+
+// The application's diagnostic messages. Each function writes one message, with its fixed
+// text, channel and level, to the current sink.
+namespace AppLog {
+
+inline constexpr std::string_view subsystem = "com.zelmor.prayer";
+
+inline constexpr AppLogChannel app{"app"};
+inline constexpr AppLogChannel notch{"notch"};
+inline constexpr AppLogChannel prayer{"prayer"};
+inline constexpr AppLogChannel location{"location"};
+
+// Where every channel writes. Until a sink is set (or after setting none) messages go to the
+// system log: the journal when it is reachable, standard error otherwise.
+void setSink(std::shared_ptr<LogSink> sink);
+
+// app, error
+void loginItemRegisterFailed(std::string_view errorDescription);
+void loginItemUnregisterFailed(std::string_view errorDescription);
+
+// notch, information. Rectangles come in their textual form: "(x, y, width, height)".
+void notchPlaced(std::string_view notchRect, std::string_view panelRect, bool hasNotch);
+void notchRepositioned(std::string_view notchRect, bool hasNotch);
+
+// prayer, error
+void prayerTimesInitFailed(double latitude, double longitude);
+void locationUnavailable(std::string_view errorDescription);
+void notificationCopyRefreshFailed(std::string_view errorDescription);
+void notificationAuthorizationFailed(std::string_view errorDescription);
+void notificationScheduleFailed(std::string_view identifier, std::string_view errorDescription);
+// prayer, debug
+void notificationsScheduled(std::int64_t count);
+
+// location, error
+void locationUpdateFailed(std::string_view errorDescription);
+void citySearchFailed(std::string_view errorDescription);
+
+}  // namespace AppLog
+
+}  // namespace zelmor
