@@ -1,0 +1,149 @@
+#include "astronomy/SolarCoordinates.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace PrayerAstronomy {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+double sinDeg(double x) { return std::sin(radians(x)); }
+double cosDeg(double x) { return std::cos(radians(x)); }
+
+}  // namespace
+
+double Angle::radians() const { return PrayerAstronomy::radians(degrees); }
+
+double radians(double degreesValue) { return degreesValue * pi / 180; }
+
+double degrees(double radiansValue) { return radiansValue * 180 / pi; }
+
+double normalizedDegrees(double x) { return x - 360 * std::floor(x / 360); }
+
+double julianDay(int year, int month, int day, double hours)
+{
+    std::int64_t y = year;
+    std::int64_t m = month;
+    if (m <= 2) {
+        y -= 1;
+        m += 12;
+    }
+    const auto a = static_cast<std::int64_t>(std::trunc(365.25 * double(y + 4716)));
+    const auto bPrime = static_cast<std::int64_t>(std::trunc(30.6001 * double(m + 1)));
+    const std::int64_t b = 2 - y / 100 + y / 400;
+    return (hours / 24 + double(day)) + double(bPrime + a) + double(b) - 1524.5;
+}
+
+double julianDay(const DateComponents& c)
+{
+    const double hours = double(c.hour.value_or(0)) + double(c.minute.value_or(0)) / 60;
+    return julianDay(c.year.value_or(1), c.month.value_or(1), c.day.value_or(1), hours);
+}
+
+double apparentSolarLongitude(double T, double L0)
+{
+    const double T2 = T * T;
+    const double M = normalizedDegrees(357.52911 + 35999.05029 * T - 0.0001537 * T2);
+    const double C = (1.914602 - 0.004817 * T - 0.000014 * T2) * sinDeg(M) + (0.019993 - 0.000101 * T) * sinDeg(2 * M)
+                     + 0.000289 * sinDeg(3 * M);
+    const double trueLongitude = L0 + C;
+    const double omega = 125.04 - 1934.136 * T;
+    return normalizedDegrees(trueLongitude - 0.00569 - 0.00478 * sinDeg(omega));
+}
+
+SolarCoordinates solarCoordinates(double jd)
+{
+    const double T = (jd - 2451545.0) / 36525;
+    const double T2 = T * T;
+    const double T3 = std::pow(T, 3);
+
+    const double L0 = normalizedDegrees(280.4664567 + 36000.76983 * T + 0.0003032 * T2);
+    const double Lp = normalizedDegrees(218.3165 + 481267.8813 * T);
+    const double omega = normalizedDegrees(125.04452 - 1934.136261 * T + 0.0020708 * T2 + T3 / 450000);
+    const double lambda = apparentSolarLongitude(T, L0);
+
+    const double d = (36525 * T + 2451545) - 2451545;
+    const double theta0 = normalizedDegrees(280.46061837 + 360.98564736629 * d + 0.000387933 * T2 - T3 / 38710000);
+
+    const double dPsi = -(17.2 / 3600) * sinDeg(omega) - (1.32 / 3600) * sinDeg(2 * L0)
+                        - (0.23 / 3600) * sinDeg(2 * Lp) + (0.21 / 3600) * sinDeg(2 * omega);
+    const double dEpsilon = (9.2 / 3600) * cosDeg(omega) + (0.57 / 3600) * cosDeg(2 * L0)
+                            + (0.1 / 3600) * cosDeg(2 * Lp) - (0.09 / 3600) * cosDeg(2 * omega);
+
+    const double epsilon0 = 23.439291 - 0.013004167 * T - 0.0000001639 * T2 + 0.0000005036 * T3;
+    const double epsilon = epsilon0 + 0.00256 * cosDeg(125.04 - 1934.136 * T);
+
+    const double sinLambda = sinDeg(lambda);
+    const double declination = degrees(std::asin(sinDeg(epsilon) * sinLambda));
+    const double rightAscension =
+        normalizedDegrees(degrees(std::atan2(cosDeg(epsilon) * sinLambda, cosDeg(lambda))));
+    const double siderealTime = theta0 + (dPsi * 3600) * cosDeg(epsilon0 + dEpsilon) / 3600;
+
+    return SolarCoordinates{declination, rightAscension, siderealTime};
+}
+
+double interpolate(double y2, double y1, double y3, double n)
+{
+    const double a = y2 - y1;
+    const double b = y3 - y2;
+    const double c = b - a;
+    return y2 + (n / 2) * (a + b + n * c);
+}
+
+double interpolateAngles(double y2, double y1, double y3, double n)
+{
+    const double a = normalizedDegrees(y2 - y1);
+    const double b = normalizedDegrees(y3 - y2);
+    const double c = b - a;
+    return y2 + (n / 2) * (a + b + n * c);
+}
+
+double approximateTransit(double longitude, double siderealTime, double rightAscension)
+{
+    const double m0 = (rightAscension - longitude - siderealTime) / 360;
+    return m0 - std::floor(m0);
+}
+
+double correctedTransit(double m0, double L, double theta, double alpha, double previousAlpha, double nextAlpha)
+{
+    const double thetaM = normalizedDegrees(theta + 360.985647 * m0);
+    const double alphaM = normalizedDegrees(interpolateAngles(alpha, previousAlpha, nextAlpha, m0));
+    double H = thetaM + L - alphaM;
+    if (std::abs(H) > 180) H = H - 360 * std::round(H / 360);
+    return (m0 - H / 360) * 24;
+}
+
+HourAngleTrig HourAngleTrig::make(double latitude, double declination)
+{
+    return HourAngleTrig{sinDeg(latitude), cosDeg(latitude), sinDeg(declination), cosDeg(declination)};
+}
+
+double correctedHourAngle(double m0, double h0, const HourAngleTrig& trig, double L, bool afterTransit, double theta,
+                          double alpha, double previousAlpha, double nextAlpha, double delta, double previousDelta,
+                          double nextDelta)
+{
+    const double H0 = degrees(
+        std::acos((sinDeg(h0) - trig.sinLatitude * trig.sinDeclination) / (trig.cosLatitude * trig.cosDeclination)));
+    const double m = afterTransit ? m0 + H0 / 360 : m0 - H0 / 360;
+    const double thetaM = normalizedDegrees(theta + 360.985647 * m);
+    const double alphaM = normalizedDegrees(interpolateAngles(alpha, previousAlpha, nextAlpha, m));
+    const double deltaM = interpolate(delta, previousDelta, nextDelta, m);
+    const double H = thetaM + L - alphaM;
+    const double sinDeltaM = sinDeg(deltaM);
+    const double cosDeltaM = cosDeg(deltaM);
+    const double h = degrees(std::asin(trig.sinLatitude * sinDeltaM + trig.cosLatitude * cosDeltaM * cosDeg(H)));
+    const double dm = (h - h0) / (360 * cosDeltaM * trig.cosLatitude * sinDeg(H));
+    return (m + dm) * 24;
+}
+
+double correctedHourAngle(double m0, double h0, double phi, double L, bool afterTransit, double theta, double alpha,
+                          double previousAlpha, double nextAlpha, double delta, double previousDelta,
+                          double nextDelta)
+{
+    return correctedHourAngle(m0, h0, HourAngleTrig::make(phi, delta), L, afterTransit, theta, alpha, previousAlpha,
+                              nextAlpha, delta, previousDelta, nextDelta);
+}
+
+}  // namespace PrayerAstronomy
