@@ -1,0 +1,153 @@
+#include "platform/qt/QtLocationManager.h"
+
+#include <QVariantMap>
+
+namespace zelmor {
+
+namespace {
+
+std::optional<LocationFix> fixOf(const QGeoPositionInfo& info)
+{
+    if (!info.isValid() || !info.coordinate().isValid())
+        return std::nullopt;
+    return LocationFix{info.coordinate().latitude(), info.coordinate().longitude()};
+}
+
+std::string describe(QGeoPositionInfoSource::Error error)
+{
+    switch (error) {
+    case QGeoPositionInfoSource::AccessError:
+        return "the positioning service refused access";
+    case QGeoPositionInfoSource::ClosedError:
+        return "the positioning service closed";
+    case QGeoPositionInfoSource::UpdateTimeoutError:
+        return "no position within the time-out";
+    default:
+        return "the positioning service failed";
+    }
+}
+
+}  // namespace
+
+QtLocationManager::QtLocationManager(UserDefaults& defaults, Executor& executor,
+                                     std::unique_ptr<QGeoPositionInfoSource> source)
+    : defaults_(defaults), executor_(executor), source_(std::move(source))
+{
+    if (!source_)
+        return;
+    QObject::connect(source_.get(), &QGeoPositionInfoSource::positionUpdated, source_.get(),
+                     [this](const QGeoPositionInfo& info) { positionArrived(info); });
+    QObject::connect(source_.get(), &QGeoPositionInfoSource::errorOccurred, source_.get(),
+                     [this](QGeoPositionInfoSource::Error error) { sourceFailed(error); });
+}
+
+QtLocationManager::~QtLocationManager()
+{
+    requestTimeout_.cancel();
+    source_.reset();  // its connections call into this object
+}
+
+std::unique_ptr<QGeoPositionInfoSource> QtLocationManager::systemPositionSource(const QString& desktopId)
+{
+    return std::unique_ptr<QGeoPositionInfoSource>(
+        QGeoPositionInfoSource::createDefaultSource(QVariantMap{{"desktopId", desktopId}}, nullptr));
+}
+
+void QtLocationManager::setDelegate(std::weak_ptr<LocationManagerDelegate> delegate)
+{
+    delegate_ = std::move(delegate);
+}
+
+// Kilometre accuracy needs no satellites; network positioning answers sooner.
+void QtLocationManager::setDesiredAccuracy(double metres)
+{
+    if (source_)
+        source_->setPreferredPositioningMethods(metres >= 1000 ? QGeoPositionInfoSource::NonSatellitePositioningMethods
+                                                               : QGeoPositionInfoSource::AllPositioningMethods);
+}
+
+LocationAuthorizationStatus QtLocationManager::authorizationStatus() const
+{
+    return defaults_.boolValue(consentKey, false) ? LocationAuthorizationStatus::authorizedAlways
+                                                  : LocationAuthorizationStatus::notDetermined;
+}
+
+std::optional<LocationFix> QtLocationManager::location() const
+{
+    if (!source_)
+        return std::nullopt;
+    return fixOf(source_->lastKnownPosition());
+}
+
+void QtLocationManager::requestWhenInUseAuthorization()
+{
+    if (authorizationStatus() != LocationAuthorizationStatus::notDetermined)
+        return;
+    defaults_.setBool(consentKey, true);
+    notify([](LocationManagerDelegate& delegate) { delegate.locationManagerDidChangeAuthorization(); });
+}
+
+// One request at a time: a request made while one is out is answered with it.
+void QtLocationManager::requestLocation()
+{
+    if (requestIsOut_)
+        return;
+    if (!source_) {
+        fail("no positioning service on this system");
+        return;
+    }
+    if (authorizationStatus() != LocationAuthorizationStatus::authorizedAlways) {
+        fail("location use has not been allowed");
+        return;
+    }
+    requestIsOut_ = true;
+    // The source has a time-out of its own; this one holds even when the source never answers.
+    requestTimeout_ = executor_.postAfter(fixTimeoutSeconds, [this] {
+        if (endRequest())
+            fail(describe(QGeoPositionInfoSource::UpdateTimeoutError));
+    });
+    source_->requestUpdate(int(fixTimeoutSeconds * 1000));
+}
+
+void QtLocationManager::positionArrived(const QGeoPositionInfo& info)
+{
+    if (!endRequest())
+        return;
+    if (const auto fix = fixOf(info))
+        notify([fix = *fix](LocationManagerDelegate& delegate) { delegate.locationManagerDidUpdateLocations({fix}); });
+    else
+        fail("the positioning service gave no valid position");
+}
+
+void QtLocationManager::sourceFailed(QGeoPositionInfoSource::Error error)
+{
+    if (error != QGeoPositionInfoSource::NoError && endRequest())
+        fail(describe(error));
+}
+
+void QtLocationManager::fail(std::string description)
+{
+    notify([description = std::move(description)](LocationManagerDelegate& delegate) {
+        delegate.locationManagerDidFailWithError(description);
+    });
+}
+
+// False when no request is out: answers that come later are not passed on.
+bool QtLocationManager::endRequest()
+{
+    if (!requestIsOut_)
+        return false;
+    requestIsOut_ = false;
+    requestTimeout_.cancel();
+    return true;
+}
+
+void QtLocationManager::notify(std::function<void(LocationManagerDelegate&)> call)
+{
+    executor_.post([delegate = delegate_, call = std::move(call)] {
+        if (const auto target = delegate.lock())
+            call(*target);
+    });
+}
+
+}  // namespace zelmor

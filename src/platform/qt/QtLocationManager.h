@@ -1,0 +1,58 @@
+#pragma once
+
+#include "async/Executor.h"
+#include "platform/LocationManager.h"
+#include "platform/UserDefaults.h"
+
+#include <QGeoPositionInfoSource>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace zelmor {
+
+// Position fixes from QtPositioning (GeoClue2 on Linux). Linux has no system-wide permission
+// prompt of this kind, so the application asks the user itself (the onboarding's location
+// step, or switching automatic location back on) and remembers the answer: asking for
+// permission records the user's agreement in the settings. A request that brings no fix within
+// the time-out, or one made without a positioning source, ends in a failure.
+class QtLocationManager final : public LocationManager {
+public:
+    static constexpr std::string_view consentKey = "location_consent_given";
+    static constexpr double fixTimeoutSeconds = 30;
+
+    // `source` may be null when the system offers no positioning.
+    QtLocationManager(UserDefaults& defaults, Executor& executor, std::unique_ptr<QGeoPositionInfoSource> source);
+    ~QtLocationManager() override;
+    QtLocationManager(const QtLocationManager&) = delete;
+    QtLocationManager& operator=(const QtLocationManager&) = delete;
+
+    // The system's positioning source, told which application asks (`desktopId`: the name of its
+    // desktop entry without ".desktop"); null when the system has none.
+    static std::unique_ptr<QGeoPositionInfoSource> systemPositionSource(const QString& desktopId);
+
+    void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) override;
+    void setDesiredAccuracy(double metres) override;
+    LocationAuthorizationStatus authorizationStatus() const override;
+    std::optional<LocationFix> location() const override;
+    void requestWhenInUseAuthorization() override;
+    void requestLocation() override;
+
+private:
+    void positionArrived(const QGeoPositionInfo& info);
+    void sourceFailed(QGeoPositionInfoSource::Error error);
+    void fail(std::string description);
+    bool endRequest();
+    void notify(std::function<void(LocationManagerDelegate&)> call);
+
+    UserDefaults& defaults_;
+    Executor& executor_;
+    std::unique_ptr<QGeoPositionInfoSource> source_;
+    std::weak_ptr<LocationManagerDelegate> delegate_;
+    bool requestIsOut_ = false;
+    TimerHandle requestTimeout_;
+};
+
+}  // namespace zelmor
