@@ -3,6 +3,7 @@
 #include "astronomy/PrayerTimes.h"
 #include "core/AppLog.h"
 
+#include <array>
 #include <chrono>
 
 namespace zelmor {
@@ -25,39 +26,86 @@ std::optional<year_month_day> civilDay(const Calendar& calendar, double instant)
     return day;
 }
 
-// The astronomy reads its date as a UTC date and keeps that date's solar noon inside it. Where a
-// zone's offset is far from its longitude (Apia all year; Anadyr, Suva or Adak in some months)
-// that noon lies on the neighbouring local day, so the neighbouring UTC date is the one whose
-// prayers fall on `day`. Solar noon is Dhuhr without its minute offsets.
-std::optional<PrayerTimes> timesOfLocalDay(const PrayerAstronomy::Coordinates& coordinates, year_month_day day,
-                                           const PrayerAstronomy::CalculationParameters& parameters,
-                                           const Calendar& calendar)
+// Fajr to Isha.
+using DayTimes = std::array<double, 6>;
+
+DayTimes dayTimes(const PrayerTimes& times)
 {
-    std::optional<PrayerTimes> times = PrayerTimes::make(coordinates, day, parameters);
-    if (!times)
-        return times;
-    const int dhuhrOffsetMinutes = parameters.adjustments.dhuhr + parameters.methodAdjustments.dhuhr;
-    const std::optional<year_month_day> noonDay = civilDay(calendar, times->dhuhr() - 60.0 * dhuhrOffsetMinutes);
-    if (!noonDay || *noonDay == day)
-        return times;
-    const auto shift = sys_days{*noonDay} - sys_days{day};
-    return PrayerTimes::make(coordinates, year_month_day{sys_days{day} - shift}, parameters);
+    return {times.fajr(), times.sunrise(), times.dhuhr(), times.asr(), times.maghrib(), times.isha()};
 }
 
-DailyPrayerSchedule schedule(double date, const PrayerTimes& times)
+class LocalDayTimes {
+public:
+    LocalDayTimes(const PrayerAstronomy::Coordinates& coordinates, const PrayerAstronomy::CalculationParameters& parameters,
+                  const Calendar& calendar)
+        : coordinates_(coordinates), parameters_(parameters), calendar_(calendar)
+    {
+    }
+
+    // The astronomy reads its date as a UTC date and keeps that date's solar noon inside it.
+    // Where a zone's offset is far from its longitude (Apia all year; Suva, Anadyr or Adak in
+    // some months) that noon lies on the neighbouring local day, so the neighbouring UTC date is
+    // the one whose prayers fall on `day`. Where the noon sits right at 00:00 UTC, neither date
+    // gives it: then the day lies between the noons of its two neighbours, one solar day away on
+    // either side, and their mean stands for it.
+    std::optional<DayTimes> of(year_month_day day) const
+    {
+        const std::optional<PrayerTimes> first = PrayerTimes::make(coordinates_, day, parameters_);
+        if (!first)
+            return std::nullopt;
+        const std::optional<std::chrono::days> firstOffset = noonOffset(*first, day);
+        if (!firstOffset || *firstOffset == std::chrono::days{0})
+            return dayTimes(*first);
+        const std::optional<PrayerTimes> second =
+            PrayerTimes::make(coordinates_, year_month_day{sys_days{day} - *firstOffset}, parameters_);
+        if (!second)
+            return std::nullopt;
+        const std::optional<std::chrono::days> secondOffset = noonOffset(*second, day);
+        if (!secondOffset || *secondOffset == std::chrono::days{0})
+            return dayTimes(*second);
+        return meanOfNeighbours(shifted(dayTimes(*first), *firstOffset), shifted(dayTimes(*second), *secondOffset));
+    }
+
+private:
+    // How many days after `day` the local date of solar noon, which is Dhuhr without its minute
+    // offsets, falls.
+    std::optional<std::chrono::days> noonOffset(const PrayerTimes& times, year_month_day day) const
+    {
+        const int dhuhrOffsetMinutes = parameters_.adjustments.dhuhr + parameters_.methodAdjustments.dhuhr;
+        const std::optional<year_month_day> noonDay = civilDay(calendar_, times.dhuhr() - 60.0 * dhuhrOffsetMinutes);
+        if (!noonDay)
+            return std::nullopt;
+        return sys_days{*noonDay} - sys_days{day};
+    }
+
+    static DayTimes shifted(DayTimes times, std::chrono::days offset)
+    {
+        constexpr double secondsPerDay = 86400;
+        for (double& time : times)
+            time -= secondsPerDay * static_cast<double>(offset.count());
+        return times;
+    }
+
+    DayTimes meanOfNeighbours(const DayTimes& a, const DayTimes& b) const
+    {
+        DayTimes mean{};
+        for (std::size_t i = 0; i < mean.size(); ++i)
+            mean[i] = PrayerAstronomy::roundedMinute((a[i] + b[i]) / 2, parameters_.rounding);
+        return mean;
+    }
+
+    PrayerAstronomy::Coordinates coordinates_;
+    const PrayerAstronomy::CalculationParameters& parameters_;
+    const Calendar& calendar_;
+};
+
+DailyPrayerSchedule schedule(double date, const DayTimes& times)
 {
-    using Kind = PrayerInfo::Kind;
-    return DailyPrayerSchedule{
-        .date = date,
-        .prayers = {{Kind::fajr, times.fajr()},
-                    {Kind::sunrise, times.sunrise()},
-                    {Kind::dhuhr, times.dhuhr()},
-                    {Kind::asr, times.asr()},
-                    {Kind::maghrib, times.maghrib()},
-                    {Kind::isha, times.isha()}},
-        .current = std::nullopt,
-        .next = std::nullopt,
-    };
+    DailyPrayerSchedule schedule{.date = date, .prayers = {}, .current = std::nullopt, .next = std::nullopt};
+    schedule.prayers.reserve(times.size());
+    for (std::size_t i = 0; i < times.size(); ++i)
+        schedule.prayers.push_back({allPrayerKinds[i], times[i]});
+    return schedule;
 }
 
 }  // namespace
@@ -75,9 +123,9 @@ std::optional<DailyPrayerSchedule> PrayerTimesService::computeDailySchedule(
     parameters.shafaq = shafaq;
 
     const Calendar calendar = Calendar::gregorian(timeZone);
-    std::optional<PrayerTimes> times;
+    std::optional<DayTimes> times;
     if (const std::optional<year_month_day> day = civilDay(calendar, date))
-        times = timesOfLocalDay({latitude, longitude}, *day, parameters, calendar);
+        times = LocalDayTimes({latitude, longitude}, parameters, calendar).of(*day);
     if (!times) {
         AppLog::prayerTimesInitFailed(latitude, longitude);
         return std::nullopt;

@@ -1,0 +1,241 @@
+#include "core/PrayerTimesService.h"
+
+#include "astronomy/PrayerTimes.h"
+#include "core/AppLog.h"
+#include "support/CapturingLogSink.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace zelmor {
+namespace {
+
+using namespace PrayerAstronomy;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
+TimeZone zone(const char* identifier)
+{
+    return TimeZone::named(identifier).value();
+}
+
+double localInstant(const TimeZone& timeZone, zelmor::DateComponents components)
+{
+    return Calendar::gregorian(timeZone).date(components).value();
+}
+
+struct Place {
+    const char* name;
+    const char* zone;
+    double latitude;
+    double longitude;
+};
+
+std::optional<DailyPrayerSchedule> scheduleAt(const Place& place, double instant,
+                                              CalculationMethod method = CalculationMethod::muslimWorldLeague)
+{
+    return PrayerTimesService().computeDailySchedule(instant, method, Madhab::shafi, std::nullopt, Shafaq::general,
+                                                     {}, zone(place.zone), place.latitude, place.longitude);
+}
+
+// The astronomy's own answer for a UTC date, for comparison.
+PrayerTimes astronomyTimes(const Place& place, year_month_day day,
+                           CalculationMethod method = CalculationMethod::muslimWorldLeague)
+{
+    return PrayerTimes::make({place.latitude, place.longitude}, day, parameters(method)).value();
+}
+
+std::vector<double> timesOf(const DailyPrayerSchedule& schedule)
+{
+    std::vector<double> times;
+    for (const PrayerInfo& prayer : schedule.prayers)
+        times.push_back(prayer.time);
+    return times;
+}
+
+std::vector<double> timesOf(const PrayerTimes& times)
+{
+    return {times.fajr(), times.sunrise(), times.dhuhr(), times.asr(), times.maghrib(), times.isha()};
+}
+
+year_month_day localDay(const TimeZone& timeZone, double instant)
+{
+    const zelmor::DateComponents c = Calendar::gregorian(timeZone).components(instant).value();
+    return year_month_day{std::chrono::year{c.year}, std::chrono::month{unsigned(c.month)},
+                          std::chrono::day{unsigned(c.day)}};
+}
+
+class PrayerTimesServiceTest : public testing::Test {
+protected:
+    void SetUp() override { AppLog::setSink(log); }
+    void TearDown() override { AppLog::setSink(nullptr); }
+
+    std::shared_ptr<CapturingLogSink> log = std::make_shared<CapturingLogSink>();
+};
+
+TEST_F(PrayerTimesServiceTest, GivesSixPrayersInDayOrderAndKeepsTheRequestedInstant)
+{
+    const Place mecca{"Mecca", "Asia/Riyadh", 21.4225, 39.8262};
+    const double afternoon = localInstant(zone(mecca.zone), {2025, 3, 7, 15, 47, 12});
+    const auto schedule = scheduleAt(mecca, afternoon, CalculationMethod::ummAlQura);
+    ASSERT_TRUE(schedule);
+    EXPECT_EQ(schedule->date, afternoon);
+    ASSERT_EQ(schedule->prayers.size(), allPrayerKinds.size());
+    for (std::size_t i = 0; i < allPrayerKinds.size(); ++i)
+        EXPECT_EQ(schedule->prayers[i].id, allPrayerKinds[i]);
+    EXPECT_EQ(timesOf(*schedule), timesOf(astronomyTimes(mecca, std::chrono::March / 7 / 2025,
+                                                         CalculationMethod::ummAlQura)));
+    EXPECT_FALSE(schedule->current);
+    EXPECT_FALSE(schedule->next);
+    EXPECT_TRUE(log->entries().empty());
+}
+
+TEST_F(PrayerTimesServiceTest, ChoosesTheDayOfTheLocationsZoneNotOfUTC)
+{
+    // 23:30 on 1 March at UTC-5 is 04:30 on 2 March in UTC.
+    const Place newYork{"New York", "America/New_York", 40.7128, -74.0060};
+    const double lateEvening = localInstant(zone(newYork.zone), {2025, 3, 1, 23, 30, 0});
+    const auto schedule = scheduleAt(newYork, lateEvening);
+    ASSERT_TRUE(schedule);
+    EXPECT_EQ(timesOf(*schedule), timesOf(astronomyTimes(newYork, std::chrono::March / 1 / 2025)));
+}
+
+TEST_F(PrayerTimesServiceTest, ReplacesTheMethodsMadhabRuleShafaqAndAdjustments)
+{
+    const Place chicago{"Chicago", "America/Chicago", 41.8781, -87.6298};
+    const double noon = localInstant(zone(chicago.zone), {2025, 11, 20, 12, 0, 0});
+    const PrayerAdjustments adjustments{.fajr = 1, .sunrise = -2, .dhuhr = 3, .asr = 4, .maghrib = 5, .isha = -6};
+    const auto schedule = PrayerTimesService().computeDailySchedule(
+        noon, CalculationMethod::moonsightingCommittee, Madhab::hanafi, HighLatitudeRule::twilightAngle,
+        Shafaq::ahmer, adjustments, zone(chicago.zone), chicago.latitude, chicago.longitude);
+    ASSERT_TRUE(schedule);
+
+    CalculationParameters expected = parameters(CalculationMethod::moonsightingCommittee);
+    expected.madhab = Madhab::hanafi;
+    expected.highLatitudeRule = HighLatitudeRule::twilightAngle;
+    expected.shafaq = Shafaq::ahmer;
+    expected.adjustments = adjustments;
+    const auto day = std::chrono::November / 20 / 2025;
+    EXPECT_EQ(timesOf(*schedule), timesOf(PrayerTimes::make({chicago.latitude, chicago.longitude}, day, expected).value()));
+    EXPECT_NE(timesOf(*schedule), timesOf(astronomyTimes(chicago, day, CalculationMethod::moonsightingCommittee)));
+}
+
+// Places whose zone offset runs far ahead of or behind their longitude, where the astronomy's
+// UTC date puts solar noon on the neighbouring local day for all or part of the year.
+const Place dateLinePlaces[] = {
+    {"Apia", "Pacific/Apia", -13.8333, -171.7667},
+    {"Kiritimati", "Pacific/Kiritimati", 1.8721, -157.4278},
+    {"Suva", "Pacific/Fiji", -18.1416, 178.4419},
+    {"Funafuti", "Pacific/Funafuti", -8.5211, 179.1983},
+    {"Gisborne", "Pacific/Auckland", -38.6623, 178.0176},
+    {"Anadyr", "Asia/Anadyr", 64.7337, 177.5089},
+    {"Adak", "America/Adak", 51.8800, -176.6581},
+};
+
+std::optional<DailyPrayerSchedule> morningSchedule(const Place& place, year_month_day date)
+{
+    const double morning = localInstant(
+        zone(place.zone), {int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())), 7, 0, 0});
+    return scheduleAt(place, morning);
+}
+
+TEST_F(PrayerTimesServiceTest, EveryDayOfTheYearShowsThatDaysPrayersAcrossTheDateLine)
+{
+    for (const Place& place : dateLinePlaces) {
+        const TimeZone timeZone = zone(place.zone);
+        std::optional<double> previousDhuhr;
+        for (sys_days day = sys_days{std::chrono::January / 1 / 2025}; day <= sys_days{std::chrono::December / 31 / 2025};
+             day += std::chrono::days{1}) {
+            const year_month_day date{day};
+            const auto schedule = morningSchedule(place, date);
+            ASSERT_TRUE(schedule) << place.name;
+            const double dhuhr = schedule->prayers[2].time;
+            if (localDay(timeZone, dhuhr) != date || localDay(timeZone, schedule->prayers[1].time) != date) {
+                ADD_FAILURE() << place.name << ": another day's prayers on " << int(date.year()) << "-"
+                              << unsigned(date.month()) << "-" << unsigned(date.day());
+                break;
+            }
+            // No day skipped or shown twice: a day's noon follows the last by a day, within the
+            // drift of solar noon and the rounding to minutes.
+            if (previousDhuhr) {
+                EXPECT_NEAR(dhuhr - *previousDhuhr, 86400, 120) << place.name;
+            }
+            previousDhuhr = dhuhr;
+        }
+    }
+}
+
+TEST_F(PrayerTimesServiceTest, ADayWhoseNoonNoUTCDateGivesLiesBetweenItsNeighbours)
+{
+    // At Suva solar noon crosses 00:00 UTC in September: the UTC date of 20 September gives the
+    // noon of the 21st, the 19th its own.
+    const Place suva = dateLinePlaces[2];
+    const auto before = morningSchedule(suva, std::chrono::September / 19 / 2025);
+    const auto day = morningSchedule(suva, std::chrono::September / 20 / 2025);
+    const auto after = morningSchedule(suva, std::chrono::September / 21 / 2025);
+    ASSERT_TRUE(before && day && after);
+    for (std::size_t i = 0; i < day->prayers.size(); ++i) {
+        const double earliest = std::min(before->prayers[i].time, after->prayers[i].time - 2 * 86400) + 86400;
+        const double latest = std::max(before->prayers[i].time, after->prayers[i].time - 2 * 86400) + 86400;
+        EXPECT_GE(day->prayers[i].time, earliest - 60) << rawValue(day->prayers[i].id);
+        EXPECT_LE(day->prayers[i].time, latest + 60) << rawValue(day->prayers[i].id);
+        EXPECT_EQ(std::fmod(day->prayers[i].time, 60), 0) << "rounded to the minute";
+    }
+}
+
+TEST_F(PrayerTimesServiceTest, ApiaGetsTheAstronomyOfThePreviousUTCDate)
+{
+    // Apia is at UTC+13 at 172 degrees west: solar noon of a UTC date is after 12:00 on the next local day.
+    const Place apia = dateLinePlaces[0];
+    const double morning = localInstant(zone(apia.zone), {2025, 6, 15, 7, 0, 0});
+    const auto schedule = scheduleAt(apia, morning);
+    ASSERT_TRUE(schedule);
+    EXPECT_EQ(timesOf(*schedule), timesOf(astronomyTimes(apia, std::chrono::June / 14 / 2025)));
+    EXPECT_EQ(schedule->date, morning);
+}
+
+TEST_F(PrayerTimesServiceTest, PlacesWithOrdinaryOffsetsGetTheAstronomyOfTheirOwnDate)
+{
+    const Place controls[] = {
+        {"London", "Europe/London", 51.5074, -0.1278},     {"Tokyo", "Asia/Tokyo", 35.6762, 139.6503},
+        {"Honolulu", "Pacific/Honolulu", 21.3069, -157.8583}, {"Auckland", "Pacific/Auckland", -36.8485, 174.7633},
+        {"Jakarta", "Asia/Jakarta", -6.2088, 106.8456},
+    };
+    for (const Place& place : controls) {
+        for (const auto day : {std::chrono::January / 15 / 2025, std::chrono::March / 30 / 2025,
+                               std::chrono::July / 1 / 2025, std::chrono::November / 2 / 2025}) {
+            for (const int hour : {0, 12, 23}) {
+                const double instant = localInstant(
+                    zone(place.zone), {int(day.year()), int(unsigned(day.month())), int(unsigned(day.day())), hour, 30, 0});
+                const auto schedule = scheduleAt(place, instant);
+                ASSERT_TRUE(schedule) << place.name;
+                EXPECT_EQ(timesOf(*schedule), timesOf(astronomyTimes(place, day))) << place.name << " " << hour;
+            }
+        }
+    }
+}
+
+TEST_F(PrayerTimesServiceTest, ADayWithoutCompleteTimesLogsTheCoordinatesAndGivesNothing)
+{
+    const Place arctic{"Arctic", "UTC", 80, 15.25};
+    const double midsummer = localInstant(zone(arctic.zone), {2025, 6, 25, 12, 0, 0});
+    EXPECT_FALSE(scheduleAt(arctic, midsummer));
+    ASSERT_EQ(log->entries().size(), 1u);
+    const LogEntry& entry = log->entries().front();
+    EXPECT_EQ(entry.subsystem, "com.zelmor.prayer");
+    EXPECT_EQ(entry.category, "prayer");
+    EXPECT_EQ(entry.level, LogLevel::error);
+    EXPECT_EQ(entry.message, "PrayerTimes init failed for 80.000000,15.250000");
+}
+
+TEST_F(PrayerTimesServiceTest, AnInstantWithoutACalendarDayLogsAndGivesNothing)
+{
+    const Place mecca{"Mecca", "Asia/Riyadh", 21.4225, 39.8262};
+    EXPECT_FALSE(scheduleAt(mecca, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(log->messages(), std::vector<std::string>{"PrayerTimes init failed for 21.422500,39.826200"});
+}
+
+}  // namespace
+}  // namespace zelmor
