@@ -65,6 +65,10 @@ public:
 PrayerNotificationCopyPayload decodePrayerNotificationCopyPayload(const nlohmann::json& document);
 // The same from JSON text; text that is not JSON throws PrayerNotificationCopyDecodingError too.
 PrayerNotificationCopyPayload decodePrayerNotificationCopyPayload(std::string_view jsonText);
+inline PrayerNotificationCopyPayload decodePrayerNotificationCopyPayload(const std::string& jsonText)
+{
+    return decodePrayerNotificationCopyPayload(std::string_view(jsonText));
+}
 
 // The compact JSON form (members in field order, "rollout" and "includeOneIn" only when present)
 // that decodes back to an equal document. None when a text is not valid UTF-8.
