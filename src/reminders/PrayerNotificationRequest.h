@@ -28,9 +28,12 @@ struct PrayerNotificationRequest {
 // Begins every identifier of this application's notifications.
 inline constexpr std::string_view prayerNotificationIdentifierPrefix = "com.zelmor.prayer";
 
-// "com.zelmor.prayer.2025-03-07.maghrib.before15": the prayer's own date in `calendar` (an
-// early request fired the evening before keeps it); a field the calendar cannot give reads 0.
-std::string prayerNotificationIdentifier(const Calendar& calendar, const PrayerInfo& prayer,
-                                         PrayerNotificationRequestKind kind);
+// The prayer's own date in `calendar` as "%04d-%02d-%02d" ("2025-03-07"); an early request fired
+// the evening before keeps it. A field the calendar cannot give reads 0.
+std::string prayerNotificationDay(const Calendar& calendar, double prayerTime);
+
+// "com.zelmor.prayer.2025-03-07.maghrib.before15".
+std::string prayerNotificationIdentifier(std::string_view day, PrayerInfo::Kind kind,
+                                         PrayerNotificationRequestKind requestKind);
 
 }  // namespace zelmor

@@ -248,19 +248,16 @@ TEST_F(NotificationPlanningTest, EqualTriggersKeepTheirBuildingOrder)
                                         "com.zelmor.prayer.2025-03-06.isha.start"}));
 }
 
-TEST(NotificationIdentifierTest, FormatsTheDateInTheGivenCalendarAndZeroesWhatItCannotRead)
+TEST(NotificationIdentifierTest, FormatsThePrayersDateInTheGivenCalendarAndZeroesWhatItCannotRead)
 {
-    const PrayerInfo maghrib{Kind::maghrib, at(7, 18, 20)};
-    EXPECT_EQ(prayerNotificationIdentifier(Calendar::gregorian(karachi), maghrib,
+    const double maghrib = at(7, 18, 20);
+    EXPECT_EQ(prayerNotificationIdentifier(prayerNotificationDay(Calendar::gregorian(karachi), maghrib), Kind::maghrib,
                                            PrayerNotificationRequestKind::before15),
               "com.zelmor.prayer.2025-03-07.maghrib.before15");
-    EXPECT_EQ(prayerNotificationIdentifier(Calendar::gregorian(TimeZone::named("Pacific/Kiritimati").value()),
-                                           maghrib, PrayerNotificationRequestKind::start),
-              "com.zelmor.prayer.2025-03-08.maghrib.start");
-    const PrayerInfo unreadable{Kind::isha, std::numeric_limits<double>::quiet_NaN()};
-    EXPECT_EQ(prayerNotificationIdentifier(Calendar::gregorian(karachi), unreadable,
-                                           PrayerNotificationRequestKind::start),
-              "com.zelmor.prayer.0000-00-00.isha.start");
+    EXPECT_EQ(prayerNotificationDay(Calendar::gregorian(TimeZone::named("Pacific/Kiritimati").value()), maghrib),
+              "2025-03-08");
+    EXPECT_EQ(prayerNotificationDay(Calendar::gregorian(karachi), std::numeric_limits<double>::quiet_NaN()),
+              "0000-00-00");
 }
 
 }  // namespace
