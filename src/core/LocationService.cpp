@@ -115,13 +115,15 @@ Task<CoordinatesResult> LocationService::coordinatesTask(std::weak_ptr<LocationS
             co_return LocationError::unavailable;
         }
     }
-    // The service is not held while the caller waits.
-    co_return co_await suspendUntil<CoordinatesResult>([weakSelf, request](Waiter waiter) {
+    // The service is not held while the caller waits. The lambda is named: GCC 12 destroys the
+    // captures of a lambda temporary in a co_await operand twice.
+    const auto enqueue = [weakSelf, request](Waiter waiter) {
         if (const auto self = weakSelf.lock())
             self->enqueueLocationRequest(std::move(waiter), request);
         else
             waiter.resolve(LocationError::unavailable);
-    });
+    };
+    co_return co_await suspendUntil<CoordinatesResult>(enqueue);
 }
 
 // Only the first waiter sends a request; the others wait for its answer.
@@ -214,15 +216,15 @@ Task<void> LocationService::resolvePlaceTask(std::weak_ptr<LocationService> weak
 {
     std::shared_ptr<ReverseGeocoder> geocoder;
     {
-        const auto self = weakSelf.lock();
-        if (!self || self->canReuseLastGeocode(latitude, longitude))
+        const auto asking = weakSelf.lock();
+        if (!asking || asking->canReuseLastGeocode(latitude, longitude))
             co_return;
-        geocoder = self->geocoder_;
+        geocoder = asking->geocoder_;
     }
     const std::vector<Placemark> placemarks = co_await geocoder->reverseGeocode(latitude, longitude);
-    const auto self = weakSelf.lock();
-    if (self && !placemarks.empty())
-        self->applyPlacemark(placemarks.front(), latitude, longitude);
+    const auto answered = weakSelf.lock();
+    if (answered && !placemarks.empty())
+        answered->applyPlacemark(placemarks.front(), latitude, longitude);
 }
 
 Task<void> LocationService::resolvePlaceIgnoringErrors(std::weak_ptr<LocationService> weakSelf, double latitude,

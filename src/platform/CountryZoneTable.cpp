@@ -64,7 +64,7 @@ std::optional<std::pair<double, double>> parseCoordinates(std::string_view text)
         return std::nullopt;
     const auto latitude = parseAngle(text.substr(0, boundary), 2);
     const auto longitude = parseAngle(text.substr(boundary), 3);
-    if (!latitude || !longitude)
+    if (!latitude || !longitude || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
         return std::nullopt;
     return std::pair(*latitude, *longitude);
 }

@@ -1,0 +1,203 @@
+#include "async/ManualExecutor.h"
+#include "platform/InMemoryUserDefaults.h"
+#include "platform/qt/QtLocationManager.h"
+
+#include <QGeoPositionInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelmor {
+namespace {
+
+// A positioning source that answers only when the test says so.
+class ScriptedPositionSource final : public QGeoPositionInfoSource {
+public:
+    ScriptedPositionSource() : QGeoPositionInfoSource(nullptr) {}
+
+    QGeoPositionInfo lastKnownPosition(bool) const override { return last; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 1000; }
+    Error error() const override { return NoError; }
+    void startUpdates() override {}
+    void stopUpdates() override {}
+    void requestUpdate(int timeout) override { requestTimeouts.push_back(timeout); }
+
+    void answer(double latitude, double longitude)
+    {
+        last = QGeoPositionInfo(QGeoCoordinate(latitude, longitude), QDateTime::currentDateTimeUtc());
+        emit positionUpdated(last);
+    }
+
+    QGeoPositionInfo last;
+    std::vector<int> requestTimeouts;
+};
+
+class RecordingDelegate final : public LocationManagerDelegate {
+public:
+    void locationManagerDidUpdateLocations(std::vector<LocationFix> locations) override
+    {
+        for (const auto& fix : locations)
+            events.push_back("fix " + std::to_string(fix.latitude) + " " + std::to_string(fix.longitude));
+    }
+    void locationManagerDidFailWithError(std::string errorDescription) override
+    {
+        events.push_back("failed: " + errorDescription);
+    }
+    void locationManagerDidChangeAuthorization() override { events.push_back("authorization changed"); }
+
+    std::vector<std::string> events;
+};
+
+using Events = std::vector<std::string>;
+
+class QtLocationManagerTest : public ::testing::Test {
+protected:
+    QtLocationManagerTest()
+    {
+        auto owned = std::make_unique<ScriptedPositionSource>();
+        source = owned.get();
+        manager = std::make_unique<QtLocationManager>(defaults, executor, std::move(owned));
+        manager->setDelegate(delegate);
+    }
+
+    void allow()
+    {
+        manager->requestWhenInUseAuthorization();
+        executor.runUntilIdle();
+        delegate->events.clear();
+    }
+
+    ManualExecutor executor;
+    InMemoryUserDefaults defaults;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    ScriptedPositionSource* source = nullptr;
+    std::unique_ptr<QtLocationManager> manager;
+};
+
+TEST_F(QtLocationManagerTest, AskingForPermissionRecordsTheUsersAgreementOnce)
+{
+    EXPECT_EQ(manager->authorizationStatus(), LocationAuthorizationStatus::notDetermined);
+    manager->requestWhenInUseAuthorization();
+    EXPECT_TRUE(delegate->events.empty());  // never from within the call
+    EXPECT_EQ(manager->authorizationStatus(), LocationAuthorizationStatus::authorizedAlways);
+    EXPECT_EQ(defaults.boolValue("location_consent_given"), true);
+    executor.runUntilIdle();
+    EXPECT_EQ(delegate->events, Events{"authorization changed"});
+
+    manager->requestWhenInUseAuthorization();
+    executor.runUntilIdle();
+    EXPECT_EQ(delegate->events, Events{"authorization changed"});
+
+    // Remembered for the next launch.
+    QtLocationManager later(defaults, executor, nullptr);
+    EXPECT_EQ(later.authorizationStatus(), LocationAuthorizationStatus::authorizedAlways);
+}
+
+TEST_F(QtLocationManagerTest, FixIsPassedOnAndBecomesTheKnownLocation)
+{
+    allow();
+    EXPECT_FALSE(manager->location());
+    manager->requestLocation();
+    manager->requestLocation();  // the one request out answers both
+    EXPECT_EQ(source->requestTimeouts, std::vector<int>{30'000});
+    source->answer(48.8566, 2.3522);
+    executor.runUntilIdle();
+    EXPECT_EQ(delegate->events, Events{"fix 48.856600 2.352200"});
+    EXPECT_EQ(manager->location(), (LocationFix{48.8566, 2.3522}));
+
+    // The time-out of an answered request never fires.
+    executor.advance(60);
+    EXPECT_EQ(delegate->events.size(), 1u);
+}
+
+TEST_F(QtLocationManagerTest, RequestWithoutAFixEndsInAFailureAfterTheTimeOut)
+{
+    allow();
+    manager->requestLocation();
+    executor.advance(29.9);
+    EXPECT_TRUE(delegate->events.empty());
+    executor.advance(0.1);
+    executor.runUntilIdle();
+    EXPECT_EQ(delegate->events, Events{"failed: no position within the time-out"});
+
+    // A late answer is not passed on; the next request is a new one.
+    source->answer(1, 2);
+    executor.runUntilIdle();
+    EXPECT_EQ(delegate->events.size(), 1u);
+    manager->requestLocation();
+    EXPECT_EQ(source->requestTimeouts.size(), 2u);
+}
+
+TEST_F(QtLocationManagerTest, SourceErrorsEndTheRequest)
+{
+    const struct {
+        QGeoPositionInfoSource::Error error;
+        const char* event;
+    } cases[] = {
+        {QGeoPositionInfoSource::AccessError, "failed: the positioning service refused access"},
+        {QGeoPositionInfoSource::ClosedError, "failed: the positioning service closed"},
+        {QGeoPositionInfoSource::UpdateTimeoutError, "failed: no position within the time-out"},
+        {QGeoPositionInfoSource::UnknownSourceError, "failed: the positioning service failed"},
+    };
+    allow();
+    for (const auto& c : cases) {
+        delegate->events.clear();
+        manager->requestLocation();
+        emit source->errorOccurred(QGeoPositionInfoSource::NoError);
+        emit source->errorOccurred(c.error);
+        executor.runUntilIdle();
+        EXPECT_EQ(delegate->events, Events{c.event});
+        EXPECT_EQ(executor.pendingTimerCount(), 0u);
+    }
+}
+
+TEST_F(QtLocationManagerTest, ErrorsWithNoRequestOutAreNotPassedOn)
+{
+    allow();
+    emit source->errorOccurred(QGeoPositionInfoSource::AccessError);
+    executor.runUntilIdle();
+    EXPECT_TRUE(delegate->events.empty());
+}
+
+TEST_F(QtLocationManagerTest, RequestsThatCannotBeServedFailAtOnce)
+{
+    manager->requestLocation();
+    executor.runUntilIdle();
+    EXPECT_EQ(delegate->events, Events{"failed: location use has not been allowed"});
+    EXPECT_TRUE(source->requestTimeouts.empty());
+
+    QtLocationManager withoutSource(defaults, executor, nullptr);
+    withoutSource.setDelegate(delegate);
+    withoutSource.requestWhenInUseAuthorization();
+    withoutSource.setDesiredAccuracy(1000);
+    withoutSource.requestLocation();
+    executor.runUntilIdle();
+    EXPECT_EQ(delegate->events, (Events{"failed: location use has not been allowed", "authorization changed",
+                                        "failed: no positioning service on this system"}));
+    EXPECT_FALSE(withoutSource.location());
+}
+
+TEST_F(QtLocationManagerTest, KilometreAccuracyNeedsNoSatellites)
+{
+    manager->setDesiredAccuracy(1000);
+    EXPECT_EQ(source->preferredPositioningMethods(), QGeoPositionInfoSource::NonSatellitePositioningMethods);
+    manager->setDesiredAccuracy(10);
+    EXPECT_EQ(source->preferredPositioningMethods(), QGeoPositionInfoSource::AllPositioningMethods);
+}
+
+TEST_F(QtLocationManagerTest, NothingReachesTheDelegateOnceTheManagerIsGone)
+{
+    allow();
+    manager->requestLocation();
+    source->answer(1, 2);
+    manager.reset();
+    executor.advance(60);
+    EXPECT_EQ(delegate->events, Events{"fix 1.000000 2.000000"});  // posted before it went
+}
+
+}  // namespace
+}  // namespace zelmor
