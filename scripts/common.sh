@@ -5,7 +5,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-positioning-dev
+  qt6-base-dev qt6-positioning-dev libqt6positioning6-plugins tzdata
   libicu-dev nlohmann-json3-dev libcpp-httplib-dev libsystemd-dev
 )
 
