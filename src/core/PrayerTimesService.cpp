@@ -36,8 +36,8 @@ DayTimes dayTimes(const PrayerTimes& times)
 
 class LocalDayTimes {
 public:
-    LocalDayTimes(const PrayerAstronomy::Coordinates& coordinates, const PrayerAstronomy::CalculationParameters& parameters,
-                  const Calendar& calendar)
+    LocalDayTimes(const PrayerAstronomy::Coordinates& coordinates,
+                  const PrayerAstronomy::CalculationParameters& parameters, const Calendar& calendar)
         : coordinates_(coordinates), parameters_(parameters), calendar_(calendar)
     {
     }

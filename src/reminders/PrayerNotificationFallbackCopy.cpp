@@ -38,8 +38,10 @@ PrayerNotificationCopy fallbackBefore15Copy(PrayerInfo::Kind kind, double prayer
     if (kind == PrayerInfo::Kind::maghrib)
         return {name + " is in 25 minutes", std::string(verse)};
     const std::string title = name + " is in 15 minutes";
-    if (jumuah)
-        return {title, "Jumu'ah starts in 15 minutes (" + notificationTimeText(prayerTime, timeZone, use24HourClock) + ")."};
+    if (jumuah) {
+        const std::string time = notificationTimeText(prayerTime, timeZone, use24HourClock);
+        return {title, "Jumu'ah starts in 15 minutes (" + time + ")."};
+    }
     if (kind == PrayerInfo::Kind::dhuhr)
         return {title, "You can pray Duha, a prayer which wipes away sins."};
     return {title, std::string(verse)};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 
@@ -84,6 +85,15 @@ TEST(HijriDateTextTest, FollowsTheZoneOfTheCalendar)
     const double lateEvening = Calendar::gregorian(TimeZone::utc()).date({2026, 2, 26, 23, 30, 0}).value();
     EXPECT_EQ(hijriDateText(lateEvening, TimeZone::utc()), "9 Ramadan 1447H");
     EXPECT_EQ(hijriDateText(lateEvening, zone("Asia/Tokyo")), "10 Ramadan 1447H");
+
+    // Without a zone, the system's own.
+    const char* old = std::getenv("TZ");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    EXPECT_EQ(hijriDateText(lateEvening), "10 Ramadan 1447H");
+    ::setenv("TZ", "UTC", 1);
+    EXPECT_EQ(hijriDateText(lateEvening), "9 Ramadan 1447H");
+    saved ? ::setenv("TZ", saved->c_str(), 1) : ::unsetenv("TZ");
 }
 
 TEST(HijriDateTextTest, EmptyWhenTheCalendarCannotPlaceTheInstant)

@@ -118,7 +118,8 @@ TEST_F(PrayerTimesServiceTest, ReplacesTheMethodsMadhabRuleShafaqAndAdjustments)
     expected.shafaq = Shafaq::ahmer;
     expected.adjustments = adjustments;
     const auto day = std::chrono::November / 20 / 2025;
-    EXPECT_EQ(timesOf(*schedule), timesOf(PrayerTimes::make({chicago.latitude, chicago.longitude}, day, expected).value()));
+    const auto direct = PrayerTimes::make({chicago.latitude, chicago.longitude}, day, expected);
+    EXPECT_EQ(timesOf(*schedule), timesOf(direct.value()));
     EXPECT_NE(timesOf(*schedule), timesOf(astronomyTimes(chicago, day, CalculationMethod::moonsightingCommittee)));
 }
 
@@ -146,8 +147,9 @@ TEST_F(PrayerTimesServiceTest, EveryDayOfTheYearShowsThatDaysPrayersAcrossTheDat
     for (const Place& place : dateLinePlaces) {
         const TimeZone timeZone = zone(place.zone);
         std::optional<double> previousDhuhr;
-        for (sys_days day = sys_days{std::chrono::January / 1 / 2025}; day <= sys_days{std::chrono::December / 31 / 2025};
-             day += std::chrono::days{1}) {
+        const sys_days first{std::chrono::January / 1 / 2025};
+        const sys_days last{std::chrono::December / 31 / 2025};
+        for (sys_days day = first; day <= last; day += std::chrono::days{1}) {
             const year_month_day date{day};
             const auto schedule = morningSchedule(place, date);
             ASSERT_TRUE(schedule) << place.name;
@@ -207,8 +209,9 @@ TEST_F(PrayerTimesServiceTest, PlacesWithOrdinaryOffsetsGetTheAstronomyOfTheirOw
         for (const auto day : {std::chrono::January / 15 / 2025, std::chrono::March / 30 / 2025,
                                std::chrono::July / 1 / 2025, std::chrono::November / 2 / 2025}) {
             for (const int hour : {0, 12, 23}) {
-                const double instant = localInstant(
-                    zone(place.zone), {int(day.year()), int(unsigned(day.month())), int(unsigned(day.day())), hour, 30, 0});
+                const zelmor::DateComponents local{int(day.year()), int(unsigned(day.month())),
+                                                   int(unsigned(day.day())), hour, 30, 0};
+                const double instant = localInstant(zone(place.zone), local);
                 const auto schedule = scheduleAt(place, instant);
                 ASSERT_TRUE(schedule) << place.name;
                 EXPECT_EQ(timesOf(*schedule), timesOf(astronomyTimes(place, day))) << place.name << " " << hour;

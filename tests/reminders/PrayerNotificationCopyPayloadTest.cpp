@@ -142,12 +142,10 @@ TEST(PrayerNotificationCopyPayloadTest, EncodesCompactlyInFieldOrderAndReadsBack
     copy.start.common = {"Ça va \xF0\x9F\x98\x80", "\"quoted\""};
     const std::optional<std::string> bytes = encodePrayerNotificationCopyPayload(copy);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(bytes->rfind(R"({"version":"2025-03-a","start":{"common":["Ça va 😀","\"quoted\""],"byPrayer":{"Fajr":["f"],)"
-                           R"("Sunrise":[],"Dhuhr":["d1","d2"],"Asr":[],"Maghrib":[""],"Isha":["i"],"jumuah":["j"]}},)"
-                           R"("before15":{"common":[],)",
-                           0),
-              0u)
-        << *bytes;
+    const std::string byPrayerBytes =
+        R"({"Fajr":["f"],"Sunrise":[],"Dhuhr":["d1","d2"],"Asr":[],"Maghrib":[""],"Isha":["i"],"jumuah":["j"]})";
+    EXPECT_EQ(*bytes, R"({"version":"2025-03-a","start":{"common":["Ça va 😀","\"quoted\""],"byPrayer":)" +
+                          byPrayerBytes + R"(},"before15":{"common":[],"byPrayer":)" + byPrayerBytes + "}}");
     EXPECT_EQ(decodePrayerNotificationCopyPayload(*bytes), copy);
 
     copy.rollout = PrayerNotificationCopyRollout{};
