@@ -62,6 +62,8 @@ struct HijriCase {
     const char* zone;
     DateComponents localTime;
     const char* expected;
+
+    friend void PrintTo(const HijriCase& c, std::ostream* os) { *os << c.expected; }
 };
 
 class HijriDateTextTest : public testing::TestWithParam<HijriCase> {};

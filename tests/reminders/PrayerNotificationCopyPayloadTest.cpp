@@ -47,6 +47,8 @@ TEST(PrayerNotificationCopyPayloadTest, ReadsEveryMember)
 struct Variant {
     const char* name;
     std::function<void(Json&)> change;
+
+    friend void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 };
 
 class AcceptedDocumentTest : public testing::TestWithParam<Variant> {};

@@ -117,6 +117,8 @@ struct NowCase {
     Kind kind;
     double now;
     std::vector<std::string> expected;
+
+    friend void PrintTo(const NowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StrictlyLaterTest : public NotificationPlanningTest, public testing::WithParamInterface<NowCase> {};
