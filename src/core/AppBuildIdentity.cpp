@@ -1,9 +1,6 @@
 #include "core/AppBuildIdentity.h"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
+#include "core/UnicodeText.h"
 
 #include <string_view>
 
@@ -19,32 +16,6 @@ std::optional<AppInfoValue> valueFor(const AppInfoDictionary& info, std::string_
     return found->second;
 }
 
-// Drops Unicode white space, line breaks included, from both ends.
-std::string trimmed(std::string_view text)
-{
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 character;
-        U8_NEXT(bytes, next, length, character);
-        if (character < 0 || !u_isUWhiteSpace(character))
-            break;
-        start = next;
-    }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 character;
-        U8_PREV(bytes, start, previous, character);
-        if (character < 0 || !u_isUWhiteSpace(character))
-            break;
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-}
-
 // The text under `key` when it is text and not blank, trimmed.
 std::optional<std::string> trimmedText(const AppInfoDictionary& info, std::string_view key)
 {
@@ -52,19 +23,10 @@ std::optional<std::string> trimmedText(const AppInfoDictionary& info, std::strin
     const auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
     if (!text)
         return std::nullopt;
-    auto result = trimmed(*text);
+    auto result = trimmingWhitespace(*text);
     if (result.empty())
         return std::nullopt;
-    return result;
-}
-
-std::string upperCased(std::string_view text)
-{
-    std::string result;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-        .toUpper(icu::Locale::getRoot())
-        .toUTF8String(result);
-    return result;
+    return std::string(result);
 }
 
 void addUnlessEmpty(AppInfoDictionary& info, const char* key, std::string_view value)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelmor {
+
+// `text` without the Unicode white space (line breaks included) at either end.
+std::string_view trimmingWhitespace(std::string_view text);
+// `text` in upper case by the root locale's rules.
+std::string upperCased(std::string_view text);
+
+}  // namespace zelmor
