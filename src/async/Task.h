@@ -335,6 +335,8 @@ private:
 // Suspends the current task and calls start(Completion<T>); the task resumes, on a later
 // turn, with the value or error the operation reports. If every copy of the completion is
 // dropped unfinished, the task never resumes and is released.
+// Name a `start` lambda that captures anything non-trivial before awaiting: GCC 12 destroys
+// non-trivial temporaries of a co_await operand twice.
 template <class T, class Start>
 auto suspendUntil(Start start)
 {
