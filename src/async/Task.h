@@ -215,7 +215,12 @@ public:
     explicit operator bool() const { return context_ != nullptr; }
 
     // The outcome of a finished task: its value, or its error rethrown.
-    decltype(auto) result() const { return handle_.promise().peek(); }
+    decltype(auto) result() const
+    {
+        if (!isDone())
+            throw std::logic_error("the task has not finished");
+        return handle_.promise().peek();
+    }
 
     auto operator co_await() const noexcept
     {

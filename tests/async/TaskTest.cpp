@@ -108,6 +108,7 @@ TEST(Task, AwaitingAHandleYieldsItsValueOrRethrows)
     auto handle = spawn(executor, waiter(worker, broken));
     executor.advance(1);
     EXPECT_FALSE(handle.isDone());
+    EXPECT_THROW(handle.result(), std::logic_error);
     executor.advance(1);
     ASSERT_TRUE(handle.isDone());
     EXPECT_EQ(handle.result(), "42 boom");
