@@ -123,6 +123,61 @@ TEST_F(PrayerTimesServiceTest, ReplacesTheMethodsMadhabRuleShafaqAndAdjustments)
     EXPECT_NE(timesOf(*schedule), timesOf(astronomyTimes(chicago, day, CalculationMethod::moonsightingCommittee)));
 }
 
+std::optional<DailyPrayerSchedule> scheduleWith(const Place& place, zelmor::DateComponents local,
+                                                CalculationMethod method, Madhab madhab,
+                                                const PrayerAdjustments& adjustments = {})
+{
+    return PrayerTimesService().computeDailySchedule(localInstant(zone(place.zone), local), method, madhab,
+                                                     std::nullopt, Shafaq::general, adjustments, zone(place.zone),
+                                                     place.latitude, place.longitude);
+}
+
+TEST_F(PrayerTimesServiceTest, HanafiArgumentReplacesTheMethodsShafiMadhab)
+{
+    const Place karachi{"Karachi", "Asia/Karachi", 24.8607, 67.0011};
+    const auto hanafi = scheduleWith(karachi, {2025, 3, 7, 9, 0, 0}, CalculationMethod::karachi, Madhab::hanafi);
+    const auto shafi = scheduleWith(karachi, {2025, 3, 7, 9, 0, 0}, CalculationMethod::karachi, Madhab::shafi);
+    ASSERT_TRUE(hanafi && shafi);
+    ASSERT_EQ(parameters(CalculationMethod::karachi).madhab, Madhab::shafi);
+    CalculationParameters shadowFactorTwo = parameters(CalculationMethod::karachi);
+    shadowFactorTwo.madhab = Madhab::hanafi;
+    const auto direct =
+        PrayerTimes::make({karachi.latitude, karachi.longitude}, std::chrono::March / 7 / 2025, shadowFactorTwo);
+    EXPECT_EQ(hanafi->prayers[3].time, direct.value().asr());
+    EXPECT_GT(hanafi->prayers[3].time, shafi->prayers[3].time + 30 * 60);
+}
+
+TEST_F(PrayerTimesServiceTest, AbsentHighLatitudeRuleIsTheSeventhOfTheNightAtOslo)
+{
+    const Place oslo{"Oslo", "Europe/Oslo", 59.9, 10.75};
+    const auto schedule =
+        scheduleWith(oslo, {2025, 6, 21, 9, 0, 0}, CalculationMethod::muslimWorldLeague, Madhab::shafi);
+    ASSERT_TRUE(schedule);
+    const auto withRule = [&](HighLatitudeRule rule) {
+        CalculationParameters chosen = parameters(CalculationMethod::muslimWorldLeague);
+        chosen.highLatitudeRule = rule;
+        return PrayerTimes::make({oslo.latitude, oslo.longitude}, std::chrono::June / 21 / 2025, chosen).value();
+    };
+    EXPECT_EQ(timesOf(*schedule), timesOf(withRule(HighLatitudeRule::seventhOfTheNight)));
+    EXPECT_NE(timesOf(*schedule), timesOf(withRule(HighLatitudeRule::middleOfTheNight)));
+}
+
+TEST_F(PrayerTimesServiceTest, UserMinutesAddToTheMethodsOwn)
+{
+    // Dubai's table puts Maghrib 3 minutes after sunset; 2 more from the user make 5.
+    const Place dubai{"Dubai", "Asia/Dubai", 25.2048, 55.2708};
+    const auto schedule = scheduleWith(dubai, {2025, 3, 7, 9, 0, 0}, CalculationMethod::dubai, Madhab::shafi,
+                                       {.fajr = 0, .sunrise = 0, .dhuhr = 0, .asr = 0, .maghrib = 2, .isha = 0});
+    ASSERT_TRUE(schedule);
+    CalculationParameters atSunset = parameters(CalculationMethod::dubai);
+    ASSERT_EQ(atSunset.methodAdjustments.maghrib, 3);
+    atSunset.methodAdjustments.maghrib = 0;
+    const auto sunset =
+        PrayerTimes::make({dubai.latitude, dubai.longitude}, std::chrono::March / 7 / 2025, atSunset).value();
+    EXPECT_EQ(schedule->prayers[4].time - sunset.maghrib(), 5 * 60);
+    EXPECT_EQ(schedule->prayers[1].time, sunset.sunrise()) << "other prayers keep the method's minutes";
+}
+
 // Places whose zone offset runs far ahead of or behind their longitude, where the astronomy's
 // UTC date puts solar noon on the neighbouring local day for all or part of the year.
 const Place dateLinePlaces[] = {
