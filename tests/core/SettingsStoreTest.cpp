@@ -235,6 +235,65 @@ TEST_F(SettingsStoreTest, ChoicesRoundTripThroughTheirRawValues)
     EXPECT_EQ(defaults.stringValue(SettingsKey::desktopPresentationOverride), "menuBar");
 }
 
+TEST(SettingsStoreWriterTest, EachWriterStoresItsKeysInTheirKinds)
+{
+    using Values = InMemoryUserDefaults::Values;
+    struct Case {
+        const char* name;
+        std::function<void(SettingsStore&)> write;
+        Values expected;
+    };
+    const UserDefaultsData copyBytes = bytes(*encodePrayerNotificationCopyPayload(samplePayload()));
+    const std::vector<Case> cases = {
+        {"method", [](SettingsStore& s) { s.setCalculationMethod(CalculationMethod::moonsightingCommittee); },
+         {{"calculation_method", std::string("moonsightingCommittee")}}},
+        {"madhab shafi", [](SettingsStore& s) { s.setMadhab(Madhab::shafi); }, {{"madhab", std::int64_t{1}}}},
+        {"madhab hanafi", [](SettingsStore& s) { s.setMadhab(Madhab::hanafi); }, {{"madhab", std::int64_t{2}}}},
+        {"rule", [](SettingsStore& s) { s.setHighLatitudeRule(HighLatitudeRule::twilightAngle); },
+         {{"high_latitude_rule", std::string("twilightAngle")}}},
+        {"shafaq", [](SettingsStore& s) { s.setShafaq(Shafaq::ahmer); }, {{"shafaq", std::string("ahmer")}}},
+        {"adjustments",
+         [](SettingsStore& s) {
+             s.setPrayerAdjustments({.fajr = 1, .sunrise = 7, .dhuhr = 2, .asr = 3, .maghrib = 4, .isha = 5});
+         },
+         {{"adj_fajr", std::int64_t{1}}, {"adj_dhuhr", std::int64_t{2}}, {"adj_asr", std::int64_t{3}},
+          {"adj_maghrib", std::int64_t{4}}, {"adj_isha", std::int64_t{5}}}},
+        {"24-hour clock", [](SettingsStore& s) { s.setUse24HourClock(true); }, {{"use_24_hour_clock", true}}},
+        {"launch at login", [](SettingsStore& s) { s.setLaunchAtLogin(false); }, {{"launch_at_login", false}}},
+        {"sticky reminder", [](SettingsStore& s) { s.setStickyReminderEnabled(false); },
+         {{"sticky_reminder_enabled", false}}},
+        {"notifications",
+         [](SettingsStore& s) {
+             s.setNotificationPreferences({.masterEnabled = true, .start = {{Kind::isha, true}}});
+         },
+         {{"notif_master_enabled", true}, {"notif_start_fajr", false}, {"notif_start_sunrise", false},
+          {"notif_start_dhuhr", false}, {"notif_start_asr", false}, {"notif_start_maghrib", false},
+          {"notif_start_isha", true}}},
+        {"onboarding", [](SettingsStore& s) { s.markOnboardingComplete(); },
+         {{"onboarding_completed_version", std::string("2")}}},
+        {"manual place", [](SettingsStore& s) { s.setManualLocation(51.5, -0.12, "London"); },
+         {{"manual_lat", 51.5}, {"manual_lon", -0.12}, {"manual_location_label", std::string("London")}}},
+        {"presentation",
+         [](SettingsStore& s) { s.setDesktopPresentationOverride(DesktopPresentationOverride::notch); },
+         {{"desktop_presentation_override", std::string("notch")}}},
+        {"region", [](SettingsStore& s) { s.setRegionalDefaultsCountryCode("my"); },
+         {{"regional_defaults_country_code", std::string("MY")}}},
+        {"cached copy", [](SettingsStore& s) { s.setCachedPrayerNotificationCopy(samplePayload()); },
+         {{"cached_prayer_notification_copy", copyBytes}}},
+        {"copy stamp", [](SettingsStore& s) { s.setLastPrayerNotificationCopyRefreshAt(1.7e9); },
+         {{"last_prayer_notification_copy_refresh_at", UserDefaultsDate{1.7e9}}}},
+        {"probe stamp", [](SettingsStore& s) { s.setLastUpdateProbeAt(1.8e9); },
+         {{"last_update_probe_at", UserDefaultsDate{1.8e9}}}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        InMemoryUserDefaults defaults;
+        SettingsStore store(defaults);
+        testCase.write(store);
+        EXPECT_EQ(defaults.values(), testCase.expected);
+    }
+}
+
 TEST_F(SettingsStoreTest, NoHighLatitudeRuleRemovesTheKey)
 {
     store.setHighLatitudeRule(HighLatitudeRule::seventhOfTheNight);
@@ -407,6 +466,9 @@ TEST(SettingsStoreFileTest, SettingsSurviveARestart)
 
 TEST(DesktopPresentationOverrideTest, RawValuesMatchExactly)
 {
+    const std::array<std::string_view, 3> rawValues{"automatic", "notch", "menuBar"};
+    for (std::size_t i = 0; i < rawValues.size(); ++i)
+        EXPECT_EQ(rawValue(allDesktopPresentationOverrides[i]), rawValues[i]) << "cases listed in order";
     EXPECT_EQ(desktopPresentationOverride("automatic"), DesktopPresentationOverride::automatic);
     EXPECT_EQ(desktopPresentationOverride("notch"), DesktopPresentationOverride::notch);
     EXPECT_EQ(desktopPresentationOverride("menuBar"), DesktopPresentationOverride::menuBar);
