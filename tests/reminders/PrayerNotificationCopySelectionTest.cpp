@@ -91,6 +91,26 @@ TEST(SelectServerCopyTest, IncludesAndChoosesByVersionAndIdentifierAlone)
     EXPECT_EQ(included, 7);
 }
 
+TEST(SelectServerCopyTest, ANewVersionReshufflesInclusionAndChoice)
+{
+    const PrayerNotificationCopyKindPayload texts{{"A", "B", "C"}, emptyByPrayer()};
+    const auto select = [&](const char* version, std::optional<PrayerNotificationCopyRollout> rollout,
+                            const char* kind) {
+        PrayerNotificationCopyPayload copy = copyWith(rollout, texts);
+        copy.version = version;
+        return selectServerCopy(identifierFor("2025-03-07", kind, "start"), *prayerKind(kind), thursdayNoon,
+                                karachi, PrayerNotificationRequestKind::start, copy);
+    };
+    // One in six: Fajr is in under "v1" and out under "v2", Asr the other way round.
+    EXPECT_EQ(select("v1", std::nullopt, "fajr"), "B");
+    EXPECT_EQ(select("v2", std::nullopt, "fajr"), std::nullopt);
+    EXPECT_EQ(select("v1", std::nullopt, "asr"), std::nullopt);
+    EXPECT_EQ(select("v2", std::nullopt, "asr"), "A");
+    // Everyone in: the choice moves too.
+    EXPECT_EQ(select("v1", PrayerNotificationCopyRollout{1}, "fajr"), "B");
+    EXPECT_EQ(select("v2", PrayerNotificationCopyRollout{1}, "fajr"), "C");
+}
+
 TEST(SelectServerCopyTest, AMissingOrUnusableRatioMeansOneInSix)
 {
     const PrayerNotificationCopyKindPayload texts{{"A", "B", "C"}, emptyByPrayer()};
