@@ -65,6 +65,22 @@ public:
     std::vector<Coordinates> calls;
 };
 
+// Holds every reverse geocoding until the test answers it.
+class PendingGeocoder final : public ReverseGeocoder {
+public:
+    Task<std::vector<Placemark>> reverseGeocode(double latitude, double longitude) override
+    {
+        calls.push_back({latitude, longitude});
+        const auto hold = [this](Completion<std::vector<Placemark>> completion) {
+            pending.push_back(std::move(completion));
+        };
+        co_return co_await suspendUntil<std::vector<Placemark>>(hold);
+    }
+
+    std::vector<Coordinates> calls;
+    std::vector<Completion<std::vector<Placemark>>> pending;
+};
+
 class NoNetwork final : public HttpTransport {
 public:
     Task<HttpResponse> send(HttpRequest) override
@@ -72,6 +88,19 @@ public:
         throw HttpTransportError(HttpTransportError::Kind::cannotConnect, "offline");
         co_return HttpResponse{};
     }
+};
+
+// Answers every request with the scripted response and remembers the requests.
+class ScriptedTransport final : public HttpTransport {
+public:
+    Task<HttpResponse> send(HttpRequest request) override
+    {
+        requests.push_back(request);
+        co_return response;
+    }
+
+    HttpResponse response{200, {}, "[]"};
+    std::vector<HttpRequest> requests;
 };
 
 // A zone that is surely not the system's, so falling back to the system's zone shows.
@@ -86,24 +115,30 @@ protected:
     void SetUp() override { AppLog::setSink(log); }
     void TearDown() override { AppLog::setSink(nullptr); }
 
-    std::shared_ptr<LocationService> makeService()
+    std::shared_ptr<LocationService> makeService() { return makeService(geocoder); }
+
+    std::shared_ptr<LocationService> makeService(std::shared_ptr<ReverseGeocoder> reverseGeocoder)
     {
         auto owned = std::make_unique<ScriptedLocationManager>();
         manager = owned.get();
-        return LocationService::create(std::move(owned), geocoder,
-                                       std::make_shared<NominatimClient>(std::make_shared<NoNetwork>(), executor),
+        return LocationService::create(std::move(owned), std::move(reverseGeocoder),
+                                       std::make_shared<NominatimClient>(searchTransport, executor,
+                                                                         "https://geo.test"),
                                        defaults, executor, executor);
     }
 
-    std::vector<CoordinatesResult>* askForPosition(LocationService& service)
+    // `caller` tells the callers apart in `answerOrder`.
+    std::vector<CoordinatesResult>* askForPosition(LocationService& service, int caller = 0)
     {
-        spawn(executor, recordAnswer(&service, &answers));
+        spawn(executor, recordAnswer(&service, caller, this));
         return &answers;
     }
 
-    static Task<> recordAnswer(LocationService* service, std::vector<CoordinatesResult>* answers)
+    static Task<> recordAnswer(LocationService* service, int caller, LocationServiceTest* test)
     {
-        answers->push_back(co_await service->currentCoordinates());
+        const CoordinatesResult answer = co_await service->currentCoordinates();
+        test->answers.push_back(answer);
+        test->answerOrder.push_back(caller);
     }
 
     // Runs resolvePlace to its end; the error text when it threw.
@@ -124,8 +159,10 @@ protected:
     InMemoryUserDefaults defaults;
     std::shared_ptr<CapturingLogSink> log = std::make_shared<CapturingLogSink>();
     std::shared_ptr<ScriptedGeocoder> geocoder = std::make_shared<ScriptedGeocoder>();
+    std::shared_ptr<HttpTransport> searchTransport = std::make_shared<NoNetwork>();
     ScriptedLocationManager* manager = nullptr;
     std::vector<CoordinatesResult> answers;
+    std::vector<int> answerOrder;
 };
 
 TEST_F(LocationServiceTest, BecomesTheDelegateAtKilometreAccuracy)
@@ -140,8 +177,8 @@ TEST_F(LocationServiceTest, BecomesTheDelegateAtKilometreAccuracy)
 TEST_F(LocationServiceTest, WaitingCallersShareOnePermissionAndOneLocationRequestAndGetTheFixInOrder)
 {
     auto service = makeService();
-    for (int i = 0; i < 3; ++i)
-        askForPosition(*service);
+    for (int caller = 1; caller <= 3; ++caller)
+        askForPosition(*service, caller);
     executor.runUntilIdle();
     EXPECT_EQ(manager->authorizationRequests, 1);
     EXPECT_EQ(manager->locationRequests, 0);
@@ -157,6 +194,7 @@ TEST_F(LocationServiceTest, WaitingCallersShareOnePermissionAndOneLocationReques
     ASSERT_EQ(answers.size(), 3u);
     for (const auto& answer : answers)
         EXPECT_EQ(answer, CoordinatesResult(Coordinates{21.4225, 39.8262}));
+    EXPECT_EQ(answerOrder, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(defaults.doubleValue("cached_lat"), 21.4225);
     EXPECT_EQ(defaults.doubleValue("cached_lon"), 39.8262);
     EXPECT_EQ(service->cachedCoordinates(), (Coordinates{21.4225, 39.8262}));
@@ -485,6 +523,81 @@ TEST_F(LocationServiceTest, FailedResolutionAfterAFixDoesNotDisturbTheCallers)
     EXPECT_EQ(answers, (std::vector<CoordinatesResult>{Coordinates{3, 4}}));
     EXPECT_EQ(geocoder->calls.size(), 1u);
     EXPECT_FALSE(service->cityName());
+}
+
+TEST_F(LocationServiceTest, FixReachesTheCallersWhileItsPlaceIsStillBeingResolved)
+{
+    auto pending = std::make_shared<PendingGeocoder>();
+    auto service = makeService(pending);
+    manager->status = Status::authorizedAlways;
+    askForPosition(*service);
+    executor.runUntilIdle();
+    manager->deliver({{21.4225, 39.8262}});
+    executor.runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<CoordinatesResult>{Coordinates{21.4225, 39.8262}}));
+    ASSERT_EQ(pending->pending.size(), 1u);
+    EXPECT_FALSE(service->cityName());
+
+    pending->pending[0].resolve({{"Mecca", "Makkah Province", "SA", "Asia/Riyadh"}});
+    executor.runUntilIdle();
+    EXPECT_EQ(service->cityName(), "Mecca, Makkah Province");
+    EXPECT_EQ(defaults.stringValue("cached_city"), "Mecca, Makkah Province");
+}
+
+// Nothing marks a resolution as under way, so a second one for the same place asks again; the
+// answer that arrives last is the one that stays.
+TEST_F(LocationServiceTest, OverlappingResolutionsOfOnePlaceKeepTheLaterAnswer)
+{
+    auto pending = std::make_shared<PendingGeocoder>();
+    auto service = makeService(pending);
+    auto first = spawn(executor, service->resolvePlace(48.8566, 2.3522));
+    auto second = spawn(executor, service->resolvePlace(48.8566, 2.3522));
+    executor.runUntilIdle();
+    ASSERT_EQ(pending->pending.size(), 2u);
+
+    pending->pending[1].resolve({{"Paris", "Île-de-France", "FR", "Europe/Paris"}});
+    executor.runUntilIdle();
+    EXPECT_EQ(service->cityName(), "Paris, Île-de-France");
+    pending->pending[0].resolve({{"Lutetia", std::nullopt, "FR", "Europe/Paris"}});
+    executor.runUntilIdle();
+    EXPECT_TRUE(first.isDone());
+    EXPECT_TRUE(second.isDone());
+    EXPECT_EQ(service->cityName(), "Lutetia");
+    EXPECT_EQ(defaults.stringValue("cached_city"), "Lutetia");
+}
+
+// The view model and the city search window reach the search through the service.
+TEST_F(LocationServiceTest, CitySearchGoesToTheGeocodingServiceAsTyped)
+{
+    auto transport = std::make_shared<ScriptedTransport>();
+    transport->response.body =
+        R"([{"lat":"24.4686","lon":"39.6142","display_name":"Medina","address":{"city":"Medina",)"
+        R"("state":"Al Madinah Province","country":"Saudi Arabia","country_code":"sa"}}])";
+    searchTransport = transport;
+    std::shared_ptr<LocationProviding> service = makeService();
+    auto search = spawn(executor, service->searchCities("Medina ", "SA"));
+    executor.runUntilIdle();
+    ASSERT_TRUE(search.isDone());
+    const auto results = search.result();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].label, "Medina, Al Madinah Province, Saudi Arabia");
+    EXPECT_EQ(results[0].coordinates, (Coordinates{24.4686, 39.6142}));
+    EXPECT_EQ(results[0].countryCode, "SA");
+    ASSERT_EQ(transport->requests.size(), 1u);
+    EXPECT_EQ(transport->requests[0].url, "https://geo.test/search?q=Medina%20&format=jsonv2&addressdetails=1"
+                                          "&limit=8&featuretype=city&countrycodes=sa");
+    EXPECT_TRUE(log->entries().empty());
+}
+
+TEST_F(LocationServiceTest, FailedCitySearchIsLoggedAndFindsNothing)
+{
+    auto service = makeService();
+    auto search = spawn(executor, service->searchCities("Medina", std::nullopt));
+    executor.runUntilIdle();
+    ASSERT_TRUE(search.isDone());
+    EXPECT_TRUE(search.result().empty());
+    EXPECT_EQ(log->entries(), (std::vector<LogEntry>{{"com.zelmor.prayer", "location", LogLevel::error,
+                                                      "Nominatim search failed: offline"}}));
 }
 
 }  // namespace
