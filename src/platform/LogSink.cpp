@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -176,14 +177,25 @@ std::string integerText(const Specifier& specifier, const LogArgument& argument)
     return naturalText(argument);
 }
 
+// printf writes the locale's radix character; log lines always use a full stop.
+std::string withFullStop(std::string text)
+{
+    const std::string_view radix = std::localeconv()->decimal_point;
+    if (radix.empty() || radix == ".")
+        return text;
+    if (const auto at = text.find(radix); at != std::string::npos)
+        text.replace(at, radix.size(), ".");
+    return text;
+}
+
 std::string floatingText(const Specifier& specifier, const LogArgument& argument)
 {
     if (const auto* value = std::get_if<double>(&argument))
-        return printNumber(specifier, "", specifier.conversion, *value);
+        return withFullStop(printNumber(specifier, "", specifier.conversion, *value));
     if (const auto* value = std::get_if<std::int64_t>(&argument))
-        return printNumber(specifier, "", specifier.conversion, static_cast<double>(*value));
+        return withFullStop(printNumber(specifier, "", specifier.conversion, static_cast<double>(*value)));
     if (const auto* value = std::get_if<std::uint64_t>(&argument))
-        return printNumber(specifier, "", specifier.conversion, static_cast<double>(*value));
+        return withFullStop(printNumber(specifier, "", specifier.conversion, static_cast<double>(*value)));
     return naturalText(argument);
 }
 
