@@ -82,10 +82,18 @@ TEST(CalculationParametersJson, EachRequiredKeyIsRequired)
 {
     for (const char* key : {"method", "fajrAngle", "ishaAngle", "ishaInterval", "madhab", "adjustments", "rounding",
                             "shafaq", "methodAdjustments"}) {
-        json j = muslimWorldLeagueDocument();
-        j.erase(key);
-        EXPECT_THROW(j.get<CalculationParameters>(), DecodingError) << key;
+        json missing = muslimWorldLeagueDocument();
+        missing.erase(key);
+        EXPECT_THROW(missing.get<CalculationParameters>(), DecodingError) << key;
+        // Null stands for absent only where absence is allowed.
+        json null = muslimWorldLeagueDocument();
+        null[key] = nullptr;
+        EXPECT_THROW(null.get<CalculationParameters>(), DecodingError) << key << " null";
     }
+    json adjustment = muslimWorldLeagueDocument();
+    adjustment["adjustments"]["isha"] = nullptr;
+    EXPECT_THROW(adjustment.get<CalculationParameters>(), DecodingError);
+    EXPECT_THROW(json::parse(R"({"latitude":1,"longitude":null})").get<Coordinates>(), DecodingError);
 }
 
 TEST(CalculationParametersJson, WrongValuesFail)

@@ -48,7 +48,7 @@ TEST(SeasonalTwilight, SeasonalDayInTheSouth)
     EXPECT_EQ(minutesOn(173, 2024, -33), 0);
     // 1 January 2023: n = 1 − 172 + 365 = 194, on the falling segment d → c: 183 + (137 − 183)/46 × 11.
     EXPECT_DOUBLE_EQ(minutesOn(1, 2023, -33), 183 + (137.0 - 183) / 46 * 11);
-    // Latitude −0.0001 takes the southern day: 1 January is far from its winter solstice.
+    // Latitude −0.0001 takes the southern day: day 172 of 2023 is n = 0 there, n = 182 in the north.
     EXPECT_NE(minutesOn(172, 2023, -0.0001), minutesOn(172, 2023, 0));
     EXPECT_EQ(minutesOn(172, 2023, -0.0001), 0);
 }
