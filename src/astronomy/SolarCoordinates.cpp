@@ -42,15 +42,28 @@ double julianDay(const DateComponents& c)
     return julianDay(c.year.value_or(1), c.month.value_or(1), c.day.value_or(1), hours);
 }
 
-double apparentSolarLongitude(double T, double L0)
+namespace {
+
+// The low-precision longitude of the Moon's ascending node, 125.04 − 1934.136 T, in radians: the apparent longitude
+// takes its sine and the apparent obliquity its cosine.
+double lowPrecisionNode(double T) { return radians(125.04 - 1934.136 * T); }
+
+// The apparent longitude with the sine of the low-precision node already known.
+double apparentSolarLongitude(double T, double L0, double sinNode)
 {
     const double T2 = T * T;
     const double M = normalizedDegrees(357.52911 + 35999.05029 * T - 0.0001537 * T2);
     const double C = (1.914602 - 0.004817 * T - 0.000014 * T2) * sinDeg(M) + (0.019993 - 0.000101 * T) * sinDeg(2 * M)
                      + 0.000289 * sinDeg(3 * M);
     const double trueLongitude = L0 + C;
-    const double omega = 125.04 - 1934.136 * T;
-    return normalizedDegrees(trueLongitude - 0.00569 - 0.00478 * sinDeg(omega));
+    return normalizedDegrees(trueLongitude - 0.00569 - 0.00478 * sinNode);
+}
+
+}  // namespace
+
+double apparentSolarLongitude(double T, double L0)
+{
+    return apparentSolarLongitude(T, L0, std::sin(lowPrecisionNode(T)));
 }
 
 SolarCoordinates solarCoordinates(double jd)
@@ -62,7 +75,8 @@ SolarCoordinates solarCoordinates(double jd)
     const double L0 = normalizedDegrees(280.4664567 + 36000.76983 * T + 0.0003032 * T2);
     const double Lp = normalizedDegrees(218.3165 + 481267.8813 * T);
     const double omega = normalizedDegrees(125.04452 - 1934.136261 * T + 0.0020708 * T2 + T3 / 450000);
-    const double lambda = apparentSolarLongitude(T, L0);
+    const double node = lowPrecisionNode(T);
+    const double lambda = apparentSolarLongitude(T, L0, std::sin(node));
 
     const double d = (36525 * T + 2451545) - 2451545;
     const double theta0 = normalizedDegrees(280.46061837 + 360.98564736629 * d + 0.000387933 * T2 - T3 / 38710000);
@@ -73,7 +87,7 @@ SolarCoordinates solarCoordinates(double jd)
                             + (0.1 / 3600) * cosDeg(2 * Lp) - (0.09 / 3600) * cosDeg(2 * omega);
 
     const double epsilon0 = 23.439291 - 0.013004167 * T - 0.0000001639 * T2 + 0.0000005036 * T3;
-    const double epsilon = epsilon0 + 0.00256 * cosDeg(125.04 - 1934.136 * T);
+    const double epsilon = epsilon0 + 0.00256 * std::cos(node);
 
     const double sinLambda = sinDeg(lambda);
     const double declination = degrees(std::asin(sinDeg(epsilon) * sinLambda));
