@@ -134,12 +134,24 @@ HourAngleTrig HourAngleTrig::make(double latitude, double declination)
     return HourAngleTrig{sinDeg(latitude), cosDeg(latitude), sinDeg(declination), cosDeg(declination)};
 }
 
+double approximateHourAngle(double h0, const HourAngleTrig& trig)
+{
+    return degrees(
+        std::acos((sinDeg(h0) - trig.sinLatitude * trig.sinDeclination) / (trig.cosLatitude * trig.cosDeclination)));
+}
+
 double correctedHourAngle(double m0, double h0, const HourAngleTrig& trig, double L, bool afterTransit, double theta,
                           double alpha, double previousAlpha, double nextAlpha, double delta, double previousDelta,
                           double nextDelta)
 {
-    const double H0 = degrees(
-        std::acos((sinDeg(h0) - trig.sinLatitude * trig.sinDeclination) / (trig.cosLatitude * trig.cosDeclination)));
+    return correctedHourAngleFrom(m0, h0, approximateHourAngle(h0, trig), trig, L, afterTransit, theta, alpha,
+                                  previousAlpha, nextAlpha, delta, previousDelta, nextDelta);
+}
+
+double correctedHourAngleFrom(double m0, double h0, double H0, const HourAngleTrig& trig, double L, bool afterTransit,
+                              double theta, double alpha, double previousAlpha, double nextAlpha, double delta,
+                              double previousDelta, double nextDelta)
+{
     const double m = afterTransit ? m0 + H0 / 360 : m0 - H0 / 360;
     const double thetaM = normalizedDegrees(theta + 360.985647 * m);
     const double alphaM = normalizedDegrees(interpolateAngles(alpha, previousAlpha, nextAlpha, m));

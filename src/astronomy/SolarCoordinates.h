@@ -69,9 +69,14 @@ struct HourAngleTrig {
     static HourAngleTrig make(double latitude, double declination);
 };
 
+// The first step of the corrected hour angle: the hour angle in degrees at which the sun, at the day's
+// declination, stands at altitude `h0`; NaN when it never does. Sunrise and sunset share it.
+double approximateHourAngle(double h0, const HourAngleTrig& trig);
+
 // Hours of the UTC day at which the sun's altitude is `h0` degrees before or after the transit; NaN when the
 // sun never reaches that altitude. The second form takes the latitude as `HourAngleTrig::make(latitude,
-// declination)`, computed once for all the altitudes of a day.
+// declination)`, computed once for all the altitudes of a day; `correctedHourAngleFrom` also takes
+// `approximateHourAngle(h0, trig)`, computed once for altitudes met both before and after the transit.
 double correctedHourAngle(double approximateTransit, double h0, double latitude, double longitude, bool afterTransit,
                           double siderealTime, double rightAscension, double previousRightAscension,
                           double nextRightAscension, double declination, double previousDeclination,
@@ -80,5 +85,9 @@ double correctedHourAngle(double approximateTransit, double h0, const HourAngleT
                           bool afterTransit, double siderealTime, double rightAscension, double previousRightAscension,
                           double nextRightAscension, double declination, double previousDeclination,
                           double nextDeclination);
+double correctedHourAngleFrom(double approximateTransit, double h0, double approximateHourAngle,
+                              const HourAngleTrig& trig, double longitude, bool afterTransit, double siderealTime,
+                              double rightAscension, double previousRightAscension, double nextRightAscension,
+                              double declination, double previousDeclination, double nextDeclination);
 
 }  // namespace PrayerAstronomy

@@ -40,11 +40,12 @@ std::optional<SolarTime> SolarTime::make(const DateComponents& date, const Coord
         correctedTransit(m0, longitude, theta, alpha, days.previous.rightAscension.degrees,
                          days.next.rightAscension.degrees);
     const HourAngleTrig trig = HourAngleTrig::make(latitude, solar.declination.degrees);
+    const double H0 = approximateHourAngle(sunriseAltitude, trig);
     auto eventHours = [&](bool afterTransit) {
-        return correctedHourAngle(m0, sunriseAltitude, trig, longitude, afterTransit, theta, alpha,
-                                  days.previous.rightAscension.degrees, days.next.rightAscension.degrees,
-                                  solar.declination.degrees, days.previous.declination.degrees,
-                                  days.next.declination.degrees);
+        return correctedHourAngleFrom(m0, sunriseAltitude, H0, trig, longitude, afterTransit, theta, alpha,
+                                      days.previous.rightAscension.degrees, days.next.rightAscension.degrees,
+                                      solar.declination.degrees, days.previous.declination.degrees,
+                                      days.next.declination.degrees);
     };
 
     const auto transit = timeComponents(transitHours, day);

@@ -127,6 +127,11 @@ TEST(SolarCoordinates, HourAngleWithoutSolutionIsNotANumber)
         days.previous.rightAscension.degrees, days.next.rightAscension.degrees, days.day.declination.degrees,
         days.previous.declination.degrees, days.next.declination.degrees);
     EXPECT_TRUE(std::isnan(hours));
+    const HourAngleTrig trig = HourAngleTrig::make(80, days.day.declination.degrees);
+    EXPECT_TRUE(std::isnan(approximateHourAngle(sunriseAltitude, trig)));
+    // At 40° N near the June solstice the sun sets about 7½ hours (112.6°) after the transit.
+    const HourAngleTrig fortyNorth = HourAngleTrig::make(40, days.day.declination.degrees);
+    EXPECT_NEAR(approximateHourAngle(sunriseAltitude, fortyNorth), 112.6, 0.1);
 }
 
 // ---- UTC calendar, time components and rounding -------------------------------------------------------------
