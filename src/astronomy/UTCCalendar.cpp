@@ -96,13 +96,20 @@ const UTCCalendar& utcGregorianCalendar()
 
 std::optional<DateComponents> timeComponents(double hours, const DateComponents& date)
 {
-    if (!std::isnormal(hours)) return std::nullopt;
+    // One result object on every path, filled in place: a record built apart and then copied into the optional
+    // stalls on the copy and costs more than the arithmetic.
+    std::optional<DateComponents> result;
+    if (!std::isnormal(hours)) return result;
     const double hour = std::floor(hours);
     const double minute = std::floor((hours - hour) * 60);
     const double second = std::floor((hours - (hour + minute / 60)) * 60 * 60);
     // Anything beyond an int's hours is far outside the covered years anyway.
-    if (!(std::abs(hour) < 1e9)) return std::nullopt;
-    return DateComponents{date.year, date.month, date.day, int(hour), int(minute), int(second)};
+    if (!(std::abs(hour) < 1e9)) return result;
+    result.emplace(date);
+    result->hour = int(hour);
+    result->minute = int(minute);
+    result->second = int(second);
+    return result;
 }
 
 Instant roundedMinute(Instant instant, Rounding rounding)
