@@ -119,10 +119,12 @@ Instant roundedMinute(Instant instant, Rounding rounding)
     const double whole = std::floor(instant);
     if (!covered(whole)) return instant;  // also NaN and infinities
     const double second = whole - 60 * std::floor(whole / 60);
+    // `second` is a whole number from 0 to 59, so round(second / 60) and ceil(second / 60) are 0 or 1: 30 seconds
+    // and more round to the next minute, any second above 0 rounds up.
     double result = whole;
     switch (rounding) {
-    case Rounding::nearest: result = whole - second + 60 * std::round(second / 60); break;
-    case Rounding::up: result = whole - second + 60 * std::ceil(second / 60); break;
+    case Rounding::nearest: result = whole - second + (second >= 30 ? 60 : 0); break;
+    case Rounding::up: result = whole - second + (second > 0 ? 60 : 0); break;
     case Rounding::none: break;
     }
     return covered(result) ? result : instant;

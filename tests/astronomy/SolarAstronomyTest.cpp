@@ -233,6 +233,19 @@ TEST(RoundedMinute, NearestUpAndNone)
     EXPECT_EQ(roundedMinute(1e300, Rounding::nearest), 1e300);
 }
 
+TEST(RoundedMinute, EverySecondOfAMinute)
+{
+    // minute + round(second / 60), halves away from zero, and minute + ceil(second / 60), after and before 1970.
+    for (double minuteStart : {utc(2024, 3, 20, 12, 34), utc(1969, 7, 20, 20, 17), utc(-4000, 1, 1)}) {
+        for (int second = 0; second < 60; ++second) {
+            const double t = minuteStart + second + 0.75;
+            EXPECT_EQ(roundedMinute(t, Rounding::nearest), minuteStart + 60 * std::round(second / 60.0)) << second;
+            EXPECT_EQ(roundedMinute(t, Rounding::up), minuteStart + 60 * std::ceil(second / 60.0)) << second;
+            EXPECT_EQ(roundedMinute(t, Rounding::none), minuteStart + second) << second;
+        }
+    }
+}
+
 // ---- Solar time ---------------------------------------------------------------------------------------------
 
 TEST(SolarTime, DayInNewYork)
