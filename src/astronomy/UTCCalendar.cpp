@@ -75,7 +75,8 @@ std::optional<DateComponents> UTCCalendar::components(Instant instant) const
 std::optional<Instant> UTCCalendar::addingDays(int days, Instant instant) const
 {
     const Instant result = instant + double(int64_t(days) * secondsPerDay);
-    if (!components(instant) || !components(result)) return std::nullopt;
+    // Both must have components; `covered` of the whole second tells so without forming them.
+    if (!covered(std::floor(instant)) || !covered(std::floor(result))) return std::nullopt;
     return result;
 }
 

@@ -172,6 +172,10 @@ TEST(UTCCalendar, ComponentsAndDayOfYear)
     EXPECT_EQ(calendar.addingDays(1, utc(2024, 2, 28)), utc(2024, 2, 29));
     EXPECT_EQ(calendar.addingDays(1, utc(2024, 12, 31)), utc(2025, 1, 1));
     EXPECT_EQ(calendar.addingDays(1, *calendar.date(DateComponents::civil(32767, 12, 31))), std::nullopt);
+    EXPECT_EQ(calendar.addingDays(-1, *calendar.date(DateComponents::civil(-32767, 1, 1))), std::nullopt);
+    EXPECT_EQ(calendar.addingDays(1, std::numeric_limits<double>::quiet_NaN()), std::nullopt);
+    EXPECT_EQ(calendar.addingDays(1, -std::numeric_limits<double>::infinity()), std::nullopt);
+    EXPECT_EQ(calendar.addingDays(-1, utc(2024, 3, 1, 0, 0, 0.5)), utc(2024, 2, 29, 0, 0, 0.5));
 }
 
 struct TimeComponentsCase {
