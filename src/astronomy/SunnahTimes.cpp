@@ -11,8 +11,8 @@ std::optional<SunnahTimes> SunnahTimes::make(const PrayerTimes& today)
     if (!tomorrow) return std::nullopt;
     const auto fields = calendar.components(*tomorrow);
     if (!fields) return std::nullopt;
-    const auto next = PrayerTimes::make(today.coordinates(), DateComponents::civil(*fields->year, *fields->month, *fields->day),
-                                        today.calculationParameters());
+    const auto tomorrowDate = DateComponents::civil(*fields->year, *fields->month, *fields->day);
+    const auto next = PrayerTimes::make(today.coordinates(), tomorrowDate, today.calculationParameters());
     if (!next) return std::nullopt;
     return ofNight(today.maghrib(), next->fajr());
 }

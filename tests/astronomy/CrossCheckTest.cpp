@@ -47,7 +47,9 @@ std::vector<year_month_day> dates()
     for (sys_days d = sys_days{2024y / January / 3}; d < sys_days{2025y / January / 1}; d += days{11}) {
         result.emplace_back(d);
     }
-    for (auto d : {1990y / July / 4, 2000y / January / 1, 2035y / November / 11, 2050y / June / 21}) result.push_back(d);
+    for (auto d : {1990y / July / 4, 2000y / January / 1, 2035y / November / 11, 2050y / June / 21}) {
+        result.push_back(d);
+    }
     return result;
 }
 

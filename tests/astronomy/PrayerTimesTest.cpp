@@ -382,8 +382,8 @@ TEST(PrayerTimes, SingaporeAddsAMinuteThenRoundsUp)
         const Coordinates where{1.35, longitude};
         const SolarDay day = solarDay(where, 2024, 5, 10);
         const double transitMinute = day.transit - row.transitSecond;
-        EXPECT_EQ(text(timesOf(where, 2024, 5, 10, p).dhuhr()), text(transitMinute + 60 * row.minutesAfterTransitMinute))
-            << "transit " << text(day.transit);
+        const double expected = transitMinute + 60 * row.minutesAfterTransitMinute;
+        EXPECT_EQ(text(timesOf(where, 2024, 5, 10, p).dhuhr()), text(expected)) << "transit " << text(day.transit);
     }
 }
 
