@@ -35,8 +35,6 @@ AppClock::AppClock(Executor& executor, const WallClock& wallClock, bool availabl
 
 double AppClock::now() const
 {
-    if (!isAvailable.get())
-        return wallClock_.now();
     return virtualDate(wallClock_.now());
 }
 
