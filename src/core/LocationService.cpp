@@ -61,13 +61,6 @@ LocationService::LocationService(std::unique_ptr<LocationManager> manager, std::
         throw std::invalid_argument("LocationService needs a location manager, a geocoder and a search client");
 }
 
-std::optional<Coordinates> LocationService::cachedCoordinates() const
-{
-    if (!cachedLat_ || !cachedLon_)
-        return std::nullopt;
-    return Coordinates{*cachedLat_, *cachedLon_};
-}
-
 // Both at 0 means nothing was ever stored, so not even the place is taken then. A stored
 // position out of range is no position either.
 void LocationService::loadCachedLocation()
@@ -76,8 +69,7 @@ void LocationService::loadCachedLocation()
     const double longitude = defaults_.doubleValue(cachedLongitudeKey).value_or(0);
     if ((latitude == 0 && longitude == 0) || !isPosition(latitude, longitude))
         return;
-    cachedLat_ = latitude;
-    cachedLon_ = longitude;
+    cachedCoordinates_ = Coordinates{latitude, longitude};
     cityName_ = defaults_.stringValue(cachedCityKey);
     countryCode_ = defaults_.stringValue(cachedCountryCodeKey);
     if (const auto identifier = defaults_.stringValue(cachedTimeZoneKey))
@@ -147,8 +139,7 @@ void LocationService::answerWaiters(const CoordinatesResult& result)
 
 void LocationService::cacheFix(double latitude, double longitude)
 {
-    cachedLat_ = latitude;
-    cachedLon_ = longitude;
+    cachedCoordinates_ = Coordinates{latitude, longitude};
     defaults_.setDouble(cachedLatitudeKey, latitude);
     defaults_.setDouble(cachedLongitudeKey, longitude);
     spawn(executor_, resolvePlaceIgnoringErrors(weak_from_this(), latitude, longitude));

@@ -42,7 +42,7 @@ public:
 
     Task<CoordinatesResult> currentCoordinates() override;
     Task<void> resolvePlace(double latitude, double longitude) override;
-    std::optional<Coordinates> cachedCoordinates() const override;
+    std::optional<Coordinates> cachedCoordinates() const override { return cachedCoordinates_; }
     std::optional<std::string> cityName() const override { return cityName_; }
     std::optional<std::string> countryCode() const override { return countryCode_; }
     TimeZone timeZone() const override { return timeZone_; }
@@ -87,8 +87,7 @@ private:
     const WallClock& wallClock_;
 
     std::vector<Waiter> continuations_;
-    std::optional<double> cachedLat_;
-    std::optional<double> cachedLon_;
+    std::optional<Coordinates> cachedCoordinates_;
     std::optional<std::string> cityName_;
     std::optional<std::string> countryCode_;
     TimeZone timeZone_;
