@@ -1,7 +1,7 @@
 #include "AcceptableContentType.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/HttpTransport.h"
+
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -12,18 +12,11 @@ namespace {
 
 constexpr const char* jsonType = "application/json";
 
-bool isJsonText(const std::string& text)
-{
-    std::string lower = text;
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower == jsonType;
-}
-
 }  // namespace
 
 AcceptableContentType::AcceptableContentType(std::string rawValue)
 {
-    if (!isJsonText(rawValue))
+    if (!sameTextIgnoringCase(rawValue, jsonType))
         other_ = std::move(rawValue);
 }
 

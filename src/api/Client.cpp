@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <any>
-#include <cctype>
 #include <stdexcept>
 #include <utility>
 
@@ -82,13 +81,6 @@ std::string_view trimmed(std::string_view text)
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
-bool sameTextIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
 }
 
 std::vector<std::string_view> nonEmptyParts(std::string_view text, char separator)

@@ -1,7 +1,6 @@
 #include "DesktopTokenMiddleware.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 #include <utility>
 
@@ -13,9 +12,7 @@ constexpr std::string_view tokenHeader = "x-desktop-token";
 
 bool isTokenHeader(const HttpHeader& header)
 {
-    return std::ranges::equal(header.name, tokenHeader, [](unsigned char a, unsigned char b) {
-        return std::tolower(a) == std::tolower(b);
-    });
+    return sameTextIgnoringCase(header.name, tokenHeader);
 }
 
 // A stored token is not checked when it is read; one with control characters would break the

@@ -5,15 +5,17 @@
 
 namespace zelmor {
 
+bool sameTextIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
 std::string HttpResponse::header(std::string_view name) const
 {
-    auto sameText = [](std::string_view a, std::string_view b) {
-        return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-            return std::tolower(x) == std::tolower(y);
-        });
-    };
     for (const auto& h : headers)
-        if (sameText(h.name, name))
+        if (sameTextIgnoringCase(h.name, name))
             return h.value;
     return {};
 }

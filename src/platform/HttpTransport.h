@@ -34,6 +34,9 @@ struct HttpResponse {
     std::string header(std::string_view name) const;
 };
 
+// Equal when they differ at most in the case of ASCII letters, as header names and media types compare.
+bool sameTextIgnoringCase(std::string_view a, std::string_view b);
+
 // The request never produced a response: no connection, time-out, bad URL, TLS failure.
 // A cancelled request ends with CancellationError instead.
 struct HttpTransportError : std::runtime_error {
