@@ -59,9 +59,13 @@ public:
         return false;
     }
 
-    std::optional<char> next() const
+    // A field followed by its separator; none when either is missing.
+    std::optional<int> digitsThen(std::size_t count, char separator)
     {
-        return position_ < text_.size() ? std::optional(text_[position_]) : std::nullopt;
+        auto value = digits(count);
+        if (!value || !skip(separator))
+            return std::nullopt;
+        return value;
     }
 
     bool atEnd() const { return position_ == text_.size(); }
@@ -96,11 +100,9 @@ std::optional<int> zoneOffsetSeconds(Reader& reader)
     int sign = reader.skip('+') ? 1 : reader.skip('-') ? -1 : 0;
     if (sign == 0)
         return std::nullopt;
-    auto hours = reader.digits(2);
-    if (!hours || !reader.skip(':'))
-        return std::nullopt;
+    auto hours = reader.digitsThen(2, ':');
     auto minutes = reader.digits(2);
-    if (!minutes || *hours > 23 || *minutes > 59)
+    if (!hours || !minutes || *hours > 23 || *minutes > 59)
         return std::nullopt;
     return sign * (*hours * 3600 + *minutes * 60);
 }
@@ -108,23 +110,13 @@ std::optional<int> zoneOffsetSeconds(Reader& reader)
 std::optional<double> parseInternetDateTime(std::string_view text)
 {
     Reader reader(text);
-    auto year = reader.digits(4);
-    if (!year || !reader.skip('-'))
-        return std::nullopt;
-    auto month = reader.digits(2);
-    if (!month || !reader.skip('-'))
-        return std::nullopt;
-    auto day = reader.digits(2);
-    if (!day || !reader.skip('T'))
-        return std::nullopt;
-    auto hour = reader.digits(2);
-    if (!hour || !reader.skip(':'))
-        return std::nullopt;
-    auto minute = reader.digits(2);
-    if (!minute || !reader.skip(':'))
-        return std::nullopt;
+    auto year = reader.digitsThen(4, '-');
+    auto month = reader.digitsThen(2, '-');
+    auto day = reader.digitsThen(2, 'T');
+    auto hour = reader.digitsThen(2, ':');
+    auto minute = reader.digitsThen(2, ':');
     auto second = reader.digits(2);
-    if (!second)
+    if (!year || !month || !day || !hour || !minute || !second)
         return std::nullopt;
     int milliseconds = 0;
     if (reader.skip('.')) {
