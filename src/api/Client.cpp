@@ -194,44 +194,44 @@ Client::Client(std::string serverURL, std::shared_ptr<HttpTransport> transport,
 {
     if (!transport || std::ranges::find(middlewares, nullptr) != middlewares.end())
         throw std::invalid_argument("the API client needs a transport and real middlewares");
-    client_ = std::make_shared<const ClientEngine>(
+    engine_ = std::make_shared<const ClientEngine>(
         ClientEngine{std::move(serverURL), std::move(transport), std::move(middlewares)});
 }
 
 Task<Ops::desktopLink_registerDevice::Output> Client::desktopLink_registerDevice(
     Ops::desktopLink_registerDevice::Input input)
 {
-    return call<Ops::desktopLink_registerDevice::Output>(client_, registerDeviceRoute, std::move(input));
+    return call<Ops::desktopLink_registerDevice::Output>(engine_, registerDeviceRoute, std::move(input));
 }
 
 Task<Ops::desktopLink_createPairingSession::Output> Client::desktopLink_createPairingSession(
     Ops::desktopLink_createPairingSession::Input input)
 {
-    return call<Ops::desktopLink_createPairingSession::Output>(client_, createPairingSessionRoute, std::move(input));
+    return call<Ops::desktopLink_createPairingSession::Output>(engine_, createPairingSessionRoute, std::move(input));
 }
 
 Task<Ops::desktopLink_getStatus::Output> Client::desktopLink_getStatus(Ops::desktopLink_getStatus::Input input)
 {
-    return call<Ops::desktopLink_getStatus::Output>(client_, getStatusRoute, std::move(input));
+    return call<Ops::desktopLink_getStatus::Output>(engine_, getStatusRoute, std::move(input));
 }
 
 Task<Ops::desktopLink_updateDesktopPrayerPreferences::Output> Client::desktopLink_updateDesktopPrayerPreferences(
     Ops::desktopLink_updateDesktopPrayerPreferences::Input input)
 {
-    return call<Ops::desktopLink_updateDesktopPrayerPreferences::Output>(client_, updatePreferencesRoute,
+    return call<Ops::desktopLink_updateDesktopPrayerPreferences::Output>(engine_, updatePreferencesRoute,
                                                                           std::move(input));
 }
 
 Task<Ops::desktopLink_signOutDevice::Output> Client::desktopLink_signOutDevice(
     Ops::desktopLink_signOutDevice::Input input)
 {
-    return call<Ops::desktopLink_signOutDevice::Output>(client_, signOutDeviceRoute, std::move(input));
+    return call<Ops::desktopLink_signOutDevice::Output>(engine_, signOutDeviceRoute, std::move(input));
 }
 
 Task<Ops::desktopLink_requestDownloadLink::Output> Client::desktopLink_requestDownloadLink(
     Ops::desktopLink_requestDownloadLink::Input input)
 {
-    return call<Ops::desktopLink_requestDownloadLink::Output>(client_, requestDownloadLinkRoute, std::move(input));
+    return call<Ops::desktopLink_requestDownloadLink::Output>(engine_, requestDownloadLinkRoute, std::move(input));
 }
 
 }  // namespace zelmor

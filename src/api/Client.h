@@ -38,7 +38,7 @@ public:
         Operations::desktopLink_requestDownloadLink::Input input) override;
 
 private:
-    std::shared_ptr<const ClientEngine> client_;
+    std::shared_ptr<const ClientEngine> engine_;
 };
 
 }  // namespace zelmor
