@@ -19,7 +19,8 @@ using nlohmann::json;
 std::string decimalText(double value)
 {
     std::array<char, 64> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     if (error != std::errc())
         throw GeocodingError("coordinate cannot be written");
     return std::string(buffer.data(), end);

@@ -50,7 +50,10 @@ protected:
         return std::make_shared<NominatimClient>(transport, executor, std::move(baseUrl));
     }
 
-    NominatimReverseGeocoder geocoder() { return NominatimReverseGeocoder(client(), CountryZoneTable(folder.path() / "zone1970.tab")); }
+    NominatimReverseGeocoder geocoder()
+    {
+        return NominatimReverseGeocoder(client(), CountryZoneTable(folder.path() / "zone1970.tab"));
+    }
 
     // Runs a reverse geocoding to its end: the placemarks, or the error it threw.
     TaskHandle<std::vector<Placemark>> reverse(double latitude, double longitude, std::string body, int status = 200)
@@ -98,7 +101,6 @@ TEST_F(NominatimTest, RequestsStartAtLeastASecondApartWhoeverSendsThem)
 
 TEST_F(NominatimTest, RequestCarriesTheUserAgentAndTheTimeOut)
 {
-    executor.runUntilIdle();
     spawn(executor, fetch(client("https://geo.test/"), "x y"));
     executor.runUntilIdle();
     ASSERT_EQ(transport->requests.size(), 1u);
