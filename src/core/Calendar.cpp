@@ -38,10 +38,13 @@ std::string utf8(const icu::UnicodeString& text)
     return result;
 }
 
-bool isUnknownZone(const icu::TimeZone& zone)
+// The zone's identifier; none when there is no zone or ICU did not recognise it.
+std::optional<std::string> knownIdentifier(const icu::TimeZone* zone)
 {
     icu::UnicodeString id;
-    return zone.getID(id) == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID);
+    if (!zone || zone->getID(id) == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID))
+        return std::nullopt;
+    return utf8(id);
 }
 
 // The ICU zone of a validated identifier.
@@ -131,20 +134,18 @@ std::unique_ptr<icu::DateFormat> makeFormatter(const DateFormatter::Settings& se
 
 std::optional<TimeZone> TimeZone::named(std::string_view identifier)
 {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(unicode(identifier)));
-    if (!zone || isUnknownZone(*zone))
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(unicode(identifier)));
+    std::optional<std::string> id = knownIdentifier(zone.get());
+    if (!id)
         return std::nullopt;
-    icu::UnicodeString id;
-    return TimeZone(utf8(zone->getID(id)));
+    return TimeZone(std::move(*id));
 }
 
 TimeZone TimeZone::current()
 {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
-    if (!zone || isUnknownZone(*zone))
-        return utc();
-    icu::UnicodeString id;
-    return TimeZone(utf8(zone->getID(id)));
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    std::optional<std::string> id = knownIdentifier(zone.get());
+    return id ? TimeZone(std::move(*id)) : utc();
 }
 
 TimeZone TimeZone::utc()
