@@ -142,7 +142,7 @@ PrayerNotificationPreferences SettingsStore::notificationPreferences() const
     auto preferences = PrayerNotificationPreferences::defaults();
     for (auto kind : allPrayerKinds)
         preferences.start[kind] = defaults_.boolValue(notificationStartKey(kind), preferences.isEnabled(kind));
-    preferences.masterEnabled = boolValue(SettingsKey::notificationMasterEnabled, preferences.masterEnabled);
+    preferences.masterEnabled = defaults_.boolValue(SettingsKey::notificationMasterEnabled, preferences.masterEnabled);
     return preferences;
 }
 
