@@ -16,7 +16,7 @@ class FileUserDefaults final : public UserDefaults {
 public:
     static constexpr const char* fileName = "user-defaults.json";
 
-    // `folder` is created when missing. `log` must outlive the store.
+    // `folder` is created, readable by the user alone, on the first write. `log` must outlive the store.
     FileUserDefaults(std::filesystem::path folder, LogSink& log);
 
     // $XDG_CONFIG_HOME/zelmor-prayer, or ~/.config/zelmor-prayer when the variable is unset or relative.
