@@ -15,10 +15,10 @@ std::string_view rawValue(PrayerNotificationRequestKind kind)
 
 std::string prayerNotificationDay(const Calendar& calendar, double prayerTime)
 {
-    const std::optional<DateComponents> date = calendar.components(prayerTime);
+    const DateComponents date =
+        calendar.components(prayerTime).value_or(DateComponents{.year = 0, .month = 0, .day = 0});
     char day[48];
-    std::snprintf(day, sizeof day, "%04d-%02d-%02d", date ? date->year : 0, date ? date->month : 0,
-                  date ? date->day : 0);
+    std::snprintf(day, sizeof day, "%04d-%02d-%02d", date.year, date.month, date.day);
     return day;
 }
 
