@@ -3,7 +3,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 PACKAGES=(
-  g++ cmake ninja-build pkg-config
+  clang-19 libclang-rt-19-dev cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-positioning-dev libqt6positioning6-plugins tzdata
   libicu-dev nlohmann-json3-dev libcpp-httplib-dev libsystemd-dev
@@ -24,8 +24,9 @@ ensure_packages() {
 }
 
 # configure_and_build <build dir> <cmake args...>
+# Every tree is built with Clang: GCC 12 destroys temporaries of co_await operands twice.
 configure_and_build() {
   local dir=$1; shift
-  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@"
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-19 "$@"
   cmake --build "$ROOT/$dir" --parallel "$(nproc)"
 }

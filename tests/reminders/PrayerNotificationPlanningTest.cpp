@@ -8,8 +8,6 @@ namespace {
 
 using Kind = PrayerInfo::Kind;
 
-constexpr double minute = 60;
-
 const TimeZone karachi = TimeZone::named("Asia/Karachi").value();
 const std::string verse = "\u201CCall on Me and I will answer you.\u201D (Q 40.60)";
 
