@@ -2,7 +2,7 @@
 
 #include "core/Calendar.h"
 #include "core/PrayerInfo.h"
-#include "reminders/PrayerNotificationCopyPayload.h"
+#include "core/PrayerNotificationCopyPayload.h"
 #include "reminders/PrayerNotificationRequest.h"
 
 #include <cstdint>

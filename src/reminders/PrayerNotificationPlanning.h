@@ -2,8 +2,8 @@
 
 #include "core/Calendar.h"
 #include "core/DailyPrayerSchedule.h"
-#include "reminders/PrayerNotificationCopyPayload.h"
-#include "reminders/PrayerNotificationPreferences.h"
+#include "core/PrayerNotificationCopyPayload.h"
+#include "core/PrayerNotificationPreferences.h"
 #include "reminders/PrayerNotificationRequest.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "reminders/PrayerNotificationCopyPayload.h"
+#include "core/PrayerNotificationCopyPayload.h"
 
 #include <nlohmann/json.hpp>
 #include <unicode/bytestream.h>

@@ -1,4 +1,4 @@
-#include "core/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include "platform/FileUserDefaults.h"
 #include "platform/InMemoryUserDefaults.h"

@@ -1,4 +1,4 @@
-#include "reminders/PrayerNotificationPreferences.h"
+#include "core/PrayerNotificationPreferences.h"
 
 namespace zelmor {
 

@@ -3,9 +3,9 @@
 #include "astronomy/CalculationParameters.h"
 #include "astronomy/PrayerAdjustments.h"
 #include "core/DesktopPresentationOverride.h"
+#include "core/PrayerNotificationCopyPayload.h"
+#include "core/PrayerNotificationPreferences.h"
 #include "platform/UserDefaults.h"
-#include "reminders/PrayerNotificationCopyPayload.h"
-#include "reminders/PrayerNotificationPreferences.h"
 
 #include <optional>
 #include <string>

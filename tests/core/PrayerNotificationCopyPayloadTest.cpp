@@ -1,4 +1,4 @@
-#include "reminders/PrayerNotificationCopyPayload.h"
+#include "core/PrayerNotificationCopyPayload.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
