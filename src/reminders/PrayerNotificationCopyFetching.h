@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/Task.h"
-#include "reminders/PrayerNotificationCopyPayload.h"
+#include "core/PrayerNotificationCopyPayload.h"
 
 #include <string>
 

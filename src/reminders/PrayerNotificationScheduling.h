@@ -3,7 +3,7 @@
 #include "async/Task.h"
 #include "core/Calendar.h"
 #include "core/DailyPrayerSchedule.h"
-#include "reminders/PrayerNotificationPreferences.h"
+#include "core/PrayerNotificationPreferences.h"
 
 #include <vector>
 
