@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AppLogSubsystem.h"
 #include "platform/LogSink.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ private:
 // text, channel and level, to the current sink.
 namespace AppLog {
 
-inline constexpr std::string_view subsystem = "com.zelmor.prayer";
+inline constexpr std::string_view subsystem = appLogSubsystem;
 
 inline constexpr AppLogChannel app{"app"};
 inline constexpr AppLogChannel notch{"notch"};

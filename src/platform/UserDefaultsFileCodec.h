@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/InMemoryUserDefaults.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zelmor {
+
+// The text of the user defaults file: {"format": 1, "values": {key: {kind: value}}}, where the
+// kind is one of "string", "integer", "bool", "double", "date", "data" (base64). JSON has no NaN
+// or infinity: those doubles and dates are the strings "nan", "inf" and "-inf".
+
+// Raised when a file's text cannot be read as user defaults.
+class UserDefaultsFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UserDefaultsFileError when the text, or any one entry, cannot be read.
+InMemoryUserDefaults::Values decodeUserDefaultsFile(std::string_view text);
+
+// Never throws for want of a valid value: invalid UTF-8 in strings is written as U+FFFD.
+std::string encodeUserDefaultsFile(const InMemoryUserDefaults::Values& values);
+
+}  // namespace zelmor
