@@ -5,12 +5,18 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <thread>
 #include <utility>
 
 namespace zelmor {
 
 // A deterministic executor for tests: nothing runs until the test says so, and
 // time moves only through advance(). It is also the wall clock, which moves with it.
+//
+// Without a handler of its own, an unhandled error is rethrown by the runUntilIdle() or
+// advance() call that met it (or the next one), so a test fails where the error happened;
+// one still held when the executor is destroyed is printed and aborts the program.
+// Single-threaded: every call comes from the thread that made it.
 class ManualExecutor final : public Executor, public WallClock {
 public:
     explicit ManualExecutor(double wallStart = 1'700'000'000.0) : wallOffset_(wallStart) {}
@@ -32,18 +38,25 @@ public:
 
     std::size_t pendingTimerCount() const;
 
+protected:
+    void handleUnhandledError(std::exception_ptr error) noexcept override;
+
 private:
     struct Timer {
         std::function<void()> fn;
         std::shared_ptr<TimerHandle::State> state;
     };
     bool runOneDue(double horizon);
+    void rethrowHeldError();
+    void assertOwningThread() const;
 
     double monotonic_ = 0;
     double wallOffset_;
     std::uint64_t nextSequence_ = 0;
     std::deque<std::function<void()>> queue_;
     std::map<std::pair<double, std::uint64_t>, Timer> timers_;
+    std::exception_ptr heldError_;
+    [[maybe_unused]] std::thread::id owner_ = std::this_thread::get_id();
 };
 
 }  // namespace zelmor

@@ -39,6 +39,7 @@ private:
 
 // An observable field. Every write notifies, also of an equal value. Observers run on a
 // later turn, at most once per turn, and see the value after all writes of that turn.
+// What an observer throws goes to the executor's unhandled-error handler.
 template <class T>
 class Observed {
 public:
@@ -92,7 +93,7 @@ private:
         if (shared_->notificationPending)
             return;
         shared_->notificationPending = true;
-        executor_.post([weak = std::weak_ptr<Shared>(shared_)] {
+        executor_.post([weak = std::weak_ptr<Shared>(shared_), &executor = executor_] {
             auto shared = weak.lock();
             if (!shared)
                 return;
@@ -106,7 +107,8 @@ private:
                 if (found == shared->observers.end())
                     continue;
                 auto observer = found->second;
-                observer(shared->value);
+                // One failing observer must not starve the others.
+                executor.runGuarded([&] { observer(shared->value); });
             }
         });
     }

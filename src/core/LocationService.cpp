@@ -1,3 +1,5 @@
+#include "async/Completion.h"
+#include "async/TaskHandle.h"
 #include "core/LocationService.h"
 
 #include "core/AppLog.h"

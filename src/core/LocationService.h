@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/Completion.h"
 #include "async/Executor.h"
 #include "core/LocationProviding.h"
 #include "platform/LocationManager.h"

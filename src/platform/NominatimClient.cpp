@@ -1,3 +1,4 @@
+#include "async/Sleep.h"
 #include "platform/NominatimClient.h"
 
 #include <algorithm>

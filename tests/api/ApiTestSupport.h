@@ -5,7 +5,9 @@
 #include "api/DesktopLinkAPIError.h"
 #include "api/JsonCodec.h"
 #include "async/ManualExecutor.h"
+#include "async/Sleep.h"
 #include "async/Task.h"
+#include "async/TaskHandle.h"
 #include "platform/HttpTransport.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "api/Client.h"
 #include "api/DesktopTokenMiddleware.h"
+#include "async/TaskHandle.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtHttpTransport.h"
 #include "support/LoopbackHttpServer.h"

@@ -3,6 +3,7 @@
 #include "api/Client.h"
 #include "api/ClientError.h"
 #include "api/DesktopTokenMiddleware.h"
+#include "async/TaskHandle.h"
 
 #include <gtest/gtest.h>
 

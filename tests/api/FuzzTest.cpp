@@ -2,6 +2,7 @@
 
 #include "api/Client.h"
 #include "api/Operations.h"
+#include "async/TaskHandle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
+#include "async/Sleep.h"
 #include "async/Task.h"
+#include "async/TaskHandle.h"
 #include "platform/qt/QtExecutor.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,8 @@
+#include "async/Completion.h"
 #include "async/ManualExecutor.h"
+#include "async/Sleep.h"
 #include "async/Task.h"
+#include "async/TaskHandle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "async/ManualExecutor.h"
+#include "async/TaskHandle.h"
 #include "core/AppLog.h"
 #include "core/CitySearch.h"
 #include "support/CapturingLogSink.h"

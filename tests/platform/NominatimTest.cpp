@@ -1,4 +1,5 @@
 #include "async/ManualExecutor.h"
+#include "async/TaskHandle.h"
 #include "platform/NominatimClient.h"
 #include "platform/NominatimReverseGeocoder.h"
 #include "support/TemporaryFolder.h"
@@ -121,8 +122,8 @@ TEST(PercentEncodeQueryValue, KeepsOnlyUnreservedCharacters)
 
 TEST_F(NominatimTest, ReverseGeocodingAsksForTheAddressOfThePosition)
 {
-    reverse(48.8566, 2.3522, "{}");
-    reverse(-33.5, 0.00001, "{}");
+    EXPECT_ANY_THROW(reverse(48.8566, 2.3522, "{}").result()) << "an answer without an address";
+    EXPECT_ANY_THROW(reverse(-33.5, 0.00001, "{}").result());
     ASSERT_EQ(transport->requests.size(), 2u);
     EXPECT_EQ(transport->requests[0].url,
               "https://geo.test/reverse?lat=48.8566&lon=2.3522&format=jsonv2&addressdetails=1");

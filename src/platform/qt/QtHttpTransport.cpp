@@ -1,4 +1,5 @@
 #include "QtHttpTransport.h"
+#include "async/Completion.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -1,3 +1,4 @@
+#include "async/TaskHandle.h"
 #include "core/AppLog.h"
 #include "core/CitySearch.h"
 #include "platform/NominatimReverseGeocoder.h"

@@ -1,3 +1,4 @@
+#include "async/TaskHandle.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtHttpTransport.h"
 #include "support/LoopbackHttpServer.h"
