@@ -1,4 +1,5 @@
 #include "async/ManualExecutor.h"
+#include "async/TaskHandle.h"
 #include "reminders/PrayerAnnouncementFlavor.h"
 #include "reminders/PrayerNotificationScheduling.h"
 
