@@ -1,0 +1,183 @@
+#include "platform/FeedUpdater.h"
+
+#include "platform/HttpUrl.h"
+#include "platform/UpdaterError.h"
+#include "platform/VersionComparator.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#ifndef ZELMOR_UPDATE_FEED_URL
+#error "ZELMOR_UPDATE_FEED_URL must be defined by the build"
+#endif
+
+namespace zelmor {
+
+FeedUpdater::FeedUpdater(std::shared_ptr<HttpTransport> transport, Executor& executor, std::string feedUrl,
+                         std::string currentVersion, UpdaterDelegate& delegate,
+                         std::shared_ptr<UpdateUserDriver> driver)
+    : transport_(std::move(transport)), executor_(executor), feedUrl_(std::move(feedUrl)),
+      currentVersion_(std::move(currentVersion)), delegate_(delegate), driver_(std::move(driver))
+{
+    if (!transport_ || !driver_)
+        throw std::invalid_argument("FeedUpdater needs a transport and a user driver");
+}
+
+FeedUpdater::~FeedUpdater()
+{
+    session_.cancel();
+}
+
+std::string FeedUpdater::feedUrl(std::optional<std::string_view> environmentOverride)
+{
+    if (environmentOverride && isHttpUrl(*environmentOverride))
+        return std::string(*environmentOverride);
+    return ZELMOR_UPDATE_FEED_URL;
+}
+
+std::string FeedUpdater::feedUrlFromEnvironment()
+{
+    const char* value = std::getenv("ZELMOR_UPDATE_FEED_URL");
+    return feedUrl(value ? std::optional<std::string_view>(value) : std::nullopt);
+}
+
+bool FeedUpdater::sessionInProgress() const
+{
+    return session_ && !session_.isDone();
+}
+
+void FeedUpdater::checkForUpdateInformation()
+{
+    if (!sessionInProgress())
+        start(UpdateCheckKind::informationOnly);
+}
+
+void FeedUpdater::checkForUpdates()
+{
+    if (sessionInProgress()) {
+        if (sessionKind_ == UpdateCheckKind::userInitiated)
+            return;
+        session_.cancel();  // the probe ends without a callback
+    }
+    start(UpdateCheckKind::userInitiated);
+}
+
+void FeedUpdater::start(UpdateCheckKind kind)
+{
+    sessionKind_ = kind;
+    session_ = spawn(executor_, runCheck(weak_from_this(), kind));
+}
+
+bool FeedUpdater::permitCheck(UpdateCheckKind kind)
+{
+    std::exception_ptr refusal;
+    if (delegate_.mayPerformUpdateCheck(kind, refusal))
+        return true;
+    if (!refusal)
+        refusal = std::make_exception_ptr(UpdaterError(UpdaterError::feedFailed, "The update check was refused."));
+    delegate_.didAbortWithError(refusal);
+    if (kind == UpdateCheckKind::userInitiated)
+        delegate_.willFinishUpdateSession();  // no window will show, so the session ends here
+    return false;
+}
+
+Task<std::optional<UpdateItem>> FeedUpdater::fetchUpdate(std::shared_ptr<HttpTransport> transport,
+                                                         std::string feedUrl, std::string currentVersion)
+{
+    HttpRequest request;
+    request.url = std::move(feedUrl);
+    request.headers = {{"Accept", "application/json"}};
+    request.timeoutSeconds = feedTimeoutSeconds;
+    HttpResponse response;
+    try {
+        response = co_await transport->send(std::move(request));
+    } catch (const HttpTransportError& error) {
+        throw UpdaterError(UpdaterError::feedFailed, std::string("The update feed could not be reached: ") +
+                                                         error.what() + ".");
+    }
+    if (response.statusCode < 200 || response.statusCode > 299)
+        throw UpdaterError(UpdaterError::feedFailed, "The update feed answered with HTTP status " +
+                                                         std::to_string(response.statusCode) + ".");
+    UpdateItem item = decodeUpdateFeed(response.body);
+    if (compareVersions(item.version, currentVersion) > 0)
+        co_return item;
+    co_return std::nullopt;
+}
+
+Task<> FeedUpdater::runCheck(std::weak_ptr<FeedUpdater> weak, UpdateCheckKind kind)
+{
+    auto self = weak.lock();
+    if (!self || isCancelled() || !self->permitCheck(kind))
+        co_return;
+    auto fetch = fetchUpdate(self->transport_, self->feedUrl_, self->currentVersion_);
+    self.reset();
+
+    std::optional<UpdateItem> update;
+    std::optional<UpdaterError> failure;
+    try {
+        update = co_await std::move(fetch);
+    } catch (const CancellationError&) {
+        co_return;  // a user-initiated check took over, or the updater is going away
+    } catch (const UpdaterError& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = UpdaterError(UpdaterError::feedFailed, error.what());
+    }
+
+    self = weak.lock();
+    if (!self || isCancelled())
+        co_return;
+    self->reportOutcome(update, failure ? std::make_exception_ptr(*failure) : nullptr);
+    if (kind != UpdateCheckKind::userInitiated)
+        co_return;
+    const auto driver = self->driver_;
+    self.reset();
+
+    co_await showOutcome(weak, driver, std::move(update), std::move(failure));
+    if (auto* delegate = liveDelegate(weak))
+        delegate->willFinishUpdateSession();
+}
+
+UpdaterDelegate* FeedUpdater::liveDelegate(const std::weak_ptr<FeedUpdater>& weak)
+{
+    auto self = weak.lock();
+    return self && !isCancelled() ? &self->delegate_ : nullptr;
+}
+
+void FeedUpdater::reportOutcome(const std::optional<UpdateItem>& update, std::exception_ptr failure)
+{
+    if (failure)
+        delegate_.didAbortWithError(failure);
+    else if (update)
+        delegate_.didFindValidUpdate(*update);
+    else
+        delegate_.didNotFindUpdate();
+}
+
+Task<> FeedUpdater::showOutcome(std::weak_ptr<FeedUpdater> weak, std::shared_ptr<UpdateUserDriver> driver,
+                                std::optional<UpdateItem> update, std::optional<UpdaterError> failure)
+{
+    auto* delegate = liveDelegate(weak);
+    if (update && delegate) {
+        delegate->willHandleShowingUpdate(true, *update);
+        const auto choice = co_await driver->showUpdateFound(*update);
+        delegate = liveDelegate(weak);
+        if (choice == UpdateUserDriver::UpdateChoice::later || !delegate)
+            co_return;
+        delegate->willInstallUpdate(*update);
+        if (driver->openDownloadPage(update->downloadUrl))
+            co_return;
+        failure = UpdaterError(UpdaterError::installationFailed,
+                               "The download page could not be opened: " + update->downloadUrl);
+        delegate->didAbortWithError(std::make_exception_ptr(*failure));
+    }
+    if (!delegate)
+        co_return;
+    delegate->willShowModalAlert();
+    if (failure)
+        co_await driver->showUpdaterError(*failure);
+    else
+        co_await driver->showUpToDate();
+}
+
+}  // namespace zelmor
