@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace zelmor {
@@ -32,10 +33,12 @@ void writeAll(int fd, const std::string& text)
 
 void replaceFileAtomically(const std::filesystem::path& path, const std::string& text)
 {
-    const auto temporary = path.string() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A name of its own for every writer: two processes replacing the file together never write
+    // into, or rename away, each other's temporary file.
+    std::string temporary = path.string() + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        throw std::runtime_error(systemError("open " + temporary));
+        throw std::runtime_error(systemError("create a temporary file beside " + path.string()));
     try {
         writeAll(fd, text);
         if (::fsync(fd) != 0)

@@ -2,16 +2,26 @@
 
 #include "platform/InMemoryUserDefaults.h"
 #include "platform/LogSink.h"
+#include "platform/UserDefaultsFileCodec.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace zelmor {
 
 // User defaults kept in one JSON file that records each value's kind. Every write replaces the
 // file atomically (temporary file, fsync, rename) before it returns, so a process killed between
-// two writes keeps the first. A file that cannot be read or parsed is set aside under a new name
-// ("user-defaults.json.corrupt-1", "-2", ...), logged, and the store starts empty; when it cannot
-// be set aside, the store stays in memory and never overwrites it.
+// two writes keeps the first. Each write reloads the file, changes it and writes it under an
+// advisory lock ("user-defaults.json.lock"), so that two processes never lose each other's
+// writes; reads come from memory, as of this store's latest write.
+//
+// A file that is not JSON, or holds no "values" object, is set aside under a new name
+// ("user-defaults.json.corrupt-1", "-2", ...), logged, and the store starts empty. Entries that
+// cannot be read are dropped and named in the log; a copy of the file as it was is set aside,
+// and every readable entry is kept. When the file cannot be set aside, the store stays in memory
+// and never overwrites it.
 class FileUserDefaults final : public UserDefaults {
 public:
     static constexpr const char* fileName = "user-defaults.json";
@@ -29,9 +39,16 @@ public:
     std::filesystem::path filePath() const { return folder_ / fileName; }
 
 private:
+    std::filesystem::path lockPath() const { return filePath().string() + ".lock"; }
+
     void load();
-    bool setAside();
+    void reload();
+    std::optional<std::filesystem::path> freeAsidePath() const;
+    bool moveAside();
+    bool keepCopyBeforeDropping(const std::string& text, const std::vector<DroppedUserDefaultsEntry>& dropped);
+    void update(const std::function<bool(InMemoryUserDefaults&)>& change);
     void save();
+    void createFolder() const;
     void logError(std::string message);
 
     std::filesystem::path folder_;

@@ -140,7 +140,7 @@ UserDefaultsValue decodeValue(const json& entry)
 
 // --- The file ---
 
-InMemoryUserDefaults::Values decodeUserDefaultsFile(std::string_view text)
+DecodedUserDefaultsFile decodeUserDefaultsFile(std::string_view text)
 {
     json document;
     try {
@@ -150,10 +150,15 @@ InMemoryUserDefaults::Values decodeUserDefaultsFile(std::string_view text)
     }
     if (!document.is_object() || !document.contains("values") || !document["values"].is_object())
         throw UserDefaultsFileError("no \"values\" object");
-    InMemoryUserDefaults::Values values;
-    for (const auto& [key, entry] : document["values"].items())
-        values.emplace(key, decodeValue(entry));
-    return values;
+    DecodedUserDefaultsFile decoded;
+    for (const auto& [key, entry] : document["values"].items()) {
+        try {
+            decoded.values.emplace(key, decodeValue(entry));
+        } catch (const UserDefaultsFileError& failure) {
+            decoded.dropped.push_back({key, failure.what()});
+        }
+    }
+    return decoded;
 }
 
 std::string encodeUserDefaultsFile(const InMemoryUserDefaults::Values& values)

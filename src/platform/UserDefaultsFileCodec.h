@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelmor {
 
@@ -18,8 +19,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Throws UserDefaultsFileError when the text, or any one entry, cannot be read.
-InMemoryUserDefaults::Values decodeUserDefaultsFile(std::string_view text);
+// An entry of the file that could not be read, and why.
+struct DroppedUserDefaultsEntry {
+    std::string key;
+    std::string reason;
+
+    friend bool operator==(const DroppedUserDefaultsEntry&, const DroppedUserDefaultsEntry&) = default;
+};
+
+struct DecodedUserDefaultsFile {
+    InMemoryUserDefaults::Values values;
+    // In key order.
+    std::vector<DroppedUserDefaultsEntry> dropped;
+};
+
+// Every readable entry is kept; one that cannot be read is dropped and named. Throws
+// UserDefaultsFileError only when the text is not JSON or holds no "values" object.
+DecodedUserDefaultsFile decodeUserDefaultsFile(std::string_view text);
 
 // Never throws for want of a valid value: invalid UTF-8 in strings is written as U+FFFD.
 std::string encodeUserDefaultsFile(const InMemoryUserDefaults::Values& values);

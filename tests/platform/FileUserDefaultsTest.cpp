@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zelmor {
 namespace {
@@ -91,7 +93,7 @@ TEST_F(FileUserDefaultsTest, AnUnfinishedTemporaryFileFromACrashIsIgnored)
     EXPECT_TRUE(log.entries().empty());
 }
 
-TEST_F(FileUserDefaultsTest, AnUnusableFileIsSetAsideLoggedAndNeverOverwritten)
+TEST_F(FileUserDefaultsTest, AFileThatIsNotUserDefaultsIsSetAsideWholeLoggedAndNeverOverwritten)
 {
     const std::vector<std::pair<std::string, std::string>> unusable = {
         {"empty", ""},
@@ -99,11 +101,7 @@ TEST_F(FileUserDefaultsTest, AnUnusableFileIsSetAsideLoggedAndNeverOverwritten)
         {"truncated", "{\"format\": 1, \"values\": {\"madhab\": {\"integer\": 2}"},
         {"array", "[1, 2]"},
         {"noValues", "{\"format\": 1}"},
-        {"unknownKind", "{\"values\": {\"k\": {\"colour\": \"red\"}}}"},
-        {"kindMismatch", "{\"values\": {\"k\": {\"integer\": \"2\"}}}"},
-        {"twoKinds", "{\"values\": {\"k\": {\"integer\": 2, \"bool\": true}}}"},
-        {"badBase64", "{\"values\": {\"k\": {\"data\": \"a*==\"}}}"},
-        {"integerTooLarge", "{\"values\": {\"k\": {\"integer\": 18446744073709551615}}}"},
+        {"valuesNotAnObject", "{\"values\": [{\"madhab\": {\"integer\": 2}}]}"},
     };
     for (const auto& [name, content] : unusable) {
         SCOPED_TRACE(name);
@@ -112,7 +110,6 @@ TEST_F(FileUserDefaultsTest, AnUnusableFileIsSetAsideLoggedAndNeverOverwritten)
         writeFile(place.path() / FileUserDefaults::fileName, content);
 
         FileUserDefaults defaults(place.path(), errors);
-        EXPECT_FALSE(defaults.hasValue("k"));
         EXPECT_FALSE(defaults.hasValue("madhab"));
         defaults.setBool("use_24_hour_clock", true);
 
@@ -124,6 +121,85 @@ TEST_F(FileUserDefaultsTest, AnUnusableFileIsSetAsideLoggedAndNeverOverwritten)
         EXPECT_EQ(errors.entries().front().subsystem, "com.zelmor.prayer");
         EXPECT_NE(errors.entries().front().message.find("user-defaults.json"), std::string::npos);
     }
+}
+
+TEST_F(FileUserDefaultsTest, UnreadableEntriesAreDroppedByNameACopySetAsideAndEveryOtherEntryKept)
+{
+    const std::string content = R"({"format": 1, "values": {
+        "adj_dhuhr": {"integer": 2.5},
+        "calculation_method": {"string": "karachi"},
+        "madhab": {"integer": 2},
+        "has_completed_onboarding": {"bool": true},
+        "notification_sound": {"colour": "red"}}})";
+    writeFile(file(), content);
+
+    FileUserDefaults defaults(folder.path(), log);
+    EXPECT_EQ(defaults.stringValue("calculation_method"), "karachi");
+    EXPECT_EQ(defaults.integerValue("madhab"), 2);
+    EXPECT_EQ(defaults.boolValue("has_completed_onboarding"), true);
+    EXPECT_FALSE(defaults.hasValue("adj_dhuhr"));
+    EXPECT_FALSE(defaults.hasValue("notification_sound"));
+
+    const auto copy = folder.path() / "user-defaults.json.corrupt-1";
+    EXPECT_EQ(readFile(copy), content);
+    ASSERT_FALSE(log.entries().empty());
+    const std::string& named = log.entries().front().message;
+    EXPECT_NE(named.find("\"adj_dhuhr\""), std::string::npos) << named;
+    EXPECT_NE(named.find("\"notification_sound\""), std::string::npos) << named;
+    EXPECT_EQ(named.find("madhab"), std::string::npos) << named;
+
+    // The file now holds the readable entries alone: the next start finds nothing to drop.
+    log.clear();
+    FileUserDefaults nextStart(folder.path(), log);
+    EXPECT_EQ(nextStart.integerValue("madhab"), 2);
+    EXPECT_TRUE(log.entries().empty());
+    EXPECT_FALSE(fs::exists(folder.path() / "user-defaults.json.corrupt-2"));
+    EXPECT_EQ(readFile(copy), content);
+}
+
+TEST_F(FileUserDefaultsTest, EachWriteStartsFromWhatAnotherStoreWroteMeanwhile)
+{
+    FileUserDefaults first(folder.path(), log);
+    FileUserDefaults second(folder.path(), log);
+    first.setInteger("madhab", 2);
+    second.setString("calculation_method", "karachi");
+    second.setBool("use_24_hour_clock", true);
+    first.removeValue("use_24_hour_clock");
+    EXPECT_EQ(first.stringValue("calculation_method"), "karachi");
+
+    FileUserDefaults reloaded(folder.path(), log);
+    EXPECT_EQ(reloaded.integerValue("madhab"), 2);
+    EXPECT_EQ(reloaded.stringValue("calculation_method"), "karachi");
+    EXPECT_FALSE(reloaded.hasValue("use_24_hour_clock"));
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(FileUserDefaultsTest, TwoProcessesWritingTogetherLoseNoWrite)
+{
+    constexpr int writesPerProcess = 40;
+    const auto key = [](int process, int write) { return "p" + std::to_string(process) + "." + std::to_string(write); };
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CapturingLogSink childLog;
+            FileUserDefaults defaults(folder.path(), childLog);
+            for (int write = 0; write < writesPerProcess; ++write)
+                defaults.setInteger(key(process, write), write);
+            ::_exit(childLog.entries().empty() ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer logged an error";
+    }
+    FileUserDefaults reloaded(folder.path(), log);
+    for (int process = 0; process < 2; ++process)
+        for (int write = 0; write < writesPerProcess; ++write)
+            EXPECT_EQ(reloaded.integerValue(key(process, write)), write) << key(process, write);
 }
 
 TEST_F(FileUserDefaultsTest, AnEarlierSetAsideFileIsKept)

@@ -32,9 +32,10 @@ Json validFile()
 void expectValuesOrFileError(const std::string& text)
 {
     try {
-        const auto values = decodeUserDefaultsFile(text);
-        const auto encoded = encodeUserDefaultsFile(values);
-        EXPECT_EQ(encodeUserDefaultsFile(decodeUserDefaultsFile(encoded)), encoded) << text;
+        const auto encoded = encodeUserDefaultsFile(decodeUserDefaultsFile(text).values);
+        const auto again = decodeUserDefaultsFile(encoded);
+        EXPECT_TRUE(again.dropped.empty()) << text;
+        EXPECT_EQ(encodeUserDefaultsFile(again.values), encoded) << text;
     } catch (const UserDefaultsFileError&) {
     }
 }
@@ -49,13 +50,47 @@ void collectPointers(const Json& value, const Json::json_pointer& at, std::vecto
 
 TEST(UserDefaultsFileCodecTest, TheValidFileDecodesToItsValues)
 {
-    const auto values = decodeUserDefaultsFile(validFile().dump());
+    const auto [values, dropped] = decodeUserDefaultsFile(validFile().dump());
+    EXPECT_TRUE(dropped.empty());
     EXPECT_EQ(values.size(), 7u);
     EXPECT_EQ(values.at("calculation_method"), UserDefaultsValue(std::string("karachi")));
     EXPECT_EQ(values.at("far"), UserDefaultsValue(-HUGE_VAL));
     EXPECT_EQ(values.at("last_update_probe_at"), UserDefaultsValue(UserDefaultsDate{1700000000.5}));
     EXPECT_EQ(values.at("token"), UserDefaultsValue(UserDefaultsData{0x00, 0xFF}));
-    EXPECT_EQ(decodeUserDefaultsFile(encodeUserDefaultsFile(values)), values);
+    EXPECT_EQ(decodeUserDefaultsFile(encodeUserDefaultsFile(values)).values, values);
+}
+
+TEST(UserDefaultsFileCodecTest, AnUnreadableEntryIsDroppedByNameAndTheOthersKept)
+{
+    const std::vector<std::pair<std::string, Json>> unreadable = {
+        {"unknownKind", {{"colour", "red"}}},
+        {"kindMismatch", {{"integer", "2"}}},
+        {"notAnInteger", {{"integer", 2.5}}},
+        {"twoKinds", {{"integer", 2}, {"bool", true}}},
+        {"noKind", Json::object()},
+        {"notAnObject", 2},
+        {"badBase64", {{"data", "a*=="}}},
+        {"badPadding", {{"data", "A=A="}}},
+        {"notANumber", {{"double", "two"}}},
+        {"integerTooLarge", {{"integer", UINT64_MAX}}},
+    };
+    for (const auto& [name, entry] : unreadable) {
+        SCOPED_TRACE(name);
+        Json file = validFile();
+        file["values"]["zz.broken"] = entry;
+        const auto [values, dropped] = decodeUserDefaultsFile(file.dump());
+        EXPECT_EQ(values, decodeUserDefaultsFile(validFile().dump()).values);
+        ASSERT_EQ(dropped.size(), 1u);
+        EXPECT_EQ(dropped[0].key, "zz.broken");
+        EXPECT_FALSE(dropped[0].reason.empty());
+    }
+}
+
+TEST(UserDefaultsFileCodecTest, ATextWithoutAValuesObjectIsAnError)
+{
+    for (const std::string text : {"", "calculation_method=karachi", "{\"values\": {\"madhab\": {\"integer\": 2}",
+                                   "[1, 2]", "{\"format\": 1}", "{\"values\": [1]}", "null"})
+        EXPECT_THROW(decodeUserDefaultsFile(text), UserDefaultsFileError) << text;
 }
 
 TEST(UserDefaultsFileCodecTest, TruncatedFilesNeverCrashTheDecoder)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+
+namespace zelmor {
+
+// An exclusive advisory lock (flock) on a lock file, held for the life of the object. It excludes
+// other processes and other FileLock objects of this process on the same file; it blocks until
+// the lock is free. The lock file is created, readable by the user alone, and left in place.
+class FileLock {
+public:
+    // Throws std::runtime_error when the file cannot be opened or locked.
+    explicit FileLock(const std::filesystem::path& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace zelmor
