@@ -2,6 +2,7 @@
 
 #include "async/Executor.h"
 #include "async/Task.h"
+#include "async/TaskHandle.h"
 #include "platform/HttpTransport.h"
 #include "platform/UpdateFeed.h"
 #include "platform/UpdateUserDriver.h"

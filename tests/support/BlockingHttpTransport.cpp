@@ -1,5 +1,7 @@
 #include "support/BlockingHttpTransport.h"
 
+#include "async/Sleep.h"
+
 #include <httplib.h>
 
 namespace zelmor::testing {

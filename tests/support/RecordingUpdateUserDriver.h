@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/Completion.h"
 #include "platform/UpdateUserDriver.h"
 
 #include <optional>
