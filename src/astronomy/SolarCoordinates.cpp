@@ -16,11 +16,11 @@ double cosDeg(double x) { return std::cos(radians(x)); }
 
 double Angle::radians() const { return PrayerAstronomy::radians(degrees); }
 
-double radians(double degreesValue) { return degreesValue * pi / 180; }
+double radians(double degrees) { return degrees * pi / 180; }
 
-double degrees(double radiansValue) { return radiansValue * 180 / pi; }
+double degrees(double radians) { return radians * 180 / pi; }
 
-double normalizedDegrees(double x) { return x - 360 * std::floor(x / 360); }
+double normalizedDegrees(double angle) { return angle - 360 * std::floor(angle / 360); }
 
 double julianDay(int year, int month, int day, double hours)
 {
@@ -36,10 +36,10 @@ double julianDay(int year, int month, int day, double hours)
     return (hours / 24 + double(day)) + double(bPrime + a) + double(b) - 1524.5;
 }
 
-double julianDay(const DateComponents& c)
+double julianDay(const DateComponents& components)
 {
-    const double hours = double(c.hour.value_or(0)) + double(c.minute.value_or(0)) / 60;
-    return julianDay(c.year.value_or(1), c.month.value_or(1), c.day.value_or(1), hours);
+    const double hours = double(components.hour.value_or(0)) + double(components.minute.value_or(0)) / 60;
+    return julianDay(components.year.value_or(1), components.month.value_or(1), components.day.value_or(1), hours);
 }
 
 namespace {
@@ -66,9 +66,9 @@ double apparentSolarLongitude(double T, double L0)
     return apparentSolarLongitude(T, L0, std::sin(lowPrecisionNode(T)));
 }
 
-SolarCoordinates solarCoordinates(double jd)
+SolarCoordinates solarCoordinates(double julianDay)
 {
-    const double T = (jd - 2451545.0) / 36525;
+    const double T = (julianDay - 2451545.0) / 36525;
     const double T2 = T * T;
     const double T3 = std::pow(T, 3);
 
@@ -78,6 +78,9 @@ SolarCoordinates solarCoordinates(double jd)
     const double node = lowPrecisionNode(T);
     const double lambda = apparentSolarLongitude(T, L0, std::sin(node));
 
+    // The days since J2000 rebuilt from T, as the reference formula writes them: equal to julianDay − 2451545
+    // for the midnights from about 1200 BC to AD 14800, a last bit apart beyond, where the reference values
+    // still match bit for bit.
     const double d = (36525 * T + 2451545) - 2451545;
     const double theta0 = normalizedDegrees(280.46061837 + 360.98564736629 * d + 0.000387933 * T2 - T3 / 38710000);
 
@@ -93,6 +96,8 @@ SolarCoordinates solarCoordinates(double jd)
     const double declination = degrees(std::asin(sinDeg(epsilon) * sinLambda));
     const double rightAscension =
         normalizedDegrees(degrees(std::atan2(cosDeg(epsilon) * sinLambda, cosDeg(lambda))));
+    // ΔΨ goes to arcseconds and back, as the reference formula writes it: the round trip changes the last bit
+    // of θ on about a third of the days, and keeping it keeps θ equal to the reference values bit for bit.
     const double siderealTime = theta0 + (dPsi * 3600) * cosDeg(epsilon0 + dEpsilon) / 3600;
 
     return SolarCoordinates{declination, rightAscension, siderealTime};
@@ -120,13 +125,38 @@ double approximateTransit(double longitude, double siderealTime, double rightAsc
     return m0 - std::floor(m0);
 }
 
-double correctedTransit(double m0, double L, double theta, double alpha, double previousAlpha, double nextAlpha)
+namespace {
+
+// θ, α and δ at fraction `n` of the day, through the three days' values.
+double siderealTimeAt(const SolarDays& days, double n)
 {
-    const double thetaM = normalizedDegrees(theta + 360.985647 * m0);
-    const double alphaM = normalizedDegrees(interpolateAngles(alpha, previousAlpha, nextAlpha, m0));
-    double H = thetaM + L - alphaM;
+    return normalizedDegrees(days.day.apparentSiderealTime.degrees + 360.985647 * n);
+}
+
+double rightAscensionAt(const SolarDays& days, double n)
+{
+    return normalizedDegrees(interpolateAngles(days.day.rightAscension.degrees, days.previous.rightAscension.degrees,
+                                               days.next.rightAscension.degrees, n));
+}
+
+double declinationAt(const SolarDays& days, double n)
+{
+    return interpolate(days.day.declination.degrees, days.previous.declination.degrees,
+                       days.next.declination.degrees, n);
+}
+
+}  // namespace
+
+SolarDays solarDays(double julianDay)
+{
+    return SolarDays{solarCoordinates(julianDay - 1), solarCoordinates(julianDay), solarCoordinates(julianDay + 1)};
+}
+
+double correctedTransit(double approximateTransit, double longitude, const SolarDays& days)
+{
+    double H = siderealTimeAt(days, approximateTransit) + longitude - rightAscensionAt(days, approximateTransit);
     if (std::abs(H) > 180) H = H - 360 * std::round(H / 360);
-    return (m0 - H / 360) * 24;
+    return (approximateTransit - H / 360) * 24;
 }
 
 HourAngleTrig HourAngleTrig::make(double latitude, double declination)
@@ -140,36 +170,31 @@ double approximateHourAngle(double h0, const HourAngleTrig& trig)
         std::acos((sinDeg(h0) - trig.sinLatitude * trig.sinDeclination) / (trig.cosLatitude * trig.cosDeclination)));
 }
 
-double correctedHourAngle(double m0, double h0, const HourAngleTrig& trig, double L, bool afterTransit, double theta,
-                          double alpha, double previousAlpha, double nextAlpha, double delta, double previousDelta,
-                          double nextDelta)
+double correctedHourAngle(double approximateTransit, double h0, double latitude, double longitude, bool afterTransit,
+                          const SolarDays& days)
 {
-    return correctedHourAngleFrom(m0, h0, approximateHourAngle(h0, trig), trig, L, afterTransit, theta, alpha,
-                                  previousAlpha, nextAlpha, delta, previousDelta, nextDelta);
+    return correctedHourAngle(approximateTransit, h0, HourAngleTrig::make(latitude, days.day.declination.degrees),
+                              longitude, afterTransit, days);
 }
 
-double correctedHourAngleFrom(double m0, double h0, double H0, const HourAngleTrig& trig, double L, bool afterTransit,
-                              double theta, double alpha, double previousAlpha, double nextAlpha, double delta,
-                              double previousDelta, double nextDelta)
+double correctedHourAngle(double approximateTransit, double h0, const HourAngleTrig& trig, double longitude,
+                          bool afterTransit, const SolarDays& days)
 {
-    const double m = afterTransit ? m0 + H0 / 360 : m0 - H0 / 360;
-    const double thetaM = normalizedDegrees(theta + 360.985647 * m);
-    const double alphaM = normalizedDegrees(interpolateAngles(alpha, previousAlpha, nextAlpha, m));
-    const double deltaM = interpolate(delta, previousDelta, nextDelta, m);
-    const double H = thetaM + L - alphaM;
+    return correctedHourAngleFrom(approximateTransit, h0, approximateHourAngle(h0, trig), trig, longitude,
+                                  afterTransit, days);
+}
+
+double correctedHourAngleFrom(double approximateTransit, double h0, double H0, const HourAngleTrig& trig,
+                              double longitude, bool afterTransit, const SolarDays& days)
+{
+    const double m = afterTransit ? approximateTransit + H0 / 360 : approximateTransit - H0 / 360;
+    const double deltaM = declinationAt(days, m);
+    const double H = siderealTimeAt(days, m) + longitude - rightAscensionAt(days, m);
     const double sinDeltaM = sinDeg(deltaM);
     const double cosDeltaM = cosDeg(deltaM);
     const double h = degrees(std::asin(trig.sinLatitude * sinDeltaM + trig.cosLatitude * cosDeltaM * cosDeg(H)));
     const double dm = (h - h0) / (360 * cosDeltaM * trig.cosLatitude * sinDeg(H));
     return (m + dm) * 24;
-}
-
-double correctedHourAngle(double m0, double h0, double phi, double L, bool afterTransit, double theta, double alpha,
-                          double previousAlpha, double nextAlpha, double delta, double previousDelta,
-                          double nextDelta)
-{
-    return correctedHourAngle(m0, h0, HourAngleTrig::make(phi, delta), L, afterTransit, theta, alpha, previousAlpha,
-                              nextAlpha, delta, previousDelta, nextDelta);
 }
 
 }  // namespace PrayerAstronomy

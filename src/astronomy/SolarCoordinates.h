@@ -31,8 +31,8 @@ struct SolarCoordinates {
 double radians(double degrees);
 double degrees(double radians);
 
-// x − 360 × floor(x / 360), in [0, 360).
-double normalizedDegrees(double degrees);
+// angle − 360 × floor(angle / 360), in [0, 360).
+double normalizedDegrees(double angle);
 
 // The Julian day of a Gregorian date at `hours` of its day.
 double julianDay(int year, int month, int day, double hours = 0);
@@ -41,10 +41,21 @@ double julianDay(int year, int month, int day, double hours = 0);
 double julianDay(const DateComponents& components);
 
 // Apparent longitude of the sun in [0, 360) for T Julian centuries from J2000 and the mean longitude L0.
-double apparentSolarLongitude(double julianCentury, double meanLongitude);
+double apparentSolarLongitude(double T, double L0);
 
 // The sun's declination, right ascension and apparent sidereal time at Greenwich for a Julian day.
 SolarCoordinates solarCoordinates(double julianDay);
+
+// The sun's coordinates on the day before, the day itself and the day after (at 00:00 UT): the three points
+// through which every time of the day is interpolated.
+struct SolarDays {
+    SolarCoordinates previous;
+    SolarCoordinates day;
+    SolarCoordinates next;
+};
+
+// The coordinates of the Julian days julianDay − 1, julianDay and julianDay + 1.
+SolarDays solarDays(double julianDay);
 
 // Three-point interpolation at fraction `n` of the day of the value `y2` with the previous day's `y1` and the
 // next day's `y3`. The angular form first normalises the two differences.
@@ -55,9 +66,8 @@ double interpolateAngles(double y2, double y1, double y3, double n);
 // day's apparent sidereal time θ and right ascension α.
 double approximateTransit(double longitude, double siderealTime, double rightAscension);
 
-// Hours of the UTC day of the solar transit.
-double correctedTransit(double approximateTransit, double longitude, double siderealTime, double rightAscension,
-                        double previousRightAscension, double nextRightAscension);
+// Hours of the UTC day of the solar transit, from the approximate transit.
+double correctedTransit(double approximateTransit, double longitude, const SolarDays& days);
 
 // The sines and cosines of the latitude and of the day's declination, which every altitude of a day shares.
 struct HourAngleTrig {
@@ -69,25 +79,19 @@ struct HourAngleTrig {
     static HourAngleTrig make(double latitude, double declination);
 };
 
-// The first step of the corrected hour angle: the hour angle in degrees at which the sun, at the day's
+// The first step of the corrected hour angle: the hour angle H0 in degrees at which the sun, at the day's
 // declination, stands at altitude `h0`; NaN when it never does. Sunrise and sunset share it.
 double approximateHourAngle(double h0, const HourAngleTrig& trig);
 
 // Hours of the UTC day at which the sun's altitude is `h0` degrees before or after the transit; NaN when the
 // sun never reaches that altitude. The second form takes the latitude as `HourAngleTrig::make(latitude,
-// declination)`, computed once for all the altitudes of a day; `correctedHourAngleFrom` also takes
-// `approximateHourAngle(h0, trig)`, computed once for altitudes met both before and after the transit.
+// days.day.declination)`, computed once for all the altitudes of a day; `correctedHourAngleFrom` also takes
+// `H0 = approximateHourAngle(h0, trig)`, computed once for altitudes met both before and after the transit.
 double correctedHourAngle(double approximateTransit, double h0, double latitude, double longitude, bool afterTransit,
-                          double siderealTime, double rightAscension, double previousRightAscension,
-                          double nextRightAscension, double declination, double previousDeclination,
-                          double nextDeclination);
+                          const SolarDays& days);
 double correctedHourAngle(double approximateTransit, double h0, const HourAngleTrig& trig, double longitude,
-                          bool afterTransit, double siderealTime, double rightAscension, double previousRightAscension,
-                          double nextRightAscension, double declination, double previousDeclination,
-                          double nextDeclination);
-double correctedHourAngleFrom(double approximateTransit, double h0, double approximateHourAngle,
-                              const HourAngleTrig& trig, double longitude, bool afterTransit, double siderealTime,
-                              double rightAscension, double previousRightAscension, double nextRightAscension,
-                              double declination, double previousDeclination, double nextDeclination);
+                          bool afterTransit, const SolarDays& days);
+double correctedHourAngleFrom(double approximateTransit, double h0, double H0, const HourAngleTrig& trig,
+                              double longitude, bool afterTransit, const SolarDays& days);
 
 }  // namespace PrayerAstronomy

@@ -15,11 +15,6 @@ DateComponents startOfDay(DateComponents date)
 
 }  // namespace
 
-SolarDays solarDays(double jd)
-{
-    return SolarDays{solarCoordinates(jd - 1), solarCoordinates(jd), solarCoordinates(jd + 1)};
-}
-
 std::optional<SolarTime> SolarTime::make(const DateComponents& date, const Coordinates& observer)
 {
     return make(date, observer, solarDays(julianDay(startOfDay(date))));
@@ -29,42 +24,29 @@ std::optional<SolarTime> SolarTime::make(const DateComponents& date, const Coord
                                          const SolarDays& days)
 {
     const DateComponents day = startOfDay(date);
-    const SolarCoordinates& solar = days.day;
-    const double latitude = observer.latitude;
     const double longitude = observer.longitude;
-    const double theta = solar.apparentSiderealTime.degrees;
-    const double alpha = solar.rightAscension.degrees;
-
-    const double m0 = approximateTransit(longitude, theta, alpha);
-    const double transitHours =
-        correctedTransit(m0, longitude, theta, alpha, days.previous.rightAscension.degrees,
-                         days.next.rightAscension.degrees);
-    const HourAngleTrig trig = HourAngleTrig::make(latitude, solar.declination.degrees);
+    const double m0 = approximateTransit(longitude, days.day.apparentSiderealTime.degrees,
+                                         days.day.rightAscension.degrees);
+    const HourAngleTrig trig = HourAngleTrig::make(observer.latitude, days.day.declination.degrees);
     const double H0 = approximateHourAngle(sunriseAltitude, trig);
     auto eventHours = [&](bool afterTransit) {
-        return correctedHourAngleFrom(m0, sunriseAltitude, H0, trig, longitude, afterTransit, theta, alpha,
-                                      days.previous.rightAscension.degrees, days.next.rightAscension.degrees,
-                                      solar.declination.degrees, days.previous.declination.degrees,
-                                      days.next.declination.degrees);
+        return correctedHourAngleFrom(m0, sunriseAltitude, H0, trig, longitude, afterTransit, days);
     };
 
-    const auto transit = timeComponents(transitHours, day);
+    const auto transit = timeComponents(correctedTransit(m0, longitude, days), day);
     if (!transit) return std::nullopt;
     const auto sunrise = timeComponents(eventHours(false), day);
     if (!sunrise) return std::nullopt;
     const auto sunset = timeComponents(eventHours(true), day);
     if (!sunset) return std::nullopt;
 
-    return SolarTime{day, observer, solar, *transit, *sunrise, *sunset, days.previous, days.next, m0, trig};
+    return SolarTime{day, observer, days.day, *transit, *sunrise, *sunset, days.previous, days.next, m0, trig};
 }
 
 std::optional<DateComponents> SolarTime::hourAngle(double angle, bool afterTransit) const
 {
-    const double hours = correctedHourAngle(
-        approxTransit, angle, trig, observer.longitude, afterTransit, solar.apparentSiderealTime.degrees,
-        solar.rightAscension.degrees, prevSolar.rightAscension.degrees, nextSolar.rightAscension.degrees,
-        solar.declination.degrees, prevSolar.declination.degrees, nextSolar.declination.degrees);
-    return timeComponents(hours, date);
+    const SolarDays days{prevSolar, solar, nextSolar};
+    return timeComponents(correctedHourAngle(approxTransit, angle, trig, observer.longitude, afterTransit, days), date);
 }
 
 std::optional<DateComponents> SolarTime::afternoon(double shadowLength) const

@@ -11,16 +11,6 @@ namespace PrayerAstronomy {
 // The altitude of the sun's upper limb at sunrise and sunset, refraction included: −50′.
 inline constexpr double sunriseAltitude = -50.0 / 60.0;
 
-// The sun's coordinates on the day before, the day itself and the day after.
-struct SolarDays {
-    SolarCoordinates previous;
-    SolarCoordinates day;
-    SolarCoordinates next;
-};
-
-// The coordinates of the Julian days jd − 1, jd and jd + 1.
-SolarDays solarDays(double julianDay);
-
 // One day's solar events for an observer. Every time of day is in hours of the UTC day of `date`, kept as
 // date components (hours below 0 or of 24 and more carry into the neighbouring day when turned into an instant).
 struct SolarTime {

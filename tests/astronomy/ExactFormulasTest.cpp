@@ -128,19 +128,14 @@ TEST(ExactFormulas, TransitAndHourAngles)
             double m0 = (s.today.rightAscension.degrees - L - s.today.apparentSiderealTime.degrees) / 360;
             m0 = m0 - std::floor(m0);
             ASSERT_EQ(approximateTransit(L, s.today.apparentSiderealTime.degrees, s.today.rightAscension.degrees), m0);
-            ASSERT_EQ(correctedTransit(m0, L, s.today.apparentSiderealTime.degrees, s.today.rightAscension.degrees,
-                                       s.previous.rightAscension.degrees, s.next.rightAscension.degrees),
-                      transitHours(m0, L, s))
+            ASSERT_EQ(correctedTransit(m0, L, SolarDays{s.previous, s.today, s.next}), transitHours(m0, L, s))
                 << jd << " " << L;
             for (double phi : latitudes) {
                 for (double h0 : altitudes) {
                     for (bool after : {false, true}) {
                         const double expected = altitudeHours(m0, h0, phi, L, after, s);
-                        const double actual = correctedHourAngle(
-                            m0, h0, phi, L, after, s.today.apparentSiderealTime.degrees,
-                            s.today.rightAscension.degrees, s.previous.rightAscension.degrees,
-                            s.next.rightAscension.degrees, s.today.declination.degrees, s.previous.declination.degrees,
-                            s.next.declination.degrees);
+                        const double actual =
+                            correctedHourAngle(m0, h0, phi, L, after, SolarDays{s.previous, s.today, s.next});
                         if (std::isnan(expected)) {
                             ASSERT_TRUE(std::isnan(actual)) << jd << " " << phi << " " << h0;
                         } else {

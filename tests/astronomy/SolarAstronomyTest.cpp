@@ -122,10 +122,7 @@ TEST(SolarCoordinates, HourAngleWithoutSolutionIsNotANumber)
     const double m0 = approximateTransit(0, days.day.apparentSiderealTime.degrees, days.day.rightAscension.degrees);
     EXPECT_GE(m0, 0);
     EXPECT_LT(m0, 1);
-    const double hours = correctedHourAngle(
-        m0, sunriseAltitude, 80, 0, false, days.day.apparentSiderealTime.degrees, days.day.rightAscension.degrees,
-        days.previous.rightAscension.degrees, days.next.rightAscension.degrees, days.day.declination.degrees,
-        days.previous.declination.degrees, days.next.declination.degrees);
+    const double hours = correctedHourAngle(m0, sunriseAltitude, 80, 0, false, days);
     EXPECT_TRUE(std::isnan(hours));
     const HourAngleTrig trig = HourAngleTrig::make(80, days.day.declination.degrees);
     EXPECT_TRUE(std::isnan(approximateHourAngle(sunriseAltitude, trig)));
