@@ -10,6 +10,10 @@ namespace PrayerAstronomy {
 
 namespace {
 
+// From this signed latitude north, the Moonsighting Committee puts Fajr and Isha a seventh of the night from
+// sunrise and sunset.
+constexpr double moonsightingSeventhOfTheNightLatitude = 55;
+
 // The sun's coordinates of each Julian day asked for, computed once: today's and tomorrow's solar days share
 // two of their three days. Reuse goes by exact equality of the Julian day, so results are unchanged.
 class SolarCoordinatesMemo {
@@ -48,96 +52,155 @@ std::optional<Instant> dateOf(const std::optional<DateComponents>& components)
 
 Instant plusMinutes(Instant instant, int minutes) { return instant + double(std::int64_t(minutes) * 60); }
 
+// The given date in the UTC calendar: where it starts, and the year and ordinal day the seasonal curves take.
+struct CivilDay {
+    Instant start = 0;
+    int year = 0;
+    int dayOfYear = 0;
+};
+
+std::optional<CivilDay> civilDayOf(const DateComponents& date)
+{
+    const UTCCalendar& calendar = utcGregorianCalendar();
+    const std::optional<Instant> start = calendar.date(date);
+    if (!start || !date.year) return std::nullopt;
+    const std::optional<int> dayOfYear = calendar.ordinalDayOfYear(*start);
+    if (!dayOfYear) return std::nullopt;
+    return CivilDay{*start, *date.year, *dayOfYear};
+}
+
+// Year, month and day of the date `days` after the one that begins at `start`.
+std::optional<DateComponents> civilDateAfter(Instant start, int days)
+{
+    const UTCCalendar& calendar = utcGregorianCalendar();
+    const std::optional<Instant> later = calendar.addingDays(days, start);
+    if (!later) return std::nullopt;
+    const std::optional<DateComponents> fields = calendar.components(*later);
+    if (!fields) return std::nullopt;
+    return DateComponents::civil(*fields->year, *fields->month, *fields->day);
+}
+
+// The day's sunrise and sunset as instants, and the night after it.
+struct SunEvents {
+    Instant sunrise = 0;
+    Instant sunset = 0;
+    double night = 0;  // seconds from sunset to the next sunrise
+};
+
+std::optional<SunEvents> sunEvents(const SolarTime& solar, const CivilDay& day, SolarCoordinatesMemo& memo)
+{
+    const UTCCalendar& calendar = utcGregorianCalendar();
+    const std::optional<DateComponents> tomorrow = civilDateAfter(day.start, 1);
+    if (!tomorrow) return std::nullopt;
+    const std::optional<SolarTime> tomorrowSolar =
+        SolarTime::make(*tomorrow, solar.observer, memo.solarDaysOf(*tomorrow));
+    if (!tomorrowSolar) return std::nullopt;
+    const std::optional<Instant> sunrise = calendar.date(solar.sunrise);
+    const std::optional<Instant> sunset = calendar.date(solar.sunset);
+    const std::optional<Instant> nextSunrise = calendar.date(tomorrowSolar->sunrise);
+    if (!sunrise || !sunset || !nextSunrise) return std::nullopt;
+    return SunEvents{*sunrise, *sunset, *nextSunrise - *sunset};
+}
+
+// What the steps from the solar events to the provisional times read.
+struct DayInputs {
+    const SolarTime& solar;
+    SunEvents sun;
+    CivilDay day;
+    const CalculationParameters& parameters;
+    NightPortions portions;  // of the chosen or recommended high-latitude rule
+
+    double latitude() const { return solar.observer.latitude; }
+    // The Moonsighting Committee bounds Fajr and Isha by its seasonal curves, not by portions of the night.
+    bool moonsighting() const { return parameters.method == CalculationMethod::moonsightingCommittee; }
+    // Far north it also puts them a seventh of the night from sunrise and sunset instead of by angle.
+    bool moonsightingSeventh() const
+    {
+        return moonsighting() && latitude() >= moonsightingSeventhOfTheNightLatitude;
+    }
+};
+
+// Fajr by the depression angle, bounded from below.
+Instant fajrTime(const DayInputs& in)
+{
+    std::optional<Instant> fajr = dateOf(in.solar.hourAngle(-in.parameters.fajrAngle, false));
+    if (in.moonsightingSeventh()) fajr = in.sun.sunrise - in.sun.night / 7;
+    const Instant safeFajr = in.moonsighting()
+                                 ? seasonAdjustedMorningTwilight(in.latitude(), in.day.dayOfYear, in.day.year,
+                                                                 in.sun.sunrise)
+                                 : in.sun.sunrise - in.sun.night * in.portions.fajr;
+    if (!fajr || *fajr < safeFajr) return safeFajr;
+    return *fajr;
+}
+
+// Isha a fixed interval after sunset, or by the depression angle bounded from above.
+Instant ishaTime(const DayInputs& in)
+{
+    if (in.parameters.ishaInterval > 0) return plusMinutes(in.sun.sunset, in.parameters.ishaInterval);
+    std::optional<Instant> isha = dateOf(in.solar.hourAngle(-in.parameters.ishaAngle, true));
+    if (in.moonsightingSeventh()) isha = in.sun.sunset + in.sun.night / 7;
+    const Instant safeIsha = in.moonsighting()
+                                 ? seasonAdjustedEveningTwilight(in.latitude(), in.day.dayOfYear, in.day.year,
+                                                                 in.sun.sunset, in.parameters.shafaq)
+                                 : in.sun.sunset + in.sun.night * in.portions.isha;
+    if (!isha || *isha > safeIsha) return safeIsha;
+    return *isha;
+}
+
+// Maghrib at sunset, or by angle when that falls after sunset and before Isha.
+Instant maghribTime(const DayInputs& in, Instant isha)
+{
+    if (!in.parameters.maghribAngle) return in.sun.sunset;
+    const std::optional<Instant> angleBased = dateOf(in.solar.hourAngle(-*in.parameters.maghribAngle, true));
+    if (angleBased && in.sun.sunset < *angleBased && isha > *angleBased) return *angleBased;
+    return in.sun.sunset;
+}
+
+using Times = std::array<Instant, allCases<Prayer>.size()>;
+
+// Fajr to Isha before adjustments and rounding; nothing when the transit or Asr has no time.
+std::optional<Times> provisionalTimes(const DayInputs& in)
+{
+    const std::optional<Instant> dhuhr = dateOf(in.solar.transit);
+    const std::optional<Instant> asr = dateOf(in.solar.afternoon(shadowLength(in.parameters.madhab)));
+    if (!dhuhr || !asr) return std::nullopt;
+    const Instant isha = ishaTime(in);
+    return Times{fajrTime(in), in.sun.sunrise, *dhuhr, *asr, maghribTime(in, isha), isha};
+}
+
+// The user's minutes, then the method's, then the rounding.
+Instant finalTime(Instant provisional, Prayer prayer, const CalculationParameters& parameters)
+{
+    const Instant adjusted = plusMinutes(plusMinutes(provisional, parameters.adjustments.minutes(prayer)),
+                                         parameters.methodAdjustments.minutes(prayer));
+    return roundedMinute(adjusted, parameters.rounding);
+}
+
 }  // namespace
 
 std::optional<PrayerTimes> PrayerTimes::make(const Coordinates& coordinates, const DateComponents& date,
-                                             const CalculationParameters& p)
+                                             const CalculationParameters& parameters)
 {
-    const UTCCalendar& calendar = utcGregorianCalendar();
-    const double latitude = coordinates.latitude;
-    const bool moonsighting = p.method == CalculationMethod::moonsightingCommittee;
-
-    // The date, the next day, the year and the ordinal day.
-    const auto day = calendar.date(date);
+    const std::optional<CivilDay> day = civilDayOf(date);
     if (!day) return std::nullopt;
-    const auto tomorrow = calendar.addingDays(1, *day);
-    if (!tomorrow) return std::nullopt;
-    if (!date.year) return std::nullopt;
-    const int year = *date.year;
-    const auto dayOfYear = calendar.ordinalDayOfYear(*day);
-    if (!dayOfYear) return std::nullopt;
-    const auto tomorrowFields = calendar.components(*tomorrow);
-    if (!tomorrowFields) return std::nullopt;
-    const auto tomorrowDate = DateComponents::civil(*tomorrowFields->year, *tomorrowFields->month,
-                                                    *tomorrowFields->day);
-
-    // The solar events of both days.
     SolarCoordinatesMemo memo;
-    const auto solar = SolarTime::make(date, coordinates, memo.solarDaysOf(date));
+    const std::optional<SolarTime> solar = SolarTime::make(date, coordinates, memo.solarDaysOf(date));
     if (!solar) return std::nullopt;
-    const auto tomorrowSolar = SolarTime::make(tomorrowDate, coordinates, memo.solarDaysOf(tomorrowDate));
-    if (!tomorrowSolar) return std::nullopt;
-
-    const auto sunriseDate = calendar.date(solar->sunrise);
-    const auto sunsetDate = calendar.date(solar->sunset);
-    const auto tomorrowSunrise = calendar.date(tomorrowSolar->sunrise);
-    if (!sunriseDate || !sunsetDate || !tomorrowSunrise) return std::nullopt;
-
-    // Provisional times.
-    const Instant sunrise = *sunriseDate;
-    Instant maghrib = *sunsetDate;
-    const std::optional<Instant> dhuhr = calendar.date(solar->transit);
-    const std::optional<Instant> asr = dateOf(solar->afternoon(shadowLength(p.madhab)));
-
-    const double night = *tomorrowSunrise - *sunsetDate;
-    const HighLatitudeRule rule = p.highLatitudeRule.value_or(recommendedHighLatitudeRule(coordinates));
-    const NightPortions portions = p.nightPortions(rule);
-
-    // Fajr, bounded from below.
-    std::optional<Instant> fajr = dateOf(solar->hourAngle(-p.fajrAngle, false));
-    if (moonsighting && latitude >= 55) fajr = *sunriseDate - night / 7;
-    const Instant safeFajr = moonsighting
-                                 ? seasonAdjustedMorningTwilight(latitude, *dayOfYear, year, *sunriseDate)
-                                 : *sunriseDate - night * portions.fajr;
-    if (!fajr || *fajr < safeFajr) fajr = safeFajr;
-
-    // Isha: a fixed interval after sunset, or by angle bounded from above.
-    std::optional<Instant> isha;
-    if (p.ishaInterval > 0) {
-        isha = plusMinutes(*sunsetDate, p.ishaInterval);
-    } else {
-        isha = dateOf(solar->hourAngle(-p.ishaAngle, true));
-        if (moonsighting && latitude >= 55) isha = *sunsetDate + night / 7;
-        const Instant safeIsha =
-            moonsighting ? seasonAdjustedEveningTwilight(latitude, *dayOfYear, year, *sunsetDate, p.shafaq)
-                         : *sunsetDate + night * portions.isha;
-        if (!isha || *isha > safeIsha) isha = safeIsha;
-    }
-
-    // Maghrib by angle, when it falls after sunset and before Isha.
-    if (p.maghribAngle) {
-        const auto angleBased = dateOf(solar->hourAngle(-*p.maghribAngle, true));
-        if (angleBased && *sunsetDate < *angleBased && (!isha || *isha > *angleBased)) maghrib = *angleBased;
-    }
-
-    if (!fajr || !dhuhr || !asr || !isha) return std::nullopt;
-
-    auto finalTime = [&](Instant t, Prayer prayer) {
-        t = plusMinutes(t, p.adjustments.minutes(prayer));
-        t = plusMinutes(t, p.methodAdjustments.minutes(prayer));
-        return roundedMinute(t, p.rounding);
-    };
+    const std::optional<SunEvents> sun = sunEvents(*solar, *day, memo);
+    if (!sun) return std::nullopt;
+    const HighLatitudeRule rule = parameters.highLatitudeRule.value_or(recommendedHighLatitudeRule(coordinates));
+    const std::optional<Times> provisional =
+        provisionalTimes(DayInputs{*solar, *sun, *day, parameters, parameters.nightPortions(rule)});
+    if (!provisional) return std::nullopt;
 
     PrayerTimes times;
-    times.fajr_ = finalTime(*fajr, Prayer::fajr);
-    times.sunrise_ = finalTime(sunrise, Prayer::sunrise);
-    times.dhuhr_ = finalTime(*dhuhr, Prayer::dhuhr);
-    times.asr_ = finalTime(*asr, Prayer::asr);
-    times.maghrib_ = finalTime(maghrib, Prayer::maghrib);
-    times.isha_ = finalTime(*isha, Prayer::isha);
+    for (const Prayer prayer : allCases<Prayer>) {
+        const auto index = static_cast<std::size_t>(prayer);
+        times.times_[index] = finalTime((*provisional)[index], prayer, parameters);
+    }
     times.coordinates_ = coordinates;
     times.date_ = date;
-    times.calculationParameters_ = p;
+    times.calculationParameters_ = parameters;
     return times;
 }
 
@@ -153,39 +216,21 @@ std::optional<PrayerTimes> PrayerTimes::make(const Coordinates& coordinates, int
     return make(coordinates, DateComponents::civil(year, month, day), parameters);
 }
 
-Instant PrayerTimes::time(Prayer prayer) const
+std::optional<Prayer> PrayerTimes::currentPrayer(Instant instant) const
 {
-    switch (prayer) {
-    case Prayer::fajr: return fajr_;
-    case Prayer::sunrise: return sunrise_;
-    case Prayer::dhuhr: return dhuhr_;
-    case Prayer::asr: return asr_;
-    case Prayer::maghrib: return maghrib_;
-    case Prayer::isha: return isha_;
+    for (auto prayer = allCases<Prayer>.rbegin(); prayer != allCases<Prayer>.rend(); ++prayer) {
+        if (time(*prayer) <= instant) return *prayer;
     }
-    return fajr_;
-}
-
-std::optional<Prayer> PrayerTimes::currentPrayer(Instant t) const
-{
-    if (isha_ <= t) return Prayer::isha;
-    if (maghrib_ <= t) return Prayer::maghrib;
-    if (asr_ <= t) return Prayer::asr;
-    if (dhuhr_ <= t) return Prayer::dhuhr;
-    if (sunrise_ <= t) return Prayer::sunrise;
-    if (fajr_ <= t) return Prayer::fajr;
     return std::nullopt;
 }
 
-std::optional<Prayer> PrayerTimes::nextPrayer(Instant t) const
+std::optional<Prayer> PrayerTimes::nextPrayer(Instant instant) const
 {
-    if (isha_ <= t) return std::nullopt;
-    if (maghrib_ <= t) return Prayer::isha;
-    if (asr_ <= t) return Prayer::maghrib;
-    if (dhuhr_ <= t) return Prayer::asr;
-    if (sunrise_ <= t) return Prayer::dhuhr;
-    if (fajr_ <= t) return Prayer::sunrise;
-    return Prayer::fajr;
+    const std::optional<Prayer> current = currentPrayer(instant);
+    if (!current) return Prayer::fajr;
+    const auto next = static_cast<std::size_t>(*current) + 1;
+    if (next == allCases<Prayer>.size()) return std::nullopt;
+    return allCases<Prayer>[next];
 }
 
 }  // namespace PrayerAstronomy

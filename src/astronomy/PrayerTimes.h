@@ -5,6 +5,7 @@
 #include "astronomy/Prayer.h"
 #include "astronomy/UTCCalendar.h"
 
+#include <array>
 #include <chrono>
 #include <optional>
 
@@ -24,18 +25,18 @@ public:
     static std::optional<PrayerTimes> make(const Coordinates& coordinates, int year, int month, int day,
                                            const CalculationParameters& parameters);
 
-    Instant fajr() const { return fajr_; }
-    Instant sunrise() const { return sunrise_; }
-    Instant dhuhr() const { return dhuhr_; }
-    Instant asr() const { return asr_; }
-    Instant maghrib() const { return maghrib_; }
-    Instant isha() const { return isha_; }
+    Instant fajr() const { return time(Prayer::fajr); }
+    Instant sunrise() const { return time(Prayer::sunrise); }
+    Instant dhuhr() const { return time(Prayer::dhuhr); }
+    Instant asr() const { return time(Prayer::asr); }
+    Instant maghrib() const { return time(Prayer::maghrib); }
+    Instant isha() const { return time(Prayer::isha); }
     const Coordinates& coordinates() const { return coordinates_; }
     const DateComponents& date() const { return date_; }
     const CalculationParameters& calculationParameters() const { return calculationParameters_; }
 
     // The instant of `prayer`.
-    Instant time(Prayer prayer) const;
+    Instant time(Prayer prayer) const { return times_[static_cast<std::size_t>(prayer)]; }
     // The latest prayer that has begun at `instant` (a prayer whose time equals it has begun); nothing before
     // Fajr.
     std::optional<Prayer> currentPrayer(Instant instant) const;
@@ -45,12 +46,7 @@ public:
 private:
     PrayerTimes() = default;
 
-    Instant fajr_ = 0;
-    Instant sunrise_ = 0;
-    Instant dhuhr_ = 0;
-    Instant asr_ = 0;
-    Instant maghrib_ = 0;
-    Instant isha_ = 0;
+    std::array<Instant, allCases<Prayer>.size()> times_{};  // indexed by prayer, Fajr to Isha
     Coordinates coordinates_;
     DateComponents date_;
     CalculationParameters calculationParameters_;
