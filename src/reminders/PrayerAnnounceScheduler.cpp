@@ -1,5 +1,7 @@
 #include "PrayerAnnounceScheduler.h"
 
+#include "async/Sleep.h"
+
 #include "settings/SettingsStore.h"
 
 namespace zelmor {

@@ -3,6 +3,7 @@
 #include "async/Executor.h"
 #include "async/Observed.h"
 #include "async/Task.h"
+#include "async/TaskHandle.h"
 #include "core/AppClock.h"
 #include "core/PrayerInfo.h"
 #include "platform/SystemEvents.h"

@@ -1,5 +1,7 @@
 #include "PrayerLifecycleController.h"
 
+#include "async/Sleep.h"
+
 namespace zelmor {
 
 PrayerLifecycleController::PrayerLifecycleController(Executor& executor, PrayerReminderHost& viewModel,

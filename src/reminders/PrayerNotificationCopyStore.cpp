@@ -1,5 +1,6 @@
 #include "PrayerNotificationCopyStore.h"
 
+#include "async/Sleep.h"
 #include "core/AppLog.h"
 
 namespace zelmor {

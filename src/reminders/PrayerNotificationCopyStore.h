@@ -2,6 +2,7 @@
 
 #include "async/Executor.h"
 #include "async/Task.h"
+#include "async/TaskHandle.h"
 #include "reminders/PrayerNotificationCopyFetching.h"
 #include "settings/SettingsStore.h"
 

@@ -1,5 +1,6 @@
 #include "PrayerNotificationScheduler.h"
 
+#include "async/Completion.h"
 #include "core/AppLog.h"
 #include "reminders/PrayerNotificationPlanning.h"
 

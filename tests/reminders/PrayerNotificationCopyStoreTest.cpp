@@ -1,4 +1,6 @@
+#include "async/Completion.h"
 #include "async/ManualExecutor.h"
+#include "async/TaskHandle.h"
 #include "core/AppLog.h"
 #include "platform/InMemoryUserDefaults.h"
 #include "reminders/PrayerNotificationCopyStore.h"

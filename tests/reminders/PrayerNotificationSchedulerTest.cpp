@@ -1,6 +1,8 @@
 #include "ReminderTestSupport.h"
 
+#include "async/Completion.h"
 #include "async/ManualExecutor.h"
+#include "async/TaskHandle.h"
 #include "core/AppLog.h"
 #include "platform/InMemoryUserDefaults.h"
 #include "reminders/PrayerNotificationPlanning.h"
