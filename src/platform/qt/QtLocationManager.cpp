@@ -29,9 +29,9 @@ std::string describe(QGeoPositionInfoSource::Error error)
 
 }  // namespace
 
-QtLocationManager::QtLocationManager(UserDefaults& defaults, Executor& executor,
+QtLocationManager::QtLocationManager(UserDefaults& defaults, Executor& executor, LocationConsentPrompt& prompt,
                                      std::unique_ptr<QGeoPositionInfoSource> source)
-    : defaults_(defaults), executor_(executor), source_(std::move(source))
+    : defaults_(defaults), executor_(executor), prompt_(prompt), source_(std::move(source))
 {
     if (!source_)
         return;
@@ -44,6 +44,7 @@ QtLocationManager::QtLocationManager(UserDefaults& defaults, Executor& executor,
 QtLocationManager::~QtLocationManager()
 {
     requestTimeout_.cancel();
+    question_.reset();
     source_.reset();  // its connections call into this object
 }
 
@@ -68,22 +69,32 @@ void QtLocationManager::setDesiredAccuracy(double metres)
 
 LocationAuthorizationStatus QtLocationManager::authorizationStatus() const
 {
-    return defaults_.boolValue(consentKey, false) ? LocationAuthorizationStatus::authorizedAlways
-                                                  : LocationAuthorizationStatus::notDetermined;
+    const auto consent = defaults_.boolValue(consentKey);
+    if (!consent)
+        return LocationAuthorizationStatus::notDetermined;
+    return *consent ? LocationAuthorizationStatus::authorizedAlways : LocationAuthorizationStatus::denied;
 }
 
 std::optional<LocationFix> QtLocationManager::location() const
 {
-    if (!source_)
+    if (!source_ || authorizationStatus() != LocationAuthorizationStatus::authorizedAlways)
         return std::nullopt;
     return fixOf(source_->lastKnownPosition());
 }
 
+// One question at a time; once the user has chosen, asking again changes nothing.
 void QtLocationManager::requestWhenInUseAuthorization()
 {
-    if (authorizationStatus() != LocationAuthorizationStatus::notDetermined)
+    if (questionIsOut_ || authorizationStatus() != LocationAuthorizationStatus::notDetermined)
         return;
-    defaults_.setBool(consentKey, true);
+    questionIsOut_ = true;
+    question_ = prompt_.ask([this](bool allowed) { consentChosen(allowed); });
+}
+
+void QtLocationManager::consentChosen(bool allowed)
+{
+    questionIsOut_ = false;
+    defaults_.setBool(consentKey, allowed);
     notify([](LocationManagerDelegate& delegate) { delegate.locationManagerDidChangeAuthorization(); });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/Observed.h"
+#include "platform/LocationConsentPrompt.h"
 #include "platform/LocationManager.h"
 #include "platform/UserDefaults.h"
 
@@ -14,17 +16,20 @@
 namespace zelmor {
 
 // Position fixes from QtPositioning (GeoClue2 on Linux). Linux has no system-wide permission
-// prompt of this kind, so the application asks the user itself (the onboarding's location
-// step, or switching automatic location back on) and remembers the answer: asking for
-// permission records the user's agreement in the settings. A request that brings no fix within
-// the time-out, or one made without a positioning source, ends in a failure.
+// prompt of this kind, so asking for permission while it is not determined shows the injected
+// consent prompt; the user's choice is stored under `consentKey` (true: authorized always,
+// false: denied) and the delegate hears the change. No fix is requested, and no known location
+// handed out, without consent. A request that brings no fix within the time-out, or one made
+// without a positioning source, ends in a failure.
 class QtLocationManager final : public LocationManager {
 public:
     static constexpr std::string_view consentKey = "location_consent_given";
     static constexpr double fixTimeoutSeconds = 30;
 
-    // `source` may be null when the system offers no positioning.
-    QtLocationManager(UserDefaults& defaults, Executor& executor, std::unique_ptr<QGeoPositionInfoSource> source);
+    // `source` may be null when the system offers no positioning. `defaults`, `executor` and
+    // `prompt` must outlive the manager.
+    QtLocationManager(UserDefaults& defaults, Executor& executor, LocationConsentPrompt& prompt,
+                      std::unique_ptr<QGeoPositionInfoSource> source);
     ~QtLocationManager() override;
     QtLocationManager(const QtLocationManager&) = delete;
     QtLocationManager& operator=(const QtLocationManager&) = delete;
@@ -41,6 +46,7 @@ public:
     void requestLocation() override;
 
 private:
+    void consentChosen(bool allowed);
     void positionArrived(const QGeoPositionInfo& info);
     void sourceFailed(QGeoPositionInfoSource::Error error);
     void fail(std::string description);
@@ -49,10 +55,13 @@ private:
 
     UserDefaults& defaults_;
     Executor& executor_;
+    LocationConsentPrompt& prompt_;
     std::unique_ptr<QGeoPositionInfoSource> source_;
     std::weak_ptr<LocationManagerDelegate> delegate_;
     bool requestIsOut_ = false;
     TimerHandle requestTimeout_;
+    bool questionIsOut_ = false;
+    Subscription question_;
 };
 
 }  // namespace zelmor

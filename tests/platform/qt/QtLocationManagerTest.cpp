@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelmor {
@@ -36,6 +38,34 @@ public:
     std::vector<int> requestTimeouts;
 };
 
+// Answers only when the test chooses, as the user would.
+class ScriptedConsentPrompt final : public LocationConsentPrompt {
+public:
+    Subscription ask(std::function<void(bool allowed)> answer) override
+    {
+        ++timesAsked;
+        open_ = std::make_shared<std::function<void(bool)>>(std::move(answer));
+        return Subscription([open = std::weak_ptr(open_)] {
+            if (const auto question = open.lock())
+                *question = nullptr;
+        });
+    }
+
+    bool isOpen() const { return open_ && *open_; }
+
+    void choose(bool allowed)
+    {
+        ASSERT_TRUE(isOpen());
+        const auto question = std::exchange(open_, nullptr);
+        (*question)(allowed);
+    }
+
+    int timesAsked = 0;
+
+private:
+    std::shared_ptr<std::function<void(bool)>> open_;
+};
+
 class RecordingDelegate final : public LocationManagerDelegate {
 public:
     void locationManagerDidUpdateLocations(std::vector<LocationFix> locations) override
@@ -60,41 +90,90 @@ protected:
     {
         auto owned = std::make_unique<ScriptedPositionSource>();
         source = owned.get();
-        manager = std::make_unique<QtLocationManager>(defaults, executor, std::move(owned));
+        manager = std::make_unique<QtLocationManager>(defaults, executor, prompt, std::move(owned));
         manager->setDelegate(delegate);
     }
 
     void allow()
     {
         manager->requestWhenInUseAuthorization();
+        prompt.choose(true);
         executor.runUntilIdle();
         delegate->events.clear();
     }
 
     ManualExecutor executor;
     InMemoryUserDefaults defaults;
+    ScriptedConsentPrompt prompt;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     ScriptedPositionSource* source = nullptr;
     std::unique_ptr<QtLocationManager> manager;
 };
 
-TEST_F(QtLocationManagerTest, AskingForPermissionRecordsTheUsersAgreementOnce)
+TEST_F(QtLocationManagerTest, AskingForPermissionShowsThePromptAndStoresTheUsersChoice)
 {
-    EXPECT_EQ(manager->authorizationStatus(), LocationAuthorizationStatus::notDetermined);
-    manager->requestWhenInUseAuthorization();
-    EXPECT_TRUE(delegate->events.empty());  // never from within the call
-    EXPECT_EQ(manager->authorizationStatus(), LocationAuthorizationStatus::authorizedAlways);
-    EXPECT_EQ(defaults.boolValue("location_consent_given"), true);
-    executor.runUntilIdle();
-    EXPECT_EQ(delegate->events, Events{"authorization changed"});
+    const struct {
+        const char* name;
+        bool allowed;
+        LocationAuthorizationStatus status;
+    } cases[] = {
+        {"Allow", true, LocationAuthorizationStatus::authorizedAlways},
+        {"Don't Allow", false, LocationAuthorizationStatus::denied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryUserDefaults choices;
+        ScriptedConsentPrompt asking;
+        auto located = std::make_shared<RecordingDelegate>();
+        QtLocationManager locating(choices, executor, asking, nullptr);
+        locating.setDelegate(located);
 
-    manager->requestWhenInUseAuthorization();
-    executor.runUntilIdle();
-    EXPECT_EQ(delegate->events, Events{"authorization changed"});
+        EXPECT_EQ(locating.authorizationStatus(), LocationAuthorizationStatus::notDetermined);
+        locating.requestWhenInUseAuthorization();
+        locating.requestWhenInUseAuthorization();  // the open question answers both
+        executor.runUntilIdle();
+        EXPECT_EQ(asking.timesAsked, 1);
+        EXPECT_EQ(locating.authorizationStatus(), LocationAuthorizationStatus::notDetermined);
+        EXPECT_TRUE(located->events.empty());
 
-    // Remembered for the next launch.
-    QtLocationManager later(defaults, executor, nullptr);
-    EXPECT_EQ(later.authorizationStatus(), LocationAuthorizationStatus::authorizedAlways);
+        asking.choose(c.allowed);
+        EXPECT_TRUE(located->events.empty());  // never from within the answer
+        EXPECT_EQ(locating.authorizationStatus(), c.status);
+        EXPECT_EQ(choices.boolValue("location_consent_given"), c.allowed);
+        executor.runUntilIdle();
+        EXPECT_EQ(located->events, Events{"authorization changed"});
+
+        // Chosen once: asking again shows nothing, and the next launch reads the same choice.
+        locating.requestWhenInUseAuthorization();
+        EXPECT_EQ(asking.timesAsked, 1);
+        EXPECT_EQ(QtLocationManager(choices, executor, asking, nullptr).authorizationStatus(), c.status);
+    }
+}
+
+TEST_F(QtLocationManagerTest, NoFixIsRequestedOrHandedOutWithoutConsent)
+{
+    source->last = QGeoPositionInfo(QGeoCoordinate(48.8566, 2.3522), QDateTime::currentDateTimeUtc());
+    manager->requestWhenInUseAuthorization();
+    manager->requestLocation();
+    EXPECT_FALSE(manager->location());
+    prompt.choose(false);
+    manager->requestLocation();
+    executor.runUntilIdle();
+    EXPECT_TRUE(source->requestTimeouts.empty());
+    EXPECT_FALSE(manager->location());
+    EXPECT_EQ(delegate->events, (Events{"failed: location use has not been allowed", "authorization changed",
+                                        "failed: location use has not been allowed"}));
+}
+
+TEST_F(QtLocationManagerTest, AManagerGoneWhileThePromptIsOpenClosesItAndStoresNothing)
+{
+    manager->requestWhenInUseAuthorization();
+    ASSERT_TRUE(prompt.isOpen());
+    manager.reset();
+    EXPECT_FALSE(prompt.isOpen());
+    executor.runUntilIdle();
+    EXPECT_FALSE(defaults.hasValue("location_consent_given"));
+    EXPECT_TRUE(delegate->events.empty());
 }
 
 TEST_F(QtLocationManagerTest, FixIsPassedOnAndBecomesTheKnownLocation)
@@ -170,9 +249,10 @@ TEST_F(QtLocationManagerTest, RequestsThatCannotBeServedFailAtOnce)
     EXPECT_EQ(delegate->events, Events{"failed: location use has not been allowed"});
     EXPECT_TRUE(source->requestTimeouts.empty());
 
-    QtLocationManager withoutSource(defaults, executor, nullptr);
+    QtLocationManager withoutSource(defaults, executor, prompt, nullptr);
     withoutSource.setDelegate(delegate);
     withoutSource.requestWhenInUseAuthorization();
+    prompt.choose(true);
     withoutSource.setDesiredAccuracy(1000);
     withoutSource.requestLocation();
     executor.runUntilIdle();
