@@ -57,7 +57,7 @@ void TaskContext::complete(std::exception_ptr error)
 {
     done_ = true;
     error_ = std::move(error);
-    hooks_.clear();
+    dropHooks();
     for (auto& waiter : std::exchange(waiters_, {}))
         waiter();
 }
@@ -97,7 +97,7 @@ void TaskContext::addWaiter(std::function<void()> waiter)
 void TaskContext::forgetCancellation()
 {
     cancellable_ = false;
-    hooks_.clear();
+    dropHooks();
 }
 
 std::uint64_t TaskContext::addHook(std::function<void()> hook)
@@ -106,11 +106,17 @@ std::uint64_t TaskContext::addHook(std::function<void()> hook)
     return nextHookId_++;
 }
 
+void TaskContext::dropHooks()
+{
+    // A hook may own the last reference to its registration, whose end erases from hooks_.
+    auto hooks = std::exchange(hooks_, {});
+}
+
 void TaskContext::abandon()
 {
     if (done_)
         return;
-    hooks_.clear();
+    dropHooks();
     if (auto root = std::exchange(root_, {}))
         root.destroy();
     waiters_.clear();  // the tasks waiting for us are released in turn

@@ -68,6 +68,7 @@ private:
 
     std::uint64_t addHook(std::function<void()> hook);
     void removeHook(std::uint64_t id) { hooks_.erase(id); }
+    void dropHooks();
     void abandon();
 
     Executor& executor_;

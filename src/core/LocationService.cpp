@@ -109,15 +109,13 @@ Task<CoordinatesResult> LocationService::coordinatesTask(std::weak_ptr<LocationS
             co_return LocationError::unavailable;
         }
     }
-    // The service is not held while the caller waits. The lambda is named: GCC 12 destroys the
-    // captures of a lambda temporary in a co_await operand twice.
-    const auto enqueue = [weakSelf, request](Waiter waiter) {
+    // The service is not held while the caller waits.
+    co_return co_await suspendUntil<CoordinatesResult>([weakSelf, request](Waiter waiter) {
         if (const auto self = weakSelf.lock())
             self->enqueueLocationRequest(std::move(waiter), request);
         else
             waiter.resolve(LocationError::unavailable);
-    };
-    co_return co_await suspendUntil<CoordinatesResult>(enqueue);
+    });
 }
 
 // Only the first waiter sends a request; the others wait for its answer.
