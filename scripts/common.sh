@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-positioning-dev libqt6positioning6-plugins tzdata
   libicu-dev nlohmann-json3-dev libcpp-httplib-dev libsystemd-dev
+  dbus-daemon dbus-session-bus-common
 )
 
 # Installs the Debian packages that are missing; a no-op when all are present.
