@@ -78,9 +78,11 @@ void AppClock::reset()
 
 void AppClock::advance(double seconds)
 {
-    if (!isAvailable.get() || !std::isfinite(seconds))
+    const double virtualDate = now() + seconds;
+    // A finite step can still overflow: twice 1e308 would make every deadline due at once.
+    if (!isAvailable.get() || !std::isfinite(virtualDate))
         return;
-    reanchor(now() + seconds);
+    reanchor(virtualDate);
     noteChange();
 }
 

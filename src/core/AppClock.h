@@ -7,15 +7,37 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace zelmor {
 
 // The clock all prayer logic reads. It is real time unless developer tools are available; then
-// virtual time can be paused, sped up, stepped or set. Dates are seconds since the Unix epoch.
-// Main thread only. Every field is observable; each operation writes `changeID` last, so an
-// observer of it sees the clock's new state.
+// virtual time can be paused, sped up, stepped or set. Dates are seconds since the Unix epoch,
+// always finite. Main thread only. Every field is observable; only the clock writes them, and
+// each operation writes `changeID` last, so an observer of it sees the clock's new state.
 class AppClock {
 public:
+    // A field outside code may read and observe but not write: `changeID` never goes down.
+    template <class T>
+    class Field {
+    public:
+        const T& get() const { return observed_.get(); }
+        const T& operator*() const { return observed_.get(); }
+        const T* operator->() const { return &observed_.get(); }
+        // Observing leaves the value as it is, so a reader of the clock may do it.
+        [[nodiscard]] Subscription observe(typename Observed<T>::Observer observer) const
+        {
+            return observed_.observe(std::move(observer));
+        }
+
+    private:
+        friend class AppClock;
+        Field(Executor& executor, T initial) : observed_(executor, std::move(initial)) {}
+        void set(T value) { observed_.set(std::move(value)); }
+
+        mutable Observed<T> observed_;
+    };
+
     struct Rate {
         double value = 1.0;            // virtual seconds per real second; 0 or less pauses
         std::string label = "1\u00d7";  // what the developer window shows
@@ -39,8 +61,8 @@ public:
     void setAvailable(bool available);
     // Back to real time at the normal rate, whether available or not.
     void reset();
-    // The operations below do nothing while virtual time is unavailable, and ignore
-    // arguments that are not finite.
+    // The operations below do nothing while virtual time is unavailable, and ignore arguments,
+    // and results, that are not finite.
     void advance(double seconds);
     void jump(double virtualDate);
     void setRate(Rate newRate);
@@ -49,11 +71,11 @@ public:
     // paused, when only a change of the clock can bring the deadline nearer.
     std::optional<double> realDelay(double virtualDeadline) const;
 
-    Observed<double> realAnchor;
-    Observed<double> virtualAnchor;
-    Observed<Rate> rate;
-    Observed<std::int64_t> changeID;
-    Observed<bool> isAvailable;
+    Field<double> realAnchor;
+    Field<double> virtualAnchor;
+    Field<Rate> rate;
+    Field<std::int64_t> changeID;
+    Field<bool> isAvailable;
 
 private:
     bool isPaused() const { return !(rate->value > 0); }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace zelmor {
 namespace {
@@ -91,6 +92,10 @@ TEST_F(AppClockTest, OperationsPerState)
         {"advance by NaN", [=](AppClock& c) { c.advance(nan); }, State::running, 0, 0},
         {"jump to infinity", [](AppClock& c) { c.jump(INFINITY); }, State::running, 0, 0},
         {"set an infinite rate", [](AppClock& c) { c.setRate({INFINITY, "fast"}); }, State::running, 0, 0},
+        {"advance past the largest date", [](AppClock& c) { c.advance(1e308), c.advance(1e308); }, State::running,
+         1, 1e308},
+        {"advance before the smallest date", [](AppClock& c) { c.advance(-1e308), c.advance(-1e308); },
+         State::paused, 1, -1e308},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(testCase.operation) + " while " + name(testCase.state));
@@ -194,6 +199,16 @@ TEST_F(AppClockTest, OffsetNeedsMoreThanHalfASecondAtTheNormalRate)
     }
 }
 
+TEST_F(AppClockTest, ALabelAloneMakesTheClockOffset)
+{
+    AppClock clock(executor, executor, true);
+    clock.setRate({1, "one"});
+    EXPECT_EQ(clock.now(), realNow());
+    EXPECT_TRUE(clock.isOffset());
+    clock.setRate(Rate{});
+    EXPECT_FALSE(clock.isOffset());
+}
+
 TEST_F(AppClockTest, SettingTheSameRateChangesNothingButANewLabelReanchors)
 {
     AppClock clock(executor, executor, true);
@@ -220,6 +235,21 @@ TEST_F(AppClockTest, ObserversOfChangeIDSeeTheNewState)
     clock.jump(target);
     executor.runUntilIdle();
     EXPECT_EQ(seen, (std::vector<double>{target}));
+}
+
+template <class Clock>
+concept ChangeIDWritableFrom = requires(Clock& clock) { clock.changeID.set(std::int64_t{0}); };
+
+TEST_F(AppClockTest, OutsideCodeReadsAndObservesTheFieldsButCannotWriteThem)
+{
+    static_assert(!ChangeIDWritableFrom<AppClock>);
+    AppClock clock(executor, executor, true);
+    const AppClock& reader = clock;
+    std::vector<bool> seen;
+    const auto subscription = reader.isAvailable.observe([&](bool available) { seen.push_back(available); });
+    clock.setAvailable(false);
+    executor.runUntilIdle();
+    EXPECT_EQ(seen, std::vector<bool>{false});
 }
 
 TEST_F(AppClockTest, OffersFiveRatesInOrder)
