@@ -87,7 +87,23 @@ TEST(AppBuildIdentityTest, SharedIdentityComesFromTheCompiledInformationAndNever
     const auto& first = AppBuildIdentity::shared();
     EXPECT_EQ(&first, &AppBuildIdentity::shared());
     EXPECT_EQ(first, AppBuildIdentity::fromInfo(applicationInfo()));
-    EXPECT_TRUE(applicationInfo().contains("CFBundleVersion"));
+}
+
+// What a build configured without options carries.
+TEST(AppBuildIdentityTest, TheDefaultBuildIsAReleaseOfZelmorPrayer)
+{
+    const AppInfoDictionary expectedInfo = {
+        {"CFBundleDisplayName", std::string("Zelmor Prayer")},
+        {"CFBundleIdentifier", std::string("com.zelmor.prayer")},
+        {"CFBundleShortVersionString", std::string("1.0.0")},
+        {"CFBundleVersion", std::string("1")},
+    };
+    EXPECT_EQ(applicationInfo(), expectedInfo);
+    const auto& identity = AppBuildIdentity::shared();
+    EXPECT_FALSE(identity.isTestBuild);
+    EXPECT_EQ(identity.testBuildLabel, std::nullopt);
+    EXPECT_EQ(identity.displayName, "Zelmor Prayer");
+    EXPECT_EQ(identity.keychainService, "com.zelmor.prayer.desktop-link");
 }
 
 }  // namespace

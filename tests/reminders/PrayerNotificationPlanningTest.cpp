@@ -228,24 +228,41 @@ TEST_F(NotificationPlanningTest, AServerTextReplacesTheBodyButNeverTheTitle)
         .before15 = {},
     };
     const auto requests = plan(allOn(), at(6, 0, 0), true, copy);
+    const auto builtIn = plan(allOn(), at(6, 0, 0), true);
     ASSERT_EQ(requests.size(), 20u);
-    for (const auto& request : requests) {
+    ASSERT_EQ(builtIn.size(), 20u);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto& request = requests[i];
         const bool start = request.identifier.ends_with(".start");
-        EXPECT_EQ(request.body == "from the server", start) << request.identifier;
-        EXPECT_EQ(request.title.find("server"), std::string::npos);
+        EXPECT_EQ(request.identifier, builtIn[i].identifier);
+        EXPECT_EQ(request.body, start ? "from the server" : builtIn[i].body) << request.identifier;
+        EXPECT_EQ(request.title, builtIn[i].title) << request.identifier;
     }
+    EXPECT_EQ(requests[1].title, "Fajr is here");
 }
 
 TEST_F(NotificationPlanningTest, EqualTriggersKeepTheirBuildingOrder)
 {
-    // Isha 15 minutes after Maghrib: Isha's early request shares Maghrib's time.
-    schedules = {day(6)};
-    schedules[0].prayers[5].time = at(6, 18, 35);
-    PrayerNotificationPreferences preferences{.masterEnabled = true,
-                                              .start = {{Kind::maghrib, true}, {Kind::isha, true}}};
-    EXPECT_EQ(identifiers(plan(preferences, at(6, 12, 0))),
-              (std::vector<std::string>{maghribEarly, maghribStart, "com.zelmor.prayer.2025-03-06.isha.before15",
-                                        "com.zelmor.prayer.2025-03-06.isha.start"}));
+    // Each prayer's early request shares the previous prayer's time, on both days: eight ties in a
+    // full plan of 20, where an unstable sort reorders equal elements.
+    for (auto& schedule : schedules) {
+        const int dayOfMonth = schedule.date == day(6).date ? 6 : 7;
+        schedule.prayers[0].time = at(dayOfMonth, 5, 0);
+        schedule.prayers[1].time = at(dayOfMonth, 5, 5);
+        schedule.prayers[2].time = at(dayOfMonth, 5, 15);
+        schedule.prayers[3].time = at(dayOfMonth, 5, 30);
+        schedule.prayers[4].time = at(dayOfMonth, 5, 55);
+        schedule.prayers[5].time = at(dayOfMonth, 6, 10);
+    }
+    // A prayer's start is built before the next prayer's early request, so it comes first.
+    std::vector<std::string> expected;
+    for (const std::string date : {"2025-03-06", "2025-03-07"})
+        for (const char* request : {"fajr.before15", "fajr.start", "dhuhr.before15", "dhuhr.start", "asr.before15",
+                                    "asr.start", "maghrib.before15", "maghrib.start", "isha.before15", "isha.start"})
+            expected.push_back("com.zelmor.prayer." + date + "." + request);
+    const auto requests = plan(allOn(), at(6, 0, 0));
+    ASSERT_EQ(requests.size(), 20u);
+    EXPECT_EQ(identifiers(requests), expected);
 }
 
 TEST(NotificationIdentifierTest, FormatsThePrayersDateInTheGivenCalendarAndZeroesWhatItCannotRead)

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace zelmor {
 namespace {
@@ -291,6 +293,54 @@ TEST(SettingsStoreWriterTest, EachWriterStoresItsKeysInTheirKinds)
         SettingsStore store(defaults);
         testCase.write(store);
         EXPECT_EQ(defaults.values(), testCase.expected);
+    }
+}
+
+// Keeps the values and records every write, in order: "set key" or "remove key".
+class RecordingUserDefaults final : public UserDefaults {
+public:
+    std::optional<UserDefaultsValue> value(std::string_view key) const override { return values_.value(key); }
+    void setValue(std::string_view key, UserDefaultsValue value) override
+    {
+        writes.push_back("set " + std::string(key));
+        values_.setValue(key, std::move(value));
+    }
+    void removeValue(std::string_view key) override
+    {
+        writes.push_back("remove " + std::string(key));
+        values_.removeValue(key);
+    }
+
+    std::vector<std::string> writes;
+
+private:
+    InMemoryUserDefaults values_;
+};
+
+TEST(SettingsStoreWriterTest, WritersOfSeveralKeysWriteThemInTheirOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SettingsStore&)> write;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"adjustments", [](SettingsStore& s) { s.setPrayerAdjustments({}); },
+         {"set adj_fajr", "set adj_dhuhr", "set adj_asr", "set adj_maghrib", "set adj_isha"}},
+        {"notifications", [](SettingsStore& s) { s.setNotificationPreferences({}); },
+         {"set notif_master_enabled", "set notif_start_fajr", "set notif_start_sunrise", "set notif_start_dhuhr",
+          "set notif_start_asr", "set notif_start_maghrib", "set notif_start_isha"}},
+        {"manual place", [](SettingsStore& s) { s.setManualLocation(51.5, -0.12, "London"); },
+         {"set manual_lat", "set manual_lon", "set manual_location_label"}},
+        {"no manual place", [](SettingsStore& s) { s.clearManualLocation(); },
+         {"remove manual_lat", "remove manual_lon", "remove manual_location_label"}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RecordingUserDefaults defaults;
+        SettingsStore store(defaults);
+        testCase.write(store);
+        EXPECT_EQ(defaults.writes, testCase.expected);
     }
 }
 
