@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zelmor {
+
+// A rectangle in global logical pixels, y growing downwards (Qt's screen space).
+struct Rect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    double maxX() const { return x + width; }
+    double maxY() const { return y + height; }
+    double midX() const { return x + width / 2; }
+    bool contains(double px, double py) const { return px >= x && px < maxX() && py >= y && py < maxY(); }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// What the notch placement reads of a screen: its frame, the height its top edge keeps clear
+// for a camera housing, and the usable areas left and right of that housing. Linux screens
+// have no housing, so their inset is 0 and both areas are absent.
+struct ScreenDescription {
+    std::string name;
+    Rect frame;
+    double topInset = 0;
+    std::optional<Rect> auxiliaryTopLeftArea;
+    std::optional<Rect> auxiliaryTopRightArea;
+    friend bool operator==(const ScreenDescription&, const ScreenDescription&) = default;
+};
+
+}  // namespace zelmor
