@@ -69,15 +69,44 @@ std::optional<CivilDay> civilDayOf(const DateComponents& date)
     return CivilDay{*start, *date.year, *dayOfYear};
 }
 
-// Year, month and day of the date `days` after the one that begins at `start`.
-std::optional<DateComponents> civilDateAfter(Instant start, int days)
+// The solar events of the date `days` after `day`.
+std::optional<SolarTime> solarTimeAfter(const CivilDay& day, int days, const Coordinates& observer,
+                                        SolarCoordinatesMemo& memo)
 {
     const UTCCalendar& calendar = utcGregorianCalendar();
-    const std::optional<Instant> later = calendar.addingDays(days, start);
+    const std::optional<Instant> later = calendar.addingDays(days, day.start);
     if (!later) return std::nullopt;
     const std::optional<DateComponents> fields = calendar.components(*later);
     if (!fields) return std::nullopt;
-    return DateComponents::civil(*fields->year, *fields->month, *fields->day);
+    const DateComponents date = DateComponents::civil(*fields->year, *fields->month, *fields->day);
+    return SolarTime::make(date, observer, memo.solarDaysOf(date));
+}
+
+// The first sunrise after the day's sunset. A date holds the solar day whose noon its own coordinates find,
+// which can lie just outside the date: where noon falls near 00:00 UTC the next date can hold this same solar
+// day (noon just past 24:00 here, just past 00:00 there) or the one after the next.
+std::optional<Instant> nextSunrise(const SolarTime& solar, const CivilDay& day, SolarCoordinatesMemo& memo)
+{
+    const std::optional<SolarTime> tomorrow = solarTimeAfter(day, 1, solar.observer, memo);
+    if (!tomorrow) return std::nullopt;
+    const std::optional<Instant> transit = dateOf(solar.transit);
+    const std::optional<Instant> tomorrowTransit = dateOf(tomorrow->transit);
+    const std::optional<Instant> tomorrowSunrise = dateOf(tomorrow->sunrise);
+    if (!transit || !tomorrowTransit || !tomorrowSunrise) return std::nullopt;
+
+    constexpr double secondsPerDay = 86400;
+    const double solarDaysLater = (*tomorrowTransit - *transit) / secondsPerDay;
+    if (solarDaysLater < 0.5) {
+        const std::optional<SolarTime> afterTomorrow = solarTimeAfter(day, 2, solar.observer, memo);
+        return afterTomorrow ? dateOf(afterTomorrow->sunrise) : std::nullopt;
+    }
+    if (solarDaysLater > 1.5) {
+        // The skipped day's sunrise lies halfway between its neighbours', within two seconds.
+        const std::optional<Instant> sunrise = dateOf(solar.sunrise);
+        if (!sunrise) return std::nullopt;
+        return (*sunrise + *tomorrowSunrise) / 2;
+    }
+    return tomorrowSunrise;
 }
 
 // The day's sunrise and sunset as instants, and the night after it.
@@ -89,17 +118,11 @@ struct SunEvents {
 
 std::optional<SunEvents> sunEvents(const SolarTime& solar, const CivilDay& day, SolarCoordinatesMemo& memo)
 {
-    const UTCCalendar& calendar = utcGregorianCalendar();
-    const std::optional<DateComponents> tomorrow = civilDateAfter(day.start, 1);
-    if (!tomorrow) return std::nullopt;
-    const std::optional<SolarTime> tomorrowSolar =
-        SolarTime::make(*tomorrow, solar.observer, memo.solarDaysOf(*tomorrow));
-    if (!tomorrowSolar) return std::nullopt;
-    const std::optional<Instant> sunrise = calendar.date(solar.sunrise);
-    const std::optional<Instant> sunset = calendar.date(solar.sunset);
-    const std::optional<Instant> nextSunrise = calendar.date(tomorrowSolar->sunrise);
-    if (!sunrise || !sunset || !nextSunrise) return std::nullopt;
-    return SunEvents{*sunrise, *sunset, *nextSunrise - *sunset};
+    const std::optional<Instant> sunrise = dateOf(solar.sunrise);
+    const std::optional<Instant> sunset = dateOf(solar.sunset);
+    const std::optional<Instant> next = nextSunrise(solar, day, memo);
+    if (!sunrise || !sunset || !next) return std::nullopt;
+    return SunEvents{*sunrise, *sunset, *next - *sunset};
 }
 
 // What the steps from the solar events to the provisional times read.

@@ -489,6 +489,37 @@ TEST(PrayerTimes, NoTimesWhenTheNextDayHasNoSunrise)
     EXPECT_TRUE(found);
 }
 
+TEST(PrayerTimes, TheNightRunsToTheNextSunriseWhereNoonFallsNearMidnightUTC)
+{
+    // Each of these dates holds the same solar day as the date after it (noon just past 24:00 of the one, just
+    // past 00:00 of the other), so the next date's sunrise comes before this sunset. The two dates agree, and
+    // Fajr and Isha stay where the sun puts them.
+    struct Row {
+        const char* name;
+        Coordinates where;
+        int year, month, day;
+        std::optional<double> fajr, isha;  // where known, to the minute
+    };
+    const Row rows[] = {
+        {"Suva", {-18.1416, 178.4419}, 2026, 12, 12, utc(2026, 12, 12, 16, 2), utc(2026, 12, 13, 7, 54)},
+        {"Midway", {28.2072, -177.3735}, 2026, 1, 18, utc(2026, 1, 18, 17, 20), std::nullopt},
+        {"Chatham", {-43.9535, -176.5597}, 2026, 2, 3, utc(2026, 2, 3, 14, 52), std::nullopt},
+        {"Adak", {51.88, -176.6581}, 2026, 1, 31, std::nullopt, std::nullopt},
+    };
+    const CalculationParameters p = parameters(CalculationMethod::muslimWorldLeague);
+    for (const Row& row : rows) {
+        const PrayerTimes t = timesOf(row.where, row.year, row.month, row.day, p);
+        const PrayerTimes next = timesOf(row.where, row.year, row.month, row.day + 1, p);
+        ASSERT_EQ(t.dhuhr(), next.dhuhr()) << row.name << ": one solar day";
+        EXPECT_LT(t.fajr(), t.sunrise()) << row.name;
+        EXPECT_GT(t.isha(), t.maghrib()) << row.name;
+        EXPECT_NEAR(t.fajr(), next.fajr(), 60) << row.name << " " << text(t.fajr());
+        EXPECT_NEAR(t.isha(), next.isha(), 60) << row.name << " " << text(t.isha());
+        if (row.fajr) EXPECT_NEAR(t.fajr(), *row.fajr, 60) << row.name << " " << text(t.fajr());
+        if (row.isha) EXPECT_NEAR(t.isha(), *row.isha, 60) << row.name << " " << text(t.isha());
+    }
+}
+
 // ---- Current and next prayer --------------------------------------------------------------------------------
 
 TEST(PrayerTimes, CurrentAndNextPrayerAtTheBoundaries)

@@ -188,6 +188,9 @@ const Place dateLinePlaces[] = {
     {"Gisborne", "Pacific/Auckland", -38.6623, 178.0176},
     {"Anadyr", "Asia/Anadyr", 64.7337, 177.5089},
     {"Adak", "America/Adak", 51.8800, -176.6581},
+    {"Tongatapu", "Pacific/Tongatapu", -21.1394, -175.2049},
+    {"Chatham", "Pacific/Chatham", -43.9535, -176.5597},
+    {"Midway", "Pacific/Midway", 28.2072, -177.3735},
 };
 
 std::optional<DailyPrayerSchedule> morningSchedule(const Place& place, year_month_day date)
@@ -220,6 +223,37 @@ TEST_F(PrayerTimesServiceTest, EveryDayOfTheYearShowsThatDaysPrayersAcrossTheDat
                 EXPECT_NEAR(dhuhr - *previousDhuhr, 86400, 120) << place.name;
             }
             previousDhuhr = dhuhr;
+        }
+    }
+}
+
+TEST_F(PrayerTimesServiceTest, EveryDayOfTheYearKeepsThePrayersInOrderWithoutJumpsAcrossTheDateLine)
+{
+    // Each prayer comes a day after the day before's, within what the sun moves in a day and the
+    // rounding to minutes; the zone's offset changes the local time of day, not the instant. Far
+    // north (Anadyr) the winter sun barely climbs to the Asr altitude, which then moves by many
+    // minutes a day.
+    constexpr double mostMovement = 5 * 60;
+    for (const Place& place : dateLinePlaces) {
+        if (place.latitude > 60)
+            continue;
+        std::optional<DailyPrayerSchedule> previous;
+        const sys_days first{std::chrono::January / 1 / 2026};
+        const sys_days last{std::chrono::December / 31 / 2026};
+        for (sys_days day = first; day <= last; day += std::chrono::days{1}) {
+            const year_month_day date{day};
+            const auto schedule = morningSchedule(place, date);
+            ASSERT_TRUE(schedule) << place.name;
+            const auto where = [&](std::size_t i) {
+                return std::string(place.name) + " " + std::string(rawValue(schedule->prayers[i].id)) + " of "
+                       + std::to_string(int(date.year())) + "-" + std::to_string(unsigned(date.month())) + "-"
+                       + std::to_string(unsigned(date.day()));
+            };
+            for (std::size_t i = 1; i < schedule->prayers.size(); ++i)
+                ASSERT_LT(schedule->prayers[i - 1].time, schedule->prayers[i].time) << where(i);
+            for (std::size_t i = 0; previous && i < schedule->prayers.size(); ++i)
+                ASSERT_NEAR(schedule->prayers[i].time - previous->prayers[i].time, 86400, mostMovement) << where(i);
+            previous = schedule;
         }
     }
 }
