@@ -62,7 +62,7 @@ std::vector<QueryItem> reverseQuery(double latitude, double longitude)
 }
 
 // The service's answer for this position: one placemark, or none when it found nothing there.
-std::vector<Placemark> decodeReverseGeocodingAnswer(std::string_view body, const CountryZoneTable& zones,
+std::vector<Placemark> decodeReverseGeocodingAnswer(std::string_view body, const PlaceTimeZones& zones,
                                                     double latitude, double longitude)
 {
     const json answer = json::parse(body, nullptr, false);
@@ -79,20 +79,20 @@ std::vector<Placemark> decodeReverseGeocodingAnswer(std::string_view body, const
     Placemark placemark;
     placemark.locality = firstNonEmpty(*address, {"city", "town", "village", "hamlet"});
     placemark.administrativeArea = firstNonEmpty(*address, {"state"});
-    if (auto code = firstNonEmpty(*address, {"country_code"})) {
+    if (auto code = firstNonEmpty(*address, {"country_code"}))
         placemark.isoCountryCode = upperCase(std::move(*code));
-        placemark.timeZone = zones.nearestZone(*placemark.isoCountryCode, latitude, longitude);
-    }
+    placemark.timeZone = zones.zoneAt(placemark.isoCountryCode, latitude, longitude);
     return {std::move(placemark)};
 }
 
 }  // namespace
 
-NominatimReverseGeocoder::NominatimReverseGeocoder(std::shared_ptr<NominatimClient> client, CountryZoneTable zones)
-    : client_(std::move(client)), zones_(std::make_shared<const CountryZoneTable>(std::move(zones)))
+NominatimReverseGeocoder::NominatimReverseGeocoder(std::shared_ptr<NominatimClient> client,
+                                                   std::shared_ptr<const PlaceTimeZones> zones)
+    : client_(std::move(client)), zones_(std::move(zones))
 {
-    if (!client_)
-        throw std::invalid_argument("NominatimReverseGeocoder needs a client");
+    if (!client_ || !zones_)
+        throw std::invalid_argument("NominatimReverseGeocoder needs a client and the place time zones");
 }
 
 Task<std::vector<Placemark>> NominatimReverseGeocoder::reverseGeocode(double latitude, double longitude)
@@ -101,7 +101,7 @@ Task<std::vector<Placemark>> NominatimReverseGeocoder::reverseGeocode(double lat
 }
 
 Task<std::vector<Placemark>> NominatimReverseGeocoder::run(std::shared_ptr<NominatimClient> client,
-                                                           std::shared_ptr<const CountryZoneTable> zones,
+                                                           std::shared_ptr<const PlaceTimeZones> zones,
                                                            double latitude, double longitude)
 {
     if (!(std::abs(latitude) <= 90) || !(std::abs(longitude) <= 180))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CountryZoneTable.h"
 #include "platform/NominatimClient.h"
+#include "platform/PlaceTimeZones.h"
 #include "platform/ReverseGeocoder.h"
 
 #include <memory>
@@ -9,21 +9,21 @@
 namespace zelmor {
 
 // Reverse geocoding by the public geocoding service ("/reverse" with address details). The
-// service knows no time zones, so the zone comes from the country's zones in the tz database.
+// service knows no time zones, so the zone comes from the position (PlaceTimeZones).
 class NominatimReverseGeocoder final : public ReverseGeocoder {
 public:
-    NominatimReverseGeocoder(std::shared_ptr<NominatimClient> client, CountryZoneTable zones);
+    NominatimReverseGeocoder(std::shared_ptr<NominatimClient> client, std::shared_ptr<const PlaceTimeZones> zones);
 
     // Coordinates that are not finite or out of range throw GeocodingError without a request.
     Task<std::vector<Placemark>> reverseGeocode(double latitude, double longitude) override;
 
 private:
     static Task<std::vector<Placemark>> run(std::shared_ptr<NominatimClient> client,
-                                            std::shared_ptr<const CountryZoneTable> zones, double latitude,
+                                            std::shared_ptr<const PlaceTimeZones> zones, double latitude,
                                             double longitude);
 
     std::shared_ptr<NominatimClient> client_;
-    std::shared_ptr<const CountryZoneTable> zones_;
+    std::shared_ptr<const PlaceTimeZones> zones_;
 };
 
 }  // namespace zelmor

@@ -2,6 +2,7 @@
 #include "async/TaskHandle.h"
 #include "platform/NominatimClient.h"
 #include "platform/NominatimReverseGeocoder.h"
+#include "support/CapturingLogSink.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +52,20 @@ protected:
         return std::make_shared<NominatimClient>(transport, executor, std::move(baseUrl));
     }
 
-    NominatimReverseGeocoder geocoder()
+    // Zones from the kept boundary file, or from the country table when `boundaryFile` is unusable.
+    NominatimReverseGeocoder geocoder(std::filesystem::path boundaryFile = TimeZoneBoundaries::bundledFile())
     {
-        return NominatimReverseGeocoder(client(), CountryZoneTable(folder.path() / "zone1970.tab"));
+        auto zones = std::make_shared<const PlaceTimeZones>(
+            boundaryFile, CountryZoneTable(folder.path() / "zone1970.tab"), log);
+        return NominatimReverseGeocoder(client(), std::move(zones));
     }
 
     // Runs a reverse geocoding to its end: the placemarks, or the error it threw.
-    TaskHandle<std::vector<Placemark>> reverse(double latitude, double longitude, std::string body, int status = 200)
+    TaskHandle<std::vector<Placemark>> reverse(double latitude, double longitude, std::string body, int status = 200,
+                                               std::filesystem::path boundaryFile = TimeZoneBoundaries::bundledFile())
     {
         transport->response = {status, {}, std::move(body)};
-        auto handle = spawn(executor, geocoder().reverseGeocode(latitude, longitude));
+        auto handle = spawn(executor, geocoder(std::move(boundaryFile)).reverseGeocode(latitude, longitude));
         executor.runUntilIdle();
         EXPECT_TRUE(handle.isDone());
         return handle;
@@ -69,6 +74,7 @@ protected:
     ManualExecutor executor;
     std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>(executor);
     TemporaryFolder folder;
+    CapturingLogSink log;
 };
 
 Task<> fetch(std::shared_ptr<NominatimClient> client, std::string query)
@@ -133,7 +139,7 @@ TEST_F(NominatimTest, ReverseGeocodingAsksForTheAddressOfThePosition)
               (std::vector<HttpHeader>{{"User-Agent", "ZelmorPrayer/1.0 (prayer times app)"}}));
 }
 
-TEST_F(NominatimTest, AddressBecomesAPlacemarkWithTheNearestZoneOfItsCountry)
+TEST_F(NominatimTest, AddressBecomesAPlacemarkWithTheZoneOfItsPosition)
 {
     const struct {
         const char* name;
@@ -153,13 +159,37 @@ TEST_F(NominatimTest, AddressBecomesAPlacemarkWithTheNearestZoneOfItsCountry)
          {"Chesterbrook", std::nullopt, "US", "America/New_York"}},
         {"hamlet", 44.0, 4.0, R"({"address":{"hamlet":"Le Mas","country_code":"fr"}})",
          {"Le Mas", std::nullopt, "FR", "Europe/Paris"}},
+        {"zone away from the country's principal city", 36.1627, -86.7816,
+         R"({"address":{"city":"Nashville","state":"Tennessee","country_code":"us"}})",
+         {"Nashville", "Tennessee", "US", "America/Chicago"}},
+        {"open sea", 0, -30, R"({"address":{}})", {std::nullopt, std::nullopt, std::nullopt, "Etc/GMT+2"}},
+    };
+    for (const auto& c : cases) {
+        auto handle = reverse(c.latitude, c.longitude, c.body);
+        EXPECT_EQ(handle.result(), std::vector<Placemark>{c.placemark}) << c.name;
+    }
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(NominatimTest, WithoutBoundaryDataTheCountrysNearestZoneAnswers)
+{
+    const struct {
+        const char* name;
+        double latitude;
+        double longitude;
+        const char* body;
+        Placemark placemark;
+    } cases[] = {
+        {"nearest principal city", 36.1627, -86.7816,
+         R"({"address":{"city":"Nashville","state":"Tennessee","country_code":"us"}})",
+         {"Nashville", "Tennessee", "US", "America/New_York"}},
         {"country without a listed zone", 52.52, 13.405,
          R"({"address":{"city":"Berlin","state":"Berlin","country_code":"de"}})",
          {"Berlin", "Berlin", "DE", std::nullopt}},
         {"open sea", 0, -30, R"({"address":{}})", {}},
     };
     for (const auto& c : cases) {
-        auto handle = reverse(c.latitude, c.longitude, c.body);
+        auto handle = reverse(c.latitude, c.longitude, c.body, 200, folder.path() / "absent.bin");
         EXPECT_EQ(handle.result(), std::vector<Placemark>{c.placemark}) << c.name;
     }
 }

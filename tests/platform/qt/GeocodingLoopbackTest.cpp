@@ -129,7 +129,10 @@ TEST_F(GeocodingLoopbackTest, ReverseGeocodingNamesThePlaceAndItsZone)
                    R"({"place_id":1,"lat":"48.8566","lon":"2.3522","display_name":"Paris, France",
                       "address":{"city":"Paris","state":"Île-de-France","country":"France","country_code":"fr"}})",
                    "application/json", false});
-    NominatimReverseGeocoder geocoder(client(server.baseUrl()), CountryZoneTable(folder.path() / "zone1970.tab"));
+    CapturingLogSink placeLog;
+    auto zones = std::make_shared<const PlaceTimeZones>(TimeZoneBoundaries::bundledFile(),
+                                                        CountryZoneTable(folder.path() / "zone1970.tab"), placeLog);
+    NominatimReverseGeocoder geocoder(client(server.baseUrl()), std::move(zones));
 
     const auto placemarks = run(geocoder.reverseGeocode(48.8566, 2.3522)).result();
     EXPECT_EQ(placemarks, (std::vector<Placemark>{{"Paris", "Île-de-France", "FR", "Europe/Paris"}}));

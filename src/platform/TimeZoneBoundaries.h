@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelmor {
+
+// The boundary file is missing, unreadable, damaged or of another format.
+struct TimeZoneBoundaryDataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The IANA time zone of any position, from the time-zone boundary polygons of the
+// timezone-boundary-builder data, kept in our compact file (made by tools/timezone-boundaries):
+// a quadtree whose cells are at sea, inside one zone, or hold the zones' polygons clipped to the
+// cell, simplified by at most 0.0005 degrees (about 55 m) and stored in 16-bit cell coordinates.
+// A position in a sliver that the simplification opened between two zones takes the zone of the
+// nearest border within the file's gap tolerance; a position in no zone is at sea and gets the
+// nautical zone of its longitude. Where the data gives disputed ground to several zones, the
+// first one the file lists answers.
+//
+// Immutable after loading; lookups may run on any thread.
+class TimeZoneBoundaries {
+public:
+    // The file kept in the source tree.
+    static std::filesystem::path bundledFile();
+
+    // Reads the whole file and checks its checksum and every index in it, so that no lookup can
+    // read outside the data. Throws TimeZoneBoundaryDataError.
+    static TimeZoneBoundaries load(const std::filesystem::path& file);
+
+    // The zone at a position in degrees (north and east positive). Positions are taken within the
+    // data's outer cell (which stops 0.0001 degrees short of the poles and of 180 degrees).
+    // Throws std::out_of_range for coordinates that are not finite or out of range. Does not
+    // allocate; the text lives as long as this object or the program.
+    std::string_view zoneAt(double latitude, double longitude) const;
+
+    // Every zone the file names, sorted; the nautical zones come on top of these.
+    const std::vector<std::string>& zones() const { return zoneNames_; }
+
+private:
+    TimeZoneBoundaries() = default;
+
+    struct Cell {
+        double west = 0;
+        double south = 0;
+        double east = 0;
+        double north = 0;
+    };
+
+    std::string_view leafZone(std::uint32_t leaf, const Cell& cell, double latitude, double longitude) const;
+
+    Cell root_;
+    double gapTolerance_ = 0;                          // degrees
+    std::vector<std::string> zoneNames_;
+    std::vector<std::array<std::uint32_t, 4>> nodes_;  // children: north-east, north-west, south-west, south-east
+    std::vector<std::uint32_t> leafStarts_;            // in leafWords_, one more than there are leaves
+    std::vector<std::uint16_t> leafWords_;
+};
+
+// The nautical zone of a longitude: whole hours, 15 degrees each, centred on Greenwich. Its tz
+// name carries the sign opposite to the offset: 45 degrees east is UTC+3, "Etc/GMT-3".
+std::string_view nauticalTimeZone(double longitude);
+
+}  // namespace zelmor
