@@ -1,6 +1,7 @@
 #include "core/CitySearch.h"
 
 #include "core/AppLog.h"
+#include "platform/NominatimAnswer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,17 +71,6 @@ const std::string& requiredString(const json& hit, const char* name)
     return member->get_ref<const std::string&>();
 }
 
-// Absent and null both mean absent.
-std::optional<std::string> optionalString(const json& address, const char* name)
-{
-    const auto member = address.find(name);
-    if (member == address.end() || member->is_null())
-        return std::nullopt;
-    if (!member->is_string())
-        throw UndecodableAnswer(std::string("address member \"") + name + "\" is not a string");
-    return member->get<std::string>();
-}
-
 struct Hit {
     std::string lat;
     std::string lon;
@@ -107,13 +97,13 @@ std::vector<Hit> decodeHits(std::string_view body)
             requiredString(item, "lat"),
             requiredString(item, "lon"),
             requiredString(item, "display_name"),
-            optionalString(*address, "city"),
-            optionalString(*address, "town"),
-            optionalString(*address, "village"),
-            optionalString(*address, "county"),
-            optionalString(*address, "state"),
-            optionalString(*address, "country"),
-            optionalString(*address, "country_code"),
+            optionalStringMember(*address, "city"),
+            optionalStringMember(*address, "town"),
+            optionalStringMember(*address, "village"),
+            optionalStringMember(*address, "county"),
+            optionalStringMember(*address, "state"),
+            optionalStringMember(*address, "country"),
+            optionalStringMember(*address, "country_code"),
         });
     }
     return hits;

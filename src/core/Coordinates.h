@@ -1,12 +1,11 @@
 #pragma once
 
+#include "astronomy/Coordinates.h"
+
 namespace zelmor {
 
-// The application's position in degrees (the astronomy module has its own type).
-struct Coordinates {
-    double latitude = 0;
-    double longitude = 0;
-    friend bool operator==(const Coordinates&, const Coordinates&) = default;
-};
+// The application's position in degrees, north and east positive: the astronomy module's type,
+// so a position passes to it as it is.
+using Coordinates = PrayerAstronomy::Coordinates;
 
 }  // namespace zelmor

@@ -4,16 +4,14 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileLock.h"
 #include "platform/UserDefaultsFileCodec.h"
+#include "platform/XdgFolders.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <pwd.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace zelmor {
 
@@ -27,18 +25,6 @@ std::string systemError(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
-std::string homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return ".";
-}
-
 }  // namespace
 
 FileUserDefaults::FileUserDefaults(std::filesystem::path folder, LogSink& log)
@@ -49,10 +35,7 @@ FileUserDefaults::FileUserDefaults(std::filesystem::path folder, LogSink& log)
 
 std::filesystem::path FileUserDefaults::defaultFolder()
 {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome && std::filesystem::path(configHome).is_absolute())
-        return std::filesystem::path(configHome) / "zelmor-prayer";
-    return std::filesystem::path(homeFolder()) / ".config" / "zelmor-prayer";
+    return xdgConfigHome() / "zelmor-prayer";
 }
 
 std::optional<UserDefaultsValue> FileUserDefaults::value(std::string_view key) const

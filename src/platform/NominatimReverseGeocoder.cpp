@@ -1,5 +1,7 @@
 #include "platform/NominatimReverseGeocoder.h"
 
+#include "platform/NominatimAnswer.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -26,21 +28,10 @@ std::string decimalText(double value)
     return std::string(buffer.data(), end);
 }
 
-// Absent and null both mean absent; any other kind than a string makes the answer unusable.
-std::optional<std::string> optionalString(const json& object, const char* name)
-{
-    const auto member = object.find(name);
-    if (member == object.end() || member->is_null())
-        return std::nullopt;
-    if (!member->is_string())
-        throw GeocodingError(std::string("address member \"") + name + "\" is not a string");
-    return member->get<std::string>();
-}
-
 std::optional<std::string> firstNonEmpty(const json& address, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
-        if (auto value = optionalString(address, name); value && !value->empty())
+        if (auto value = optionalStringMember(address, name); value && !value->empty())
             return value;
     return std::nullopt;
 }
