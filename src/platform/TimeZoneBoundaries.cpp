@@ -35,7 +35,7 @@ public:
     std::span<const unsigned char> take(std::size_t count)
     {
         if (count > bytes_.size() - position_)
-            fail("time-zone boundary file ends early");
+            fail("the file ends early");
         const auto taken = bytes_.subspan(position_, count);
         position_ += count;
         return taken;
@@ -64,10 +64,10 @@ std::vector<unsigned char> readFile(const std::filesystem::path& file)
     const auto size = std::filesystem::file_size(file, error);
     std::ifstream stream(file, std::ios::binary);
     if (error || !stream)
-        fail("cannot open " + file.string());
+        fail("cannot open the file");
     std::vector<unsigned char> bytes(size);
     if (!stream.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)) || stream.peek() != EOF)
-        fail("cannot read " + file.string());
+        fail("cannot read the file");
     return bytes;
 }
 
@@ -86,27 +86,127 @@ void checkLeaf(std::span<const std::uint16_t> words, std::size_t zoneCount)
     std::size_t at = 0;
     const auto next = [&]() -> std::uint32_t {
         if (at >= words.size())
-            fail("a leaf of the time-zone boundary file is cut short");
+            fail("a leaf is cut short");
         return words[at++];
     };
     const std::uint32_t polygons = next();
     if (polygons == 0)
-        fail("a leaf of the time-zone boundary file holds no polygon");
+        fail("a leaf holds no polygon");
     for (std::uint32_t polygon = 0; polygon < polygons; ++polygon) {
         if (next() >= zoneCount)
-            fail("a polygon of the time-zone boundary file names no zone");
+            fail("a polygon names no zone");
         const std::uint32_t rings = next();
         if (rings == 0)
-            fail("a polygon of the time-zone boundary file has no ring");
+            fail("a polygon has no ring");
         for (std::uint32_t ring = 0; ring < rings; ++ring) {
             const std::size_t vertices = next();
             if (vertices < 3 || 2 * vertices > words.size() - at)
-                fail("a ring of the time-zone boundary file is malformed");
+                fail("a malformed ring");
             at += 2 * vertices;
         }
     }
     if (at != words.size())
-        fail("a leaf of the time-zone boundary file has trailing data");
+        fail("a leaf has trailing data");
+}
+
+struct FileHeader {
+    std::uint64_t zoneCount = 0;
+    std::uint64_t nameBytes = 0;
+    std::uint64_t nodeCount = 0;
+    std::uint64_t leafCount = 0;
+    std::uint64_t leafBytes = 0;
+    std::array<double, 4> root{};  // west, south, east, north
+    double gapTolerance = 0;
+    std::uint64_t checksum = 0;
+};
+
+// The header, checked against itself and against the size of the file.
+FileHeader readHeader(std::span<const unsigned char> bytes)
+{
+    ByteReader reader(bytes);
+    const auto magic = reader.take(std::min(bytes.size(), fileMagic.size()));
+    if (!std::ranges::equal(magic, fileMagic, {}, {}, [](char c) { return static_cast<unsigned char>(c); }))
+        fail("not a time-zone boundary file");
+    if (reader.next<std::uint32_t>() != fileVersion)
+        fail("a time-zone boundary file of another version");
+    FileHeader header;
+    for (std::uint64_t* count :
+         {&header.zoneCount, &header.nameBytes, &header.nodeCount, &header.leafCount, &header.leafBytes})
+        *count = reader.next<std::uint32_t>();
+    for (double& bound : header.root)
+        bound = reader.nextDouble();
+    header.gapTolerance = reader.nextDouble();
+    header.checksum = reader.next<std::uint64_t>();
+
+    const auto [west, south, east, north] = header.root;
+    if (headerSize + header.nameBytes + 16 * header.nodeCount + 4 * (header.leafCount + 1) + header.leafBytes !=
+        bytes.size())
+        fail("the file has the wrong size");
+    if (!(west >= -180 && west < east && east <= 180 && south >= -90 && south < north && north <= 90) ||
+        !(header.gapTolerance >= 0 && header.gapTolerance < 1) || header.nodeCount == 0 || header.leafBytes % 2 != 0)
+        fail("unusable header");
+    return header;
+}
+
+std::vector<std::string> readZoneNames(std::span<const unsigned char> bytes, std::uint64_t count)
+{
+    ByteReader reader(bytes);
+    std::vector<std::string> names;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const auto name = reader.take(reader.next<std::uint8_t>());
+        if (name.empty())
+            fail("an empty zone name");
+        names.emplace_back(name.begin(), name.end());
+    }
+    return names;
+}
+
+std::vector<std::array<std::uint32_t, 4>> readNodes(ByteReader& reader, std::uint64_t count)
+{
+    std::vector<std::array<std::uint32_t, 4>> nodes(count);
+    for (auto& node : nodes)
+        for (auto& child : node)
+            child = reader.next<std::uint32_t>();
+    return nodes;
+}
+
+// Byte offsets in the file, word offsets in memory.
+std::vector<std::uint32_t> readLeafStarts(ByteReader& reader, std::uint64_t leafCount, std::uint64_t leafBytes)
+{
+    std::vector<std::uint32_t> starts;
+    for (std::uint64_t i = 0; i <= leafCount; ++i) {
+        const std::uint32_t offset = reader.next<std::uint32_t>();
+        if (offset % 2 != 0 || (i == 0 && offset != 0) || (i > 0 && offset / 2 < starts.back()) ||
+            (i == leafCount && offset != leafBytes))
+            fail("misplaced leaves");
+        starts.push_back(offset / 2);
+    }
+    return starts;
+}
+
+std::vector<std::uint16_t> readWords(std::span<const unsigned char> bytes)
+{
+    std::vector<std::uint16_t> words(bytes.size() / 2);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return words;
+}
+
+// Children always come after their parent, so every descent ends.
+void checkNodes(const std::vector<std::array<std::uint32_t, 4>>& nodes, std::uint64_t zoneCount,
+                std::uint64_t leafCount)
+{
+    for (std::size_t index = 0; index < nodes.size(); ++index) {
+        for (const std::uint32_t entry : nodes[index]) {
+            const std::uint32_t value = valueOf(entry);
+            const bool valid = (kindOf(entry) == EntryKind::sea && value == 0) ||
+                               (kindOf(entry) == EntryKind::zone && value < zoneCount) ||
+                               (kindOf(entry) == EntryKind::node && value > index && value < nodes.size()) ||
+                               (kindOf(entry) == EntryKind::leaf && value < leafCount);
+            if (!valid)
+                fail("a broken node");
+        }
+    }
 }
 
 // Squared distance from the origin to the segment a-b.
@@ -146,76 +246,33 @@ std::filesystem::path TimeZoneBoundaries::bundledFile()
 
 TimeZoneBoundaries TimeZoneBoundaries::load(const std::filesystem::path& file)
 {
-    const std::vector<unsigned char> bytes = readFile(file);
-    ByteReader header(bytes);
-    const auto magic = header.take(std::min(bytes.size(), fileMagic.size()));
-    if (!std::ranges::equal(magic, fileMagic, {}, {}, [](char c) { return static_cast<unsigned char>(c); }))
-        fail(file.string() + " is not a time-zone boundary file");
-    if (header.next<std::uint32_t>() != fileVersion)
-        fail(file.string() + " is a time-zone boundary file of another version");
-    const std::uint64_t zoneCount = header.next<std::uint32_t>();
-    const std::uint64_t nameBytes = header.next<std::uint32_t>();
-    const std::uint64_t nodeCount = header.next<std::uint32_t>();
-    const std::uint64_t leafCount = header.next<std::uint32_t>();
-    const std::uint64_t leafBytes = header.next<std::uint32_t>();
-    TimeZoneBoundaries boundaries;
-    Cell& root = boundaries.root_;
-    root = {header.nextDouble(), header.nextDouble(), header.nextDouble(), header.nextDouble()};
-    boundaries.gapTolerance_ = header.nextDouble();
-    const std::uint64_t checksum = header.next<std::uint64_t>();
+    try {
+        return parse(readFile(file));
+    } catch (const TimeZoneBoundaryDataError& error) {
+        fail(file.string() + ": " + error.what());
+    }
+}
 
-    if (headerSize + nameBytes + 16 * nodeCount + 4 * (leafCount + 1) + leafBytes != bytes.size())
-        fail(file.string() + " has the wrong size");
-    const auto body = std::span(bytes).subspan(headerSize);
-    if (fnv1a64(body) != checksum)
-        fail(file.string() + " is damaged (checksum mismatch)");
-    if (!(root.west >= -180 && root.west < root.east && root.east <= 180 && root.south >= -90 &&
-          root.south < root.north && root.north <= 90 && boundaries.gapTolerance_ >= 0 &&
-          boundaries.gapTolerance_ < 1) ||
-        nodeCount == 0 || leafBytes % 2 != 0)
-        fail(file.string() + " has an unusable header");
-
+TimeZoneBoundaries TimeZoneBoundaries::parse(std::span<const unsigned char> bytes)
+{
+    const FileHeader header = readHeader(bytes);
+    const auto body = bytes.subspan(headerSize);
+    if (fnv1a64(body) != header.checksum)
+        fail("damaged (checksum mismatch)");
     ByteReader reader(body);
-    auto names = ByteReader(reader.take(nameBytes));
-    for (std::uint64_t i = 0; i < zoneCount; ++i) {
-        const auto name = names.take(names.next<std::uint8_t>());
-        if (name.empty())
-            fail(file.string() + " has an empty zone name");
-        boundaries.zoneNames_.emplace_back(name.begin(), name.end());
-    }
-    boundaries.nodes_.resize(nodeCount);
-    for (auto& node : boundaries.nodes_)
-        for (auto& child : node)
-            child = reader.next<std::uint32_t>();
-    for (std::uint64_t i = 0; i <= leafCount; ++i) {
-        const std::uint32_t offset = reader.next<std::uint32_t>();
-        if (offset % 2 != 0 || (i == 0 && offset != 0) || (i > 0 && offset < boundaries.leafStarts_.back() * 2) ||
-            (i == leafCount && offset != leafBytes))
-            fail(file.string() + " has misplaced leaves");
-        boundaries.leafStarts_.push_back(offset / 2);
-    }
-    const auto leafData = reader.take(leafBytes);
-    boundaries.leafWords_.resize(leafBytes / 2);
-    for (std::size_t i = 0; i < boundaries.leafWords_.size(); ++i)
-        boundaries.leafWords_[i] = std::uint16_t(leafData[2 * i] | leafData[2 * i + 1] << 8);
-
-    // Children always come after their parent, so every descent ends.
-    for (std::size_t index = 0; index < boundaries.nodes_.size(); ++index) {
-        for (const std::uint32_t entry : boundaries.nodes_[index]) {
-            const std::uint32_t value = valueOf(entry);
-            const bool valid = (kindOf(entry) == EntryKind::sea && value == 0) ||
-                               (kindOf(entry) == EntryKind::zone && value < zoneCount) ||
-                               (kindOf(entry) == EntryKind::node && value > index && value < nodeCount) ||
-                               (kindOf(entry) == EntryKind::leaf && value < leafCount);
-            if (!valid)
-                fail(file.string() + " has a broken node");
-        }
-    }
+    TimeZoneBoundaries boundaries;
+    boundaries.root_ = {header.root[0], header.root[1], header.root[2], header.root[3]};
+    boundaries.gapTolerance_ = header.gapTolerance;
+    boundaries.zoneNames_ = readZoneNames(reader.take(header.nameBytes), header.zoneCount);
+    boundaries.nodes_ = readNodes(reader, header.nodeCount);
+    boundaries.leafStarts_ = readLeafStarts(reader, header.leafCount, header.leafBytes);
+    boundaries.leafWords_ = readWords(reader.take(header.leafBytes));
+    checkNodes(boundaries.nodes_, header.zoneCount, header.leafCount);
     const std::span<const std::uint16_t> words(boundaries.leafWords_);
-    for (std::size_t leaf = 0; leaf < leafCount; ++leaf)
-        checkLeaf(words.subspan(boundaries.leafStarts_[leaf], boundaries.leafStarts_[leaf + 1] -
-                                                                  boundaries.leafStarts_[leaf]),
-                  zoneCount);
+    for (std::size_t leaf = 0; leaf < header.leafCount; ++leaf) {
+        const std::uint32_t start = boundaries.leafStarts_[leaf];
+        checkLeaf(words.subspan(start, boundaries.leafStarts_[leaf + 1] - start), header.zoneCount);
+    }
     return boundaries;
 }
 

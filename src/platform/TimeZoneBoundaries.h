@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,6 +46,8 @@ public:
 
 private:
     TimeZoneBoundaries() = default;
+
+    static TimeZoneBoundaries parse(std::span<const unsigned char> bytes);
 
     struct Cell {
         double west = 0;
