@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 
 namespace zelmor {
 
@@ -71,8 +72,11 @@ private:
     // offsets, falls.
     std::optional<std::chrono::days> noonOffset(const PrayerTimes& times, year_month_day day) const
     {
-        const int dhuhrOffsetMinutes = parameters_.adjustments.dhuhr + parameters_.methodAdjustments.dhuhr;
-        const std::optional<year_month_day> noonDay = civilDay(calendar_, times.dhuhr() - 60.0 * dhuhrOffsetMinutes);
+        // Summed in 64 bits: a stored adjustment may be as large as an int holds.
+        const std::int64_t dhuhrOffsetMinutes =
+            std::int64_t{parameters_.adjustments.dhuhr} + parameters_.methodAdjustments.dhuhr;
+        const std::optional<year_month_day> noonDay =
+            civilDay(calendar_, times.dhuhr() - 60.0 * static_cast<double>(dhuhrOffsetMinutes));
         if (!noonDay)
             return std::nullopt;
         return sys_days{*noonDay} - sys_days{day};

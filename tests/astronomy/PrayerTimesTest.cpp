@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -426,6 +427,20 @@ TEST(PrayerTimes, UserAndMethodAdjustmentsAddUp)
         const int minutes = negative.adjustments.minutes(prayer);
         EXPECT_EQ(shifted.time(prayer), plain.time(prayer) + 60.0 * minutes) << index++;
     }
+}
+
+TEST(PrayerTimes, TheLargestMinutesAnIntHoldsAddUpWithoutOverflow)
+{
+    // Thousands of years away, still within the calendar: the method's minute comes on top of the user's.
+    const SolarDay day = solarDay(newYork, 2024, 3, 20);
+    CalculationParameters most = parameters(CalculationMethod::muslimWorldLeague);
+    most.adjustments.dhuhr = std::numeric_limits<int>::max();
+    EXPECT_EQ(timesOf(newYork, 2024, 3, 20, most).dhuhr(),
+              nearest(day.transit + 60.0 * (double(std::numeric_limits<int>::max()) + 1)));
+    CalculationParameters least = parameters(CalculationMethod::turkey);
+    least.adjustments.sunrise = std::numeric_limits<int>::min();
+    EXPECT_EQ(timesOf(newYork, 2024, 3, 20, least).sunrise(),
+              nearest(day.sunrise + 60.0 * (double(std::numeric_limits<int>::min()) - 7)));
 }
 
 TEST(PrayerTimes, RoundingNoneKeepsWholeSeconds)

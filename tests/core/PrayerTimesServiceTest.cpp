@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace zelmor {
 namespace {
@@ -176,6 +177,37 @@ TEST_F(PrayerTimesServiceTest, UserMinutesAddToTheMethodsOwn)
         PrayerTimes::make({dubai.latitude, dubai.longitude}, std::chrono::March / 7 / 2025, atSunset).value();
     EXPECT_EQ(schedule->prayers[4].time - sunset.maghrib(), 5 * 60);
     EXPECT_EQ(schedule->prayers[1].time, sunset.sunrise()) << "other prayers keep the method's minutes";
+}
+
+TEST_F(PrayerTimesServiceTest, AbsurdAdjustmentsGiveTheAstronomysAbsurdTimesOnTheRightDay)
+{
+    // The largest minutes an int holds, with the method's own minute on top, move Dhuhr by
+    // thousands of years; the day is still found from the unadjusted noon.
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    const Place mecca{"Mecca", "Asia/Riyadh", 21.4225, 39.8262};
+    const Place apia{"Apia", "Pacific/Apia", -13.8333, -171.7667};
+    struct Row {
+        Place place;
+        PrayerAdjustments adjustments;
+        year_month_day astronomyDate;
+    };
+    const Row rows[] = {
+        {mecca, {.dhuhr = most}, std::chrono::March / 7 / 2025},
+        {mecca, {.fajr = most, .sunrise = least, .dhuhr = least, .asr = most, .maghrib = least, .isha = most},
+         std::chrono::March / 7 / 2025},
+        {apia, {.dhuhr = most}, std::chrono::March / 6 / 2025},
+    };
+    for (const Row& row : rows) {
+        const auto schedule =
+            scheduleWith(row.place, {2025, 3, 7, 9, 0, 0}, CalculationMethod::muslimWorldLeague, Madhab::shafi,
+                         row.adjustments);
+        ASSERT_TRUE(schedule) << row.place.name;
+        CalculationParameters adjusted = parameters(CalculationMethod::muslimWorldLeague);
+        adjusted.adjustments = row.adjustments;
+        const auto direct = PrayerTimes::make({row.place.latitude, row.place.longitude}, row.astronomyDate, adjusted);
+        EXPECT_EQ(timesOf(*schedule), timesOf(direct.value())) << row.place.name;
+    }
 }
 
 // Places whose zone offset runs far ahead of or behind their longitude, where the astronomy's
