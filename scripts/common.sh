@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-positioning-dev libqt6positioning6-plugins tzdata
   libicu-dev nlohmann-json3-dev libcpp-httplib-dev libsystemd-dev
   dbus-daemon dbus-session-bus-common
+  libsecret-1-dev qt6-websockets-dev
 )
 
 # Installs the Debian packages that are missing; a no-op when all are present.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "async/Executor.h"
+#include "link/DesktopCredentialStoring.h"
+#include "platform/GenericPasswordStore.h"
+#include "platform/SecureRandom.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zelmor {
+
+// A new install token: 32 bytes of the secure generator in URL-safe base64 without padding,
+// always 43 characters from A-Z, a-z, 0-9, "-" and "_". Throws randomBytesFailed.
+std::string makeInstallToken(SecureRandom& random);
+
+// The install token, kept as one generic-password item (`service`, `account`) and reused for the
+// life of the installation. The item is only ever read and added, never replaced or removed.
+//
+// One attempt runs at a time: calls that arrive while the token is being read or made wait for
+// that attempt and get its token, or its failure. A token, once had, is cached for the life of the
+// store; a failure is not, so the next call starts again at the read. Main thread only.
+class KeychainDesktopCredentialStore final : public DesktopCredentialStoring {
+public:
+    // `executor` runs the shared attempt.
+    KeychainDesktopCredentialStore(Executor& executor, std::shared_ptr<GenericPasswordStore> passwords,
+                                   std::shared_ptr<SecureRandom> random, std::string service, std::string account);
+
+    Task<std::string> installToken() override;
+
+    const std::string& service() const;
+    const std::string& account() const;
+
+    struct State;
+
+private:
+    Executor& executor_;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace zelmor
