@@ -15,16 +15,14 @@ bool isTokenHeader(const HttpHeader& header)
     return sameTextIgnoringCase(header.name, tokenHeader);
 }
 
-// A stored token is not checked when it is read; one with control characters would break the
-// request's head or smuggle in header lines of its own.
-void requireHeaderSafe(const std::string& token)
+}  // namespace
+
+void requireHeaderSafeToken(const std::string& token)
 {
     bool unsafe = std::ranges::any_of(token, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
     if (unsafe)
         throw std::invalid_argument("the install token holds control characters");
 }
-
-}  // namespace
 
 DesktopTokenMiddleware::DesktopTokenMiddleware(InstallTokenProvider installToken)
     : installToken_(std::move(installToken))
@@ -34,7 +32,7 @@ DesktopTokenMiddleware::DesktopTokenMiddleware(InstallTokenProvider installToken
 Task<HttpResponse> DesktopTokenMiddleware::intercept(HttpRequest request, std::string, std::string, Next next)
 {
     std::string token = co_await installToken_();
-    requireHeaderSafe(token);
+    requireHeaderSafeToken(token);
     std::erase_if(request.headers, isTokenHeader);
     request.headers.push_back({std::string(tokenHeader), std::move(token)});
     HttpResponse response = co_await next(std::move(request));

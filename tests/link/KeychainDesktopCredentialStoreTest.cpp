@@ -16,7 +16,7 @@ using Kind = DesktopCredentialError::Kind;
 
 class CredentialStoreTest : public ::testing::Test {
 protected:
-    std::string installToken() { return runToEnd(executor, store.installToken()); }
+    std::string installToken() { return runTask(executor, store.installToken()); }
 
     std::optional<DesktopCredentialError> failure()
     {

@@ -25,11 +25,11 @@ class FilePasswordStoreTest : public ::testing::Test {
 protected:
     PasswordStoreReadResult read(FilePasswordStore& store)
     {
-        return runToEnd(executor, store.read("com.zelmor.prayer.desktop-link", "install-token"));
+        return runTask(executor, store.read("com.zelmor.prayer.desktop-link", "install-token"));
     }
     PasswordStoreStatus add(FilePasswordStore& store, std::string_view bytes)
     {
-        return runToEnd(executor, store.add("com.zelmor.prayer.desktop-link", "install-token", bytesOf(bytes)));
+        return runTask(executor, store.add("com.zelmor.prayer.desktop-link", "install-token", bytesOf(bytes)));
     }
 
     ManualExecutor executor;
@@ -126,8 +126,8 @@ public:
 
 class FallbackPasswordStoreTest : public ::testing::Test {
 protected:
-    PasswordStoreReadResult read() { return runToEnd(executor, chain.read("service", "account")); }
-    PasswordStoreStatus add(std::string_view bytes) { return runToEnd(executor, chain.add("service", "account", bytesOf(bytes))); }
+    PasswordStoreReadResult read() { return runTask(executor, chain.read("service", "account")); }
+    PasswordStoreStatus add(std::string_view bytes) { return runTask(executor, chain.add("service", "account", bytesOf(bytes))); }
 
     ManualExecutor executor;
     std::shared_ptr<PreferredStore> preferred = std::make_shared<PreferredStore>();

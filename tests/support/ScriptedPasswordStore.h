@@ -82,7 +82,7 @@ public:
 
 // Runs a task to its end on the executor and returns its outcome (or rethrows its error).
 template <class T>
-T runToEnd(ManualExecutor& executor, Task<T> task)
+T runTask(ManualExecutor& executor, Task<T> task)
 {
     auto handle = spawn(executor, std::move(task));
     executor.runUntilIdle();

@@ -1,0 +1,34 @@
+#include "link/DesktopLinkEndpoints.h"
+
+#include "platform/URLText.h"
+
+#include <cstdlib>
+
+namespace zelmor {
+
+std::optional<std::string> processEnvironment(std::string_view name)
+{
+    if (const char* value = std::getenv(std::string(name).c_str()))
+        return value;
+    return std::nullopt;
+}
+
+std::string desktopLinkAPIBaseURL(const EnvironmentLookup& environment)
+{
+    const auto configured = environment("ZELMOR_DESKTOP_API_BASE_URL");
+    if (configured && !configured->empty() && parsesAsURL(*configured))
+        return *configured;
+    return ZELMOR_DESKTOP_API_URL;
+}
+
+std::string desktopLinkRealtimeBaseURL(const EnvironmentLookup& environment)
+{
+    return environment("ZELMOR_DESKTOP_SUPABASE_URL").value_or(ZELMOR_DESKTOP_REALTIME_URL);
+}
+
+std::string desktopLinkRealtimePublishableKey(const EnvironmentLookup& environment)
+{
+    return environment("ZELMOR_DESKTOP_SUPABASE_PUBLISHABLE_KEY").value_or(ZELMOR_DESKTOP_REALTIME_KEY);
+}
+
+}  // namespace zelmor

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelmor {
+
+// The value of an environment variable, none when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+std::optional<std::string> processEnvironment(std::string_view name);
+
+// The desktop-link API's base URL: ZELMOR_DESKTOP_API_BASE_URL when it is set, not empty and
+// parses as a URL, else the built-in one.
+std::string desktopLinkAPIBaseURL(const EnvironmentLookup& environment = processEnvironment);
+
+// The realtime backend's base URL: ZELMOR_DESKTOP_SUPABASE_URL whenever it is set, as it stands
+// (the realtime session refuses one that does not parse), else the built-in one.
+std::string desktopLinkRealtimeBaseURL(const EnvironmentLookup& environment = processEnvironment);
+
+// The realtime backend's publishable key: ZELMOR_DESKTOP_SUPABASE_PUBLISHABLE_KEY whenever it is
+// set, whatever its value, else the built-in one (empty unless configured).
+std::string desktopLinkRealtimePublishableKey(const EnvironmentLookup& environment = processEnvironment);
+
+}  // namespace zelmor

@@ -1,0 +1,51 @@
+#include "platform/URLText.h"
+
+#include <algorithm>
+
+namespace zelmor {
+
+namespace {
+
+bool isSchemeStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isSchemeCharacter(char c)
+{
+    return isSchemeStart(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+}  // namespace
+
+bool parsesAsURL(std::string_view text)
+{
+    if (std::ranges::any_of(text, [](unsigned char c) { return c <= 0x20 || c == 0x7F; }))
+        return false;
+    const auto separator = text.find("://");
+    if (separator == std::string_view::npos || separator == 0 || !isSchemeStart(text[0]))
+        return false;
+    if (!std::all_of(text.begin(), text.begin() + separator, isSchemeCharacter))
+        return false;
+    std::string_view authority = text.substr(separator + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    // A port follows the last ":" that is not inside an IPv6 literal's brackets.
+    const auto colon = authority.rfind(':');
+    if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos)
+        authority = authority.substr(0, colon);
+    return !authority.empty();
+}
+
+std::string appendingPathComponents(std::string_view base, std::string_view path)
+{
+    base = base.substr(0, base.find_first_of("?#"));
+    while (base.ends_with('/'))
+        base.remove_suffix(1);
+    while (path.starts_with('/'))
+        path.remove_prefix(1);
+    return std::string(base) + "/" + std::string(path);
+}
+
+}  // namespace zelmor

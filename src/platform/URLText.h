@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelmor {
+
+// Whether `text` can be used as a URL: absolute, with a scheme and a host ("scheme://host..."),
+// and without spaces or control characters anywhere. The one test every configured or received
+// URL passes before it is used.
+bool parsesAsURL(std::string_view text);
+
+// `base` without its query and fragment, then "/" and `path`, with exactly one "/" between them
+// whatever either side brings: ("https://h/api/", "/v1") gives "https://h/api/v1".
+std::string appendingPathComponents(std::string_view base, std::string_view path);
+
+}  // namespace zelmor
