@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -62,7 +63,17 @@ TEST_P(BorderPlaceTest, GetsItsOwnZone)
     EXPECT_EQ(bundled().zoneAt(GetParam().latitude, GetParam().longitude), GetParam().zone) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, BorderPlaceTest, ::testing::ValuesIn(borderPlaces));
+// Test names from the place names, letters and digits only.
+std::string placeTestName(const ::testing::TestParamInfo<Place>& info)
+{
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, BorderPlaceTest, ::testing::ValuesIn(borderPlaces), placeTestName);
 
 TEST(TimeZoneBoundariesTest, OpenSeaTakesTheNauticalZoneOfItsLongitude)
 {
