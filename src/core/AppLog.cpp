@@ -66,6 +66,11 @@ void notchRepositioned(std::string_view notchRect, bool hasNotch)
     notch.log(LogLevel::info, "reposition notchRect=%s hasNotch=%{bool}d", notchRect, hasNotch);
 }
 
+void notchEffectFailed(std::string_view errorDescription)
+{
+    notch.log(LogLevel::error, "Effect failed: %s", errorDescription);
+}
+
 void prayerTimesInitFailed(double latitude, double longitude)
 {
     prayer.log(LogLevel::error, "PrayerTimes init failed for %f,%f", latitude, longitude);
@@ -74,6 +79,11 @@ void prayerTimesInitFailed(double latitude, double longitude)
 void locationUnavailable(std::string_view errorDescription)
 {
     prayer.log(LogLevel::error, "Location unavailable: %s", errorDescription);
+}
+
+void placeLookupFailed(std::string_view errorDescription)
+{
+    prayer.log(LogLevel::error, "Place lookup failed: %s", errorDescription);
 }
 
 void notificationCopyRefreshFailed(std::string_view errorDescription)

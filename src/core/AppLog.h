@@ -50,10 +50,14 @@ void loginItemUnregisterFailed(std::string_view errorDescription);
 // notch, information. Rectangles come in their textual form: "(x, y, width, height)".
 void notchPlaced(std::string_view notchRect, std::string_view panelRect, bool hasNotch);
 void notchRepositioned(std::string_view notchRect, bool hasNotch);
+// notch, error: an effect of the notch model failed; the effects after it still run.
+void notchEffectFailed(std::string_view errorDescription);
 
 // prayer, error
 void prayerTimesInitFailed(double latitude, double longitude);
 void locationUnavailable(std::string_view errorDescription);
+// The place of a position could not be looked up; the schedules go on with the place as it was.
+void placeLookupFailed(std::string_view errorDescription);
 void notificationCopyRefreshFailed(std::string_view errorDescription);
 void notificationAuthorizationFailed(std::string_view errorDescription);
 void notificationScheduleFailed(std::string_view identifier, std::string_view errorDescription);

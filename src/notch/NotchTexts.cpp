@@ -58,6 +58,24 @@ std::optional<std::string> compactDurationTextWithSeconds(double seconds)
     return hoursText + minutesText + secondsText;
 }
 
+std::string announcementText(PrayerInfo::Kind kind, PrayerAnnouncementFlavor flavor, const TimeZone& timeZone,
+                             double now)
+{
+    constexpr int friday = 6;
+    std::string name(displayName(kind));
+    if (kind == PrayerInfo::Kind::dhuhr && Calendar::gregorian(timeZone).weekday(now) == friday)
+        name = "Jumu'ah";
+    switch (flavor.kind()) {
+    case PrayerAnnouncementFlavor::Case::prayerStart:
+        return "It's time for " + name;
+    case PrayerAnnouncementFlavor::Case::reminder:
+        return name + " is in " + std::to_string(flavor.minutes()) + " mins";
+    case PrayerAnnouncementFlavor::Case::stickyReminder:
+        break;
+    }
+    return name + " is in 5 mins";
+}
+
 std::string clockText(double date, bool isResolvingTimeZone, const TimeZone& timeZone, bool use24HourClock,
                       const std::string& locale)
 {

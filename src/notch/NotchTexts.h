@@ -2,6 +2,7 @@
 
 #include "core/Calendar.h"
 #include "core/PrayerInfo.h"
+#include "reminders/PrayerAnnouncementFlavor.h"
 
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ std::string_view displayName(PrayerInfo::Kind kind);
 std::optional<std::string> compactDurationText(double seconds);
 // The same to the second: "0s", "1m 59s", "1h 5s", "1h 2m 5s"; seconds always shown.
 std::optional<std::string> compactDurationTextWithSeconds(double seconds);
+
+// The announcement line: "It's time for Asr", "Maghrib is in 25 mins", "Isha is in 5 mins". Dhuhr
+// is "Jumu'ah" when `now` falls on a Friday in `timeZone`.
+std::string announcementText(PrayerInfo::Kind kind, PrayerAnnouncementFlavor flavor, const TimeZone& timeZone,
+                             double now);
 
 // A prayer's clock time in `timeZone`, "15:45" or "3:45 pm" (am and pm in lower case whatever the
 // locale), or "--:--" while the zone is being resolved. `locale` is an ICU identifier; empty means

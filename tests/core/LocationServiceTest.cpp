@@ -5,6 +5,8 @@
 #include "core/LocationService.h"
 #include "platform/InMemoryUserDefaults.h"
 #include "support/CapturingLogSink.h"
+#include "support/ScriptedGeocoder.h"
+#include "support/ScriptedLocationManager.h"
 
 #include <gtest/gtest.h>
 
@@ -19,53 +21,6 @@ namespace zelmor {
 namespace {
 
 using Status = LocationAuthorizationStatus;
-
-// Does what the test says and remembers what it was asked.
-class ScriptedLocationManager final : public LocationManager {
-public:
-    void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) override { this->delegate = std::move(delegate); }
-    void setDesiredAccuracy(double metres) override { desiredAccuracy = metres; }
-    LocationAuthorizationStatus authorizationStatus() const override { return status; }
-    std::optional<LocationFix> location() const override { return lastLocation; }
-    void requestWhenInUseAuthorization() override { ++authorizationRequests; }
-    void requestLocation() override { ++locationRequests; }
-
-    // What the system would report, straight to the delegate as the system would.
-    void changeStatus(Status newStatus)
-    {
-        status = newStatus;
-        delegate.lock()->locationManagerDidChangeAuthorization();
-    }
-    void deliver(std::vector<LocationFix> fixes) { delegate.lock()->locationManagerDidUpdateLocations(std::move(fixes)); }
-    void failFix(std::string description) { delegate.lock()->locationManagerDidFailWithError(std::move(description)); }
-
-    std::weak_ptr<LocationManagerDelegate> delegate;
-    Status status = Status::notDetermined;
-    std::optional<LocationFix> lastLocation;
-    double desiredAccuracy = 0;
-    int authorizationRequests = 0;
-    int locationRequests = 0;
-};
-
-// Answers each reverse geocoding with the next scripted outcome; the last one repeats.
-class ScriptedGeocoder final : public ReverseGeocoder {
-public:
-    using Outcome = std::variant<std::vector<Placemark>, std::string>;  // placemarks, or an error text
-
-    Task<std::vector<Placemark>> reverseGeocode(double latitude, double longitude) override
-    {
-        calls.push_back({latitude, longitude});
-        Outcome outcome = outcomes.size() > 1 ? std::move(outcomes.front()) : outcomes.front();
-        if (outcomes.size() > 1)
-            outcomes.pop_front();
-        if (const auto* error = std::get_if<std::string>(&outcome))
-            throw GeocodingError(*error);
-        co_return std::get<std::vector<Placemark>>(std::move(outcome));
-    }
-
-    std::deque<Outcome> outcomes{std::vector<Placemark>{{"Paris", "Île-de-France", "FR", "Europe/Paris"}}};
-    std::vector<Coordinates> calls;
-};
 
 // Holds every reverse geocoding until the test answers it.
 class PendingGeocoder final : public ReverseGeocoder {

@@ -1,0 +1,242 @@
+#pragma once
+
+#include "async/Executor.h"
+#include "async/Observed.h"
+#include "async/Task.h"
+#include "core/AnalyticsCapturing.h"
+#include "core/AppClock.h"
+#include "core/DailyPrayerSchedule.h"
+#include "core/DesktopPresentationOverride.h"
+#include "core/LocationProviding.h"
+#include "core/PrayerNotificationPreferences.h"
+#include "core/PrayerTimesProviding.h"
+#include "link/DesktopAccountProviding.h"
+#include "notch/NotchState.h"
+#include "notch/PrayerTimelineValues.h"
+#include "platform/AppHost.h"
+#include "platform/Haptics.h"
+#include "reminders/PrayerAnnouncementFlavor.h"
+#include "reminders/PrayerNotificationScheduling.h"
+#include "reminders/PrayerReminderHost.h"
+#include "settings/SettingsStore.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zelmor {
+
+// The one state holder behind the notch and the tray presentation. Everything that wants to change
+// it sends one event: a synchronous reducer moves the fields, writes the settings and sends the
+// analytics, and returns effects, which one task then runs in order. Main thread only; the model
+// is shared, and its tasks and timers hold it weakly. Dates are seconds since the Unix epoch.
+//
+// The public `Observed` fields are for reading and observing; outside code writes only the
+// callbacks and, through setNotchPresentation(), the presentation flag.
+class NotchViewModel final : public PrayerReminderHost, public std::enable_shared_from_this<NotchViewModel> {
+public:
+    // Events, in tag order.
+    struct SetManualLocation { LocationResult result; };
+    struct SetCalculationMethod { PrayerAstronomy::CalculationMethod method; };
+    struct SetMadhab { PrayerAstronomy::Madhab madhab; };
+    struct SetHighLatitudeRule { std::optional<PrayerAstronomy::HighLatitudeRule> rule; };  // none: automatic
+    struct SetShafaq { PrayerAstronomy::Shafaq shafaq; };
+    struct SetUse24HourClock { bool enabled; };
+    struct SetLaunchAtLogin { bool enabled; };
+    struct SetDesktopPresentationOverride { DesktopPresentationOverride mode; };
+    struct SetUpdateAvailable { bool available; };
+    struct SetStickyReminderEnabled { bool enabled; };
+    struct UpdateNotificationPreferences { PrayerNotificationPreferences preferences; };
+    struct PrayerAnnounceRequested { PrayerInfo::Kind kind; PrayerAnnouncementFlavor flavor; };
+    struct Start {};
+    struct EnterHover {};
+    struct ExitHover {};
+    struct ToggleExpanded {};
+    struct Collapse {};
+    struct ToggleDetail {};
+    struct RequestManualLocation {};
+    struct UseCurrentLocation {};
+    struct OpenAbout {};
+    struct OpenAdjustments {};
+    struct OpenDesktopPairing {};
+    struct SignOutDesktopAccount {};
+    struct OpenUpdateWindow {};
+    struct Quit {};
+    struct ShowOnboarding {};
+    struct AllowLocation {};
+    struct DenyLocation {};
+    struct CompleteOnboarding {};
+    struct RefreshPrayerTimes {};
+    struct SystemDidWake {};
+    struct AppDidBecomeActive {};
+    struct ScheduledPrayerRefresh {};
+    struct NotificationCopyUpdated {};
+    struct PresentExpanded {};
+    struct PrayerAnnounceTimedOut {};
+    struct MarkStickyPrayerPrayed {};
+    struct StickyReminderTimedOut {};
+
+    using Event = std::variant<
+        SetManualLocation, SetCalculationMethod, SetMadhab, SetHighLatitudeRule, SetShafaq, SetUse24HourClock,
+        SetLaunchAtLogin, SetDesktopPresentationOverride, SetUpdateAvailable, SetStickyReminderEnabled,
+        UpdateNotificationPreferences, PrayerAnnounceRequested, Start, EnterHover, ExitHover, ToggleExpanded,
+        Collapse, ToggleDetail, RequestManualLocation, UseCurrentLocation, OpenAbout, OpenAdjustments,
+        OpenDesktopPairing, SignOutDesktopAccount, OpenUpdateWindow, Quit, ShowOnboarding, AllowLocation,
+        DenyLocation, CompleteOnboarding, RefreshPrayerTimes, SystemDidWake, AppDidBecomeActive,
+        ScheduledPrayerRefresh, NotificationCopyUpdated, PresentExpanded, PrayerAnnounceTimedOut,
+        MarkStickyPrayerPrayed, StickyReminderTimedOut>;
+
+    // What the model works through; all outlive it. `desktopAccount` may be null: every account
+    // step is then skipped.
+    struct Services {
+        LocationProviding& location;
+        const PrayerTimesProviding& prayers;
+        SettingsStore& settings;
+        PrayerNotificationScheduling& notifications;
+        DesktopAccountProviding* desktopAccount;
+        AppClock& clock;
+        AnalyticsCapturing& analytics;
+        Haptics& haptics;
+        AppHost& appHost;
+        Executor& executor;
+    };
+
+    // Idle, no schedules, the system's zone, notification switches as stored; observes the clock.
+    // Computes nothing: the `Start` event does.
+    static std::shared_ptr<NotchViewModel> create(const Services& services);
+    ~NotchViewModel() override;
+    NotchViewModel(const NotchViewModel&) = delete;
+    NotchViewModel& operator=(const NotchViewModel&) = delete;
+
+    // Reduces the event at once (fields, settings and analytics change before it returns) and runs
+    // its effects in order in one task, whose handle it returns; an empty handle when there are none.
+    TaskHandle<void> send(const Event& event);
+
+    Observed<NotchState> state;
+    Observed<std::optional<DailyPrayerSchedule>> schedule;      // today's
+    Observed<std::optional<DailyPrayerSchedule>> nextSchedule;  // tomorrow's
+    Observed<int> onboardingStep;                                // 1 location, 2 phone link
+    Observed<bool> updateAvailable;
+    Observed<std::optional<std::string>> locationName;
+    Observed<TimeZone> timeZone;             // the location's; all schedule arithmetic uses it
+    Observed<bool> isResolvingTimeZone;      // a place is being looked up and its zone is not known yet
+    Observed<bool> isUsingCachedLocationFallback;
+    Observed<PrayerNotificationPreferences> notificationPreferences;
+    Observed<std::optional<PrayerInfo::Kind>> announcingPrayer;
+    Observed<std::optional<PrayerAnnouncementFlavor>> announcingFlavor;
+    Observed<std::optional<PrayerInfo::Kind>> stickyReminderPrayer;  // the coming prayer
+    Observed<std::optional<double>> stickyReminderTargetDate;        // its time: the window's end
+    Observed<std::optional<PrayerInfo::Kind>> stickyReminderAccountabilityPrayer;  // the one "I prayed" names
+    Observed<std::optional<double>> dismissedStickyWindow;  // the target of a window answered "I prayed"
+    Observed<bool> isRefreshing;
+
+    // Set by the composition root; each is called only when set.
+    std::function<void()> onRequestManualLocation;
+    std::function<void()> onOnboardingComplete;
+    std::function<void()> onOpenUpdateWindow;
+    std::function<void()> onOpenAbout;
+    std::function<void()> onOpenAdjustments;
+    std::function<void()> onOpenDesktopPairing;
+    std::function<void()> onOpenDebug;  // called by the developer menu itself
+    std::function<void()> onPresentPanel;
+    std::function<void()> onDesktopPresentationOverrideChanged;
+    std::function<void(bool)> onSetLoginItem;
+
+    // Whether the notch (not the tray) presents the model. Switching it off ends a sticky reminder.
+    bool isNotchPresentation() const { return isNotchPresentation_.get(); }
+    void setNotchPresentation(bool isNotchPresentation);
+    [[nodiscard]] Subscription observeNotchPresentation(std::function<void(bool)> onChange);
+
+    bool hasActiveStickyReminder() const;
+    // Where a transient state returns to: the sticky reminder while one runs, else idle.
+    NotchState restingState() const;
+    // The stored manual place's label (else the location name); none without a manual place.
+    std::optional<std::string> manualLocationLabel() const;
+
+    // Texts read from the model's fields: a prayer's clock time, an announcement line, and the
+    // pill's second line for a snapshot.
+    std::string clockText(double date) const;
+    std::string announcementText(PrayerInfo::Kind kind, PrayerAnnouncementFlavor flavor) const;
+    std::string hoverText(const PrayerTimelineValues& values) const;
+
+    const AppClock& clock() const { return clock_; }
+
+    // PrayerReminderHost
+    const std::optional<DailyPrayerSchedule>& todaySchedule() const override { return schedule.get(); }
+    const std::optional<DailyPrayerSchedule>& tomorrowSchedule() const override { return nextSchedule.get(); }
+    const TimeZone& scheduleTimeZone() const override { return timeZone.get(); }
+    bool isOnboarding() const override { return state.get() == NotchState::onboarding; }
+    SettingsStore& settingsStore() const override { return settings_; }
+    Subscription observeSchedule(std::function<void()> onChange) override;
+    Subscription observeNextSchedule(std::function<void()> onChange) override;
+    Subscription observeTimeZone(std::function<void()> onChange) override;
+    Subscription observeState(std::function<void()> onChange) override;
+    void send(PrayerReminderEvent event) override;
+
+private:
+    struct Effect;  // the effects, private to the source
+    struct Reducer;
+    class ResolvingTimeZone;
+    class Refreshing;
+
+    explicit NotchViewModel(const Services& services);
+
+    std::vector<Effect> reduce(const Event& event);
+    TaskHandle<void> runEffects(std::vector<Effect> effects);
+    static Task<void> runEffectList(std::weak_ptr<NotchViewModel> weakSelf, std::vector<Effect> effects);
+    static Task<void> execute(std::weak_ptr<NotchViewModel> weakSelf, Effect effect);
+    void executeAtOnce(const Effect& effect);
+
+    // Effects and refresh.
+    static Task<void> refreshPrayerTimes(std::weak_ptr<NotchViewModel> weakSelf);
+    static Task<void> resolveManualLocation(std::weak_ptr<NotchViewModel> weakSelf, LocationResult result);
+    static Task<void> requestNotificationAuthorizationThenEnable(std::weak_ptr<NotchViewModel> weakSelf,
+                                                                 PrayerNotificationPreferences preferences);
+    static Task<void> signOutDesktopAccount(std::weak_ptr<NotchViewModel> weakSelf);
+    static Task<void> refreshDesktopAccount(std::weak_ptr<NotchViewModel> weakSelf);
+    // Looks the place up; a failure is logged and the place's fields stay as they are.
+    static Task<void> resolvePlace(LocationProviding& location, Coordinates coordinates);
+    void applySchedule(double latitude, double longitude);
+    void syncNotifications();
+
+    // Announcements and the sticky reminder.
+    bool isAnnouncementDue(PrayerInfo::Kind kind, PrayerAnnouncementFlavor flavor) const;
+    bool evaluateStickyReminder();
+    std::optional<PrayerInfo> stickyReminderCandidate(double now) const;
+    void scheduleStickyReminderTask();
+    void startAnnounceTimer();
+    void startObservingClock();
+    void clockChanged();
+    void endAnnouncement();
+    void clearStickyReminder();
+    // Ends an active reminder; the sticky state returns to idle.
+    void endStickyReminder();
+
+    LocationProviding& location_;
+    const PrayerTimesProviding& prayers_;
+    SettingsStore& settings_;
+    PrayerNotificationScheduling& notifications_;
+    DesktopAccountProviding* desktopAccount_;
+    AppClock& clock_;
+    AnalyticsCapturing& analytics_;
+    Haptics& haptics_;
+    AppHost& appHost_;
+    Executor& executor_;
+
+    Observed<bool> isNotchPresentation_;
+    TimerHandle announceTimer_;
+    TimerHandle stickyReminderTimer_;
+    bool isObservingClock_ = false;
+    Subscription clockObservation_;
+    // Raised whenever a manual place is stored or cleared: a place lookup that finds it moved
+    // has been overtaken.
+    std::int64_t locationGeneration_ = 0;
+    // Lookups under way that keep the zone unresolved.
+    int resolvingCount_ = 0;
+};
+
+}  // namespace zelmor

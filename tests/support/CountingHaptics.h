@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Haptics.h"
+
+namespace zelmor {
+
+// Counts the feedback played.
+class CountingHaptics final : public Haptics {
+public:
+    void performGenericFeedback() override { ++count; }
+
+    int count = 0;
+};
+
+}  // namespace zelmor
