@@ -3,6 +3,7 @@
 #include "async/Executor.h"
 #include "async/Observed.h"
 #include "async/Task.h"
+#include "async/TaskHandle.h"
 #include "core/AnalyticsCapturing.h"
 #include "core/AppClock.h"
 #include "core/DailyPrayerSchedule.h"
@@ -163,7 +164,7 @@ public:
     std::string announcementText(PrayerInfo::Kind kind, PrayerAnnouncementFlavor flavor) const;
     std::string hoverText(const PrayerTimelineValues& values) const;
 
-    const AppClock& clock() const { return clock_; }
+    AppClock& clock() const { return clock_; }
 
     // PrayerReminderHost
     const std::optional<DailyPrayerSchedule>& todaySchedule() const override { return schedule.get(); }

@@ -8,7 +8,8 @@
 namespace zelmor {
 
 // Gives every day the same wall-clock prayer times in the zone asked for, and remembers what it
-// was asked. With `failing` set it has no schedule for any day.
+// was asked. With `failing` set it has no schedule for any day; with `failingDayOfMonth`, none for
+// that day.
 class FixedPrayerTimes final : public PrayerTimesProviding {
 public:
     struct Request {
@@ -31,7 +32,7 @@ public:
         requests.push_back({date, method, madhab, timeZone.identifier(), latitude, longitude});
         const Calendar calendar = Calendar::gregorian(timeZone);
         const auto day = calendar.components(date);
-        if (failing || !day)
+        if (failing || !day || day->day == failingDayOfMonth)
             return std::nullopt;
         DailyPrayerSchedule schedule;
         schedule.date = date;
@@ -46,6 +47,7 @@ public:
     // Hour and minute of Fajr, Sunrise, Dhuhr, Asr, Maghrib and Isha.
     std::array<std::array<int, 2>, 6> times{{{5, 0}, {6, 30}, {12, 15}, {15, 30}, {18, 0}, {19, 30}}};
     bool failing = false;
+    std::optional<int> failingDayOfMonth;
     mutable std::vector<Request> requests;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/Completion.h"
 #include "async/Task.h"
 #include "core/LocationProviding.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/Completion.h"
 #include "reminders/PrayerNotificationScheduling.h"
 
 #include <optional>

@@ -1,0 +1,85 @@
+#include "notch/PrayerTimelineReader.h"
+
+namespace zelmor {
+
+PrayerTimelineReader::PrayerTimelineReader(NotchViewModel& model, Executor& executor, const WallClock& wallClock,
+                                           Content content)
+    : model_(model), executor_(executor), wallClock_(wallClock), content_(std::move(content))
+{
+    const auto changed = [this](const auto&) { inputChanged(); };
+    subscriptions_.push_back(model_.schedule.observe(changed));
+    subscriptions_.push_back(model_.nextSchedule.observe(changed));
+    subscriptions_.push_back(model_.timeZone.observe(changed));
+    subscriptions_.push_back(model_.stickyReminderPrayer.observe(changed));
+    subscriptions_.push_back(model_.stickyReminderTargetDate.observe(changed));
+    // Every change of the clock (a jump, a rate, a reset) raises its change counter.
+    subscriptions_.push_back(model_.clock().changeID.observe(changed));
+    rebuild();
+}
+
+PrayerTimelineReader::~PrayerTimelineReader()
+{
+    rebuildTimer_.cancel();
+    entryTimer_.cancel();
+}
+
+void PrayerTimelineReader::inputChanged()
+{
+    if (rebuildTimer_.isArmed())
+        return;
+    rebuildTimer_ = executor_.postAfter(0, [this] {
+        rebuildTimer_ = {};
+        rebuild();
+    });
+}
+
+void PrayerTimelineReader::rebuild()
+{
+    schedule_ = PrayerTimelineSchedule{
+        .schedule = model_.schedule.get(),
+        .nextSchedule = model_.nextSchedule.get(),
+        .timeZone = model_.timeZone.get(),
+        .isVirtual = model_.clock().isOffset(),
+        .isStickyReminder = model_.hasActiveStickyReminder(),
+    };
+    startAt(wallClock_.now());
+}
+
+void PrayerTimelineReader::startAt(double date)
+{
+    entries_.emplace(schedule_.entries(date));
+    show(entries_->next());
+    pendingEntry_ = entries_->next();
+    followingEntry_ = entries_->next();
+    arm();
+}
+
+void PrayerTimelineReader::entryDue()
+{
+    const double now = wallClock_.now();
+    if (followingEntry_ <= now) {
+        startAt(now);
+        return;
+    }
+    show(pendingEntry_);
+    pendingEntry_ = followingEntry_;
+    followingEntry_ = entries_->next();
+    arm();
+}
+
+// While the clock is shifted the snapshot describes virtual time; otherwise the entry's own date,
+// so that a timer a little late still shows the minute it was meant for.
+void PrayerTimelineReader::show(double entryDate)
+{
+    AppClock& clock = model_.clock();
+    const double now = clock.isOffset() ? clock.now() : entryDate;
+    content_(PrayerTimelineValues(model_.schedule.get(), model_.nextSchedule.get(), now));
+}
+
+void PrayerTimelineReader::arm()
+{
+    entryTimer_.cancel();
+    entryTimer_ = executor_.postAfter(pendingEntry_ - wallClock_.now(), [this] { entryDue(); });
+}
+
+}  // namespace zelmor

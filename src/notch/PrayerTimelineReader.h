@@ -1,0 +1,54 @@
+#pragma once
+
+#include "async/Executor.h"
+#include "async/Observed.h"
+#include "notch/NotchViewModel.h"
+#include "notch/PrayerTimelineSchedule.h"
+#include "notch/PrayerTimelineValues.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zelmor {
+
+// Keeps time-dependent content current: hands `content` a fresh snapshot at every entry of the
+// timeline schedule made from the model (minute boundaries and prayer times, or every second while
+// the clock is shifted or a sticky reminder counts down), and makes the schedule again, starting
+// now, whenever one of its inputs changes. One executor timer waits for the next entry; a timer
+// that fires after the entry following it (a machine waking from sleep) starts again at the
+// current time instead of replaying what was missed. Main thread only; the model, the executor
+// and the wall clock outlive the reader.
+class PrayerTimelineReader {
+public:
+    using Content = std::function<void(const PrayerTimelineValues&)>;
+
+    // Hands `content` the first snapshot at once.
+    PrayerTimelineReader(NotchViewModel& model, Executor& executor, const WallClock& wallClock, Content content);
+    ~PrayerTimelineReader();
+    PrayerTimelineReader(const PrayerTimelineReader&) = delete;
+    PrayerTimelineReader& operator=(const PrayerTimelineReader&) = delete;
+
+private:
+    void inputChanged();
+    // Makes the schedule from the inputs and starts its entries now.
+    void rebuild();
+    void startAt(double date);
+    void entryDue();
+    void show(double entryDate);
+    void arm();
+
+    NotchViewModel& model_;
+    Executor& executor_;
+    const WallClock& wallClock_;
+    Content content_;
+    std::vector<Subscription> subscriptions_;
+    TimerHandle rebuildTimer_;  // one rebuild per turn, however many inputs changed
+    PrayerTimelineSchedule schedule_;
+    std::optional<PrayerTimelineSchedule::Entries> entries_;
+    double pendingEntry_ = 0;    // what the timer waits for
+    double followingEntry_ = 0;  // the entry after it
+    TimerHandle entryTimer_;
+};
+
+}  // namespace zelmor
