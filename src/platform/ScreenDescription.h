@@ -5,6 +5,13 @@
 
 namespace zelmor {
 
+// A width and a height in logical pixels.
+struct Size {
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
 // A rectangle in global logical pixels, y growing downwards (Qt's screen space).
 struct Rect {
     double x = 0;
@@ -15,6 +22,8 @@ struct Rect {
     double maxX() const { return x + width; }
     double maxY() const { return y + height; }
     double midX() const { return x + width / 2; }
+    double midY() const { return y + height / 2; }
+    Size size() const { return {width, height}; }
     bool contains(double px, double py) const { return px >= x && px < maxX() && py >= y && py < maxY(); }
     friend bool operator==(const Rect&, const Rect&) = default;
 };

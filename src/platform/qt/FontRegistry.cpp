@@ -1,0 +1,60 @@
+#include "FontRegistry.h"
+
+#include "platform/AppLogSubsystem.h"
+
+#include <QFontDatabase>
+
+namespace zelmor {
+
+namespace {
+
+struct Substitute {
+    std::string_view name;
+    const char* family;
+    QFont::Weight weight;
+};
+
+constexpr Substitute substitutes[] = {
+    {"ABCFavorit-Light", "Inter", QFont::Light},
+    {"ABCFavorit-Book", "Inter", QFont::Normal},
+    {"ABCFavorit-Regular", "Inter", QFont::Medium},
+    {"ABCFavoritMono-Book", "DejaVu Sans Mono", QFont::Normal},
+};
+
+const Substitute* substituteFor(std::string_view name)
+{
+    for (const auto& substitute : substitutes) {
+        if (substitute.name == name)
+            return &substitute;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QFont FontRegistry::font(std::string_view name, int pixelSize, double kerning) const
+{
+    QFont font;
+    font.setStyleHint(QFont::SansSerif);
+    const Substitute* substitute = substituteFor(name);
+    if (substitute && QFontDatabase::hasFamily(QString::fromLatin1(substitute->family))) {
+        font.setFamily(QString::fromLatin1(substitute->family));
+        font.setWeight(substitute->weight);
+    } else {
+        reportMissing(name);
+        font.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    }
+    font.setPixelSize(pixelSize);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kerning);
+    return font;
+}
+
+void FontRegistry::reportMissing(std::string_view name) const
+{
+    if (!reported_.emplace(name).second)
+        return;
+    log_.write({std::string(appLogSubsystem), "app", LogLevel::error,
+                "Font " + std::string(name) + " is not installed; the default sans-serif face stands in"});
+}
+
+}  // namespace zelmor

@@ -1,0 +1,183 @@
+#include "QtVideoBackend.h"
+
+#include <QImage>
+#include <QMediaPlayer>
+#include <QMetaObject>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QtGlobal>
+
+#include <map>
+#include <stdexcept>
+
+namespace zelmor {
+
+namespace {
+
+QUrl urlOf(const std::filesystem::path& file)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(file.string()));
+}
+
+VideoFrame frameOf(const QVideoFrame& videoFrame)
+{
+    auto image = std::make_shared<const QImage>(videoFrame.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    if (image->isNull())
+        return {};
+    // The frame shares the image's pixels and keeps the image alive.
+    return {image->width(), image->height(), static_cast<int>(image->bytesPerLine()),
+            std::shared_ptr<const unsigned char>(image, image->constBits())};
+}
+
+class QtVideoPlayer final : public VideoPlayer {
+public:
+    QtVideoPlayer()
+    {
+        player_.setVideoSink(&sink_);
+        QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &player_, [this](const QVideoFrame& frame) {
+            // The end of an item and a stop hand over an empty frame: the last real one stays.
+            if (!frame.isValid())
+                return;
+            frame_ = frameOf(frame);
+            notify(VideoPlayerEvent::frameChanged);
+        });
+        QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &player_, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::LoadedMedia)
+                applyPendingSeek();
+            else if (status == QMediaPlayer::EndOfMedia)
+                notify(VideoPlayerEvent::ended);
+            else if (status == QMediaPlayer::InvalidMedia)
+                notify(VideoPlayerEvent::failed);
+        });
+        QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_, [this] {
+            finishPendingSeek();
+            notify(VideoPlayerEvent::failed);
+        });
+    }
+
+    void replaceItem(const std::filesystem::path& file) override
+    {
+        finishPendingSeek();
+        loaded_ = false;
+        player_.setSource(urlOf(file));
+    }
+
+    void seek(double seconds, std::function<void()> done) override
+    {
+        finishPendingSeek();
+        pendingSeek_ = PendingSeek{seconds, std::move(done)};
+        // A position set before the media has loaded is dropped, so it waits for the load.
+        if (loaded_ || player_.mediaStatus() == QMediaPlayer::LoadedMedia || player_.mediaStatus() == QMediaPlayer::EndOfMedia
+            || player_.mediaStatus() == QMediaPlayer::BufferedMedia)
+            applyPendingSeek();
+    }
+
+    void play() override { player_.play(); }
+    void pause() override { player_.pause(); }
+    VideoFrame currentFrame() const override { return frame_; }
+
+    Subscription observeEvents(std::function<void(VideoPlayerEvent)> onEvent) override
+    {
+        const auto id = observers_->next++;
+        observers_->callbacks.emplace(id, std::move(onEvent));
+        return Subscription([weak = std::weak_ptr<Observers>(observers_), id] {
+            if (auto observers = weak.lock())
+                observers->callbacks.erase(id);
+        });
+    }
+
+private:
+    struct PendingSeek {
+        double seconds;
+        std::function<void()> done;
+    };
+    struct Observers {
+        std::map<int, std::function<void(VideoPlayerEvent)>> callbacks;
+        int next = 0;
+    };
+
+    void applyPendingSeek()
+    {
+        loaded_ = true;
+        if (!pendingSeek_)
+            return;
+        player_.setPosition(static_cast<qint64>(pendingSeek_->seconds * 1000));
+        finishPendingSeek();
+    }
+
+    // Calls the pending seek's `done` on a later turn, as a seek that ended or was interrupted.
+    void finishPendingSeek()
+    {
+        if (!pendingSeek_)
+            return;
+        QMetaObject::invokeMethod(&player_, std::move(pendingSeek_->done), Qt::QueuedConnection);
+        pendingSeek_.reset();
+    }
+
+    void notify(VideoPlayerEvent event)
+    {
+        auto copy = observers_->callbacks;  // an observer may end its subscription while called
+        for (auto& [id, callback] : copy)
+            callback(event);
+    }
+
+    QMediaPlayer player_;
+    QVideoSink sink_;
+    VideoFrame frame_;
+    bool loaded_ = false;
+    std::optional<PendingSeek> pendingSeek_;
+    std::shared_ptr<Observers> observers_ = std::make_shared<Observers>();
+};
+
+}  // namespace
+
+QtVideoBackend::QtVideoBackend()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+void QtVideoBackend::loadAsset(const std::filesystem::path& file, AssetResult done)
+{
+    // A player of its own reads the file; Qt reports a missing or broken file as an error
+    // (followed by LoadedMedia), so the error is the failure.
+    auto* probe = new QMediaPlayer;
+    auto finish = [probe, done = std::move(done), answered = false](std::optional<VideoAsset> asset,
+                                                                     std::exception_ptr error) mutable {
+        if (answered)
+            return;
+        answered = true;
+        probe->deleteLater();
+        done(std::move(asset), std::move(error));
+    };
+    auto shared = std::make_shared<decltype(finish)>(std::move(finish));
+    QObject::connect(probe, &QMediaPlayer::errorOccurred, probe, [shared](QMediaPlayer::Error, const QString& message) {
+        (*shared)(std::nullopt, std::make_exception_ptr(std::runtime_error(message.toStdString())));
+    });
+    QObject::connect(probe, &QMediaPlayer::mediaStatusChanged, probe, [shared, probe](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia)
+            return (*shared)(std::nullopt, std::make_exception_ptr(std::runtime_error("not a playable media file")));
+        if (status != QMediaPlayer::LoadedMedia)
+            return;
+        // The error, if any, is queued behind this status: answer on the next turn.
+        QMetaObject::invokeMethod(probe, [shared, probe] {
+            if (!probe->hasVideo())
+                return (*shared)(std::nullopt, std::make_exception_ptr(std::runtime_error("no video track")));
+            const qint64 milliseconds = probe->duration();
+            VideoAsset asset;
+            if (milliseconds > 0)
+                asset.duration = static_cast<double>(milliseconds) / 1000;
+            (*shared)(asset, nullptr);
+        }, Qt::QueuedConnection);
+    });
+    // Set on a later turn, so that even an error Qt reports at once reaches `done` after this returns.
+    QMetaObject::invokeMethod(probe, [probe, url = urlOf(file)] { probe->setSource(url); }, Qt::QueuedConnection);
+}
+
+std::unique_ptr<VideoPlayer> QtVideoBackend::makePlayer()
+{
+    return std::make_unique<QtVideoPlayer>();
+}
+
+}  // namespace zelmor

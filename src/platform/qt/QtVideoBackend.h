@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/VideoBackend.h"
+
+namespace zelmor {
+
+// Video over QtMultimedia: a `QMediaPlayer` without audio output (so always muted) drawing
+// into a `QVideoSink`, whose last frame is kept so a finished video stays on its final frame.
+// Chooses Qt's ffmpeg media backend unless QT_MEDIA_BACKEND says otherwise: the default one
+// crashes without a display. Main thread only; needs a QCoreApplication.
+class QtVideoBackend final : public VideoBackend {
+public:
+    QtVideoBackend();
+
+    void loadAsset(const std::filesystem::path& file, AssetResult done) override;
+    std::unique_ptr<VideoPlayer> makePlayer() override;
+};
+
+}  // namespace zelmor
