@@ -38,6 +38,9 @@ constexpr Route requestDownloadLinkRoute{Ops::desktopLink_requestDownloadLink::i
 
 constexpr std::string_view jsonMediaType = "application/json";
 
+// The API's answers are small; this only stops a runaway answer from taking the memory.
+constexpr std::size_t maximumAnswerBytes = 16 << 20;
+
 // The operation's path goes after the server URL's own path; the server URL's query and fragment
 // do not travel.
 std::string operationURL(const std::string& serverURL, std::string_view path)
@@ -61,6 +64,7 @@ HttpRequest makeRequest(const ClientEngine& engine, const Route& route, const Op
     HttpRequest request;
     request.method = std::string(route.method);
     request.url = operationURL(engine.serverURL, route.path);
+    request.maximumResponseBytes = maximumAnswerBytes;
     request.headers.push_back({"Accept", acceptField(headers.accept)});
     return request;
 }
@@ -71,7 +75,7 @@ void attachJsonBody(HttpRequest& request, const Payload& payload)
 {
     request.body = writePrettyJSON(encodeJSON(payload));
     request.headers.push_back({"Content-Type", "application/json; charset=utf-8"});
-    request.headers.push_back({"Content-Length", std::to_string(request.body.size())});
+    request.headers.push_back({"Content-Length", std::to_string(request.body->size())});
 }
 
 std::string_view trimmed(std::string_view text)
@@ -113,14 +117,16 @@ template <class Payload>
 Payload readAnswer(const HttpResponse& response)
 {
     requireJsonContentType(response.header("Content-Type"));
-    return decodeJSON<Payload>(parseJSON(response.body));
+    if (!response.body)
+        throw MissingResponseBodyError();
+    return decodeJSON<Payload>(parseJSON(*response.body));
 }
 
 Operations::UndocumentedPayload undocumentedPayload(HttpResponse response)
 {
     std::shared_ptr<const std::string> body;
-    if (!response.body.empty())
-        body = std::make_shared<const std::string>(std::move(response.body));
+    if (response.body)
+        body = std::make_shared<const std::string>(std::move(*response.body));
     return {std::move(response.headers), std::move(body)};
 }
 

@@ -12,7 +12,7 @@ namespace zelmor {
 
 // Every failure of a desktop-link operation reaches its caller as one ClientError around the error
 // underneath: a middleware's (the install token), the transport's (including cancellation), an
-// unexpected content type, or the answer's decoding (DecodingError, or the date transcoder's
+// unexpected content type, a missing body, or the answer's decoding (DecodingError, or the date transcoder's
 // DesktopLinkAPIError). An answer with a status other than 200 is not a failure.
 class ClientError : public std::runtime_error {
 public:
@@ -51,6 +51,12 @@ public:
 
     std::string expected;
     std::string received;
+};
+
+// A 200 answer that carried no body at all (an empty body is malformed JSON instead).
+class MissingResponseBodyError : public std::runtime_error {
+public:
+    MissingResponseBodyError() : std::runtime_error("the answer has no body") {}
 };
 
 }  // namespace zelmor

@@ -166,7 +166,7 @@ Task<std::vector<LocationResult>> searchCities(std::shared_ptr<NominatimClient> 
         const std::vector<QueryItem> items = searchQuery(std::move(query), countryCode);
         // The status is not looked at: an error page fails as an undecodable answer.
         const HttpResponse response = co_await client->get("/search", items);
-        for (const auto& hit : decodeHits(response.body))
+        for (const auto& hit : decodeHits(response.body.value_or("")))
             if (auto result = locationResult(hit))
                 results.push_back(std::move(*result));
     } catch (const std::exception& error) {

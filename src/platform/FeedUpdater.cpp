@@ -98,7 +98,7 @@ Task<std::optional<UpdateItem>> FeedUpdater::fetchUpdate(std::shared_ptr<HttpTra
     if (response.statusCode < 200 || response.statusCode > 299)
         throw UpdaterError(UpdaterError::feedFailed, "The update feed answered with HTTP status " +
                                                          std::to_string(response.statusCode) + ".");
-    UpdateItem item = decodeUpdateFeed(response.body);
+    UpdateItem item = decodeUpdateFeed(response.body.value_or(""));
     if (compareVersions(item.version, currentVersion) > 0)
         co_return item;
     co_return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include "async/Task.h"
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,18 +19,23 @@ struct HttpHeader {
 };
 
 struct HttpRequest {
+    // Enough for any answer of the geocoder; callers that expect more say so.
+    static constexpr std::size_t defaultMaximumResponseBytes = 4 << 20;
+
     std::string method = "GET";
     std::string url;  // absolute, already percent-encoded
+    // Fields whose names repeat go out as one field, their values joined by ", ".
     std::vector<HttpHeader> headers;
-    std::string body;
+    std::optional<std::string> body;  // none: the request has no body and no "Content-Length"
     double timeoutSeconds = 60;
+    std::size_t maximumResponseBytes = defaultMaximumResponseBytes;  // a longer body fails the request
 };
 
-// Any answer from the server, whatever its status: an error status is a response, not a failure.
+// Any complete answer from the server, whatever its status: an error status is a response, not a failure.
 struct HttpResponse {
     int statusCode = 0;
     std::vector<HttpHeader> headers;
-    std::string body;
+    std::optional<std::string> body;  // none when the answer carried no body; an empty body is present
 
     // First header with this name, compared without regard to case; empty when absent.
     std::string header(std::string_view name) const;
@@ -37,18 +44,25 @@ struct HttpResponse {
 // Equal when they differ at most in the case of ASCII letters, as header names and media types compare.
 bool sameTextIgnoringCase(std::string_view a, std::string_view b);
 
-// The request never produced a response: no connection, time-out, bad URL, TLS failure.
-// A cancelled request ends with CancellationError instead.
+// The request never produced a complete response: no connection, time-out, bad URL or header, TLS
+// failure, an answer cut off or longer than the request allows. A cancelled request ends with
+// CancellationError instead.
 struct HttpTransportError : std::runtime_error {
-    enum class Kind { invalidUrl, timedOut, cannotConnect, connectionLost, other };
+    enum class Kind { invalidUrl, invalidRequest, timedOut, cannotConnect, connectionLost, responseTooLarge, other };
     HttpTransportError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
     Kind kind;
 };
 
+// The request's header fields as they go on the wire: a name that repeats becomes one field, at its
+// first place, with the values joined by ", ". Throws HttpTransportError (invalidRequest) when the
+// method or a name is not an HTTP token or a value holds CR, LF or NUL, so nothing is sent.
+std::vector<HttpHeader> wireHeaderFields(const HttpRequest& request);
+
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
-    // Cancelling the awaiting task aborts the request.
+    // Cancelling the awaiting task aborts the request. Backends check the request with
+    // wireHeaderFields, follow no redirect to another origin and enforce maximumResponseBytes.
     virtual Task<HttpResponse> send(HttpRequest request) = 0;
 };
 

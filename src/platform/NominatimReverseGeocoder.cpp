@@ -101,7 +101,7 @@ Task<std::vector<Placemark>> NominatimReverseGeocoder::run(std::shared_ptr<Nomin
     const HttpResponse response = co_await client->get("/reverse", query);
     if (response.statusCode < 200 || response.statusCode > 299)
         throw GeocodingError("geocoding service answered with status " + std::to_string(response.statusCode));
-    co_return decodeReverseGeocodingAnswer(response.body, *zones, latitude, longitude);
+    co_return decodeReverseGeocodingAnswer(response.body.value_or(""), *zones, latitude, longitude);
 }
 
 }  // namespace zelmor

@@ -36,7 +36,7 @@ public:
     }
 
     std::vector<HttpRequest> requests;
-    HttpResponse response{204, {}, ""};
+    HttpResponse response{204, {}, std::nullopt};
     std::exception_ptr failure;
     double delaySeconds = 0;  // on the executor's clock
 };

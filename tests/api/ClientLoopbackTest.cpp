@@ -6,6 +6,7 @@
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtHttpTransport.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RawLoopbackServer.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -20,6 +21,7 @@
 using namespace zelmor;
 using namespace zelmor::test;
 using zelmor::testing::LoopbackHttpServer;
+using zelmor::testing::RawLoopbackServer;
 namespace Schemas = zelmor::Components::Schemas;
 
 namespace {
@@ -96,6 +98,7 @@ TEST_F(ClientLoopbackTest, ReadsTheLinkedStatusWithABodilessGet)
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].body, "");
     EXPECT_EQ(received[0].header("content-type"), "");
+    EXPECT_EQ(received[0].headers.count("content-length"), 0u);
     EXPECT_EQ(received[0].header("x-desktop-token"), "install-token-1");
 }
 
@@ -118,6 +121,32 @@ TEST_F(ClientLoopbackTest, OtherStatusesAndWrongContentTypesComeBackAsTheyShould
         FAIL() << "an HTML page is not a sign-out answer";
     } catch (const ClientError& error) {
         EXPECT_NE(error.underlyingAs<UnexpectedContentTypeError>(), nullptr);
+    }
+}
+
+TEST_F(ClientLoopbackTest, ACutOffAnswerIsATransportFailureAndABodilessOneAMissingBody)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    RawLoopbackServer cutOff(head + "Content-Length: 1000\r\n\r\n{\"result\":{\"data\":{\"status\":");
+    RawLoopbackServer bodiless(head + "Connection: close\r\n\r\n");
+    auto statusFrom = [this](const RawLoopbackServer& raw) {
+        Client direct{raw.baseUrl(), std::make_shared<QtHttpTransport>(),
+                      {std::make_shared<DesktopTokenMiddleware>([] { return immediately("install-token-1"); })}};
+        return run(direct.desktopLink_getStatus({}));
+    };
+
+    try {
+        statusFrom(cutOff).result();
+        FAIL() << "a cut-off answer has no output";
+    } catch (const ClientError& error) {
+        EXPECT_NE(error.underlyingAs<HttpTransportError>(), nullptr) << error.what();
+        EXPECT_FALSE(error.context.response.has_value());
+    }
+    try {
+        statusFrom(bodiless).result();
+        FAIL() << "an answer without body has no output";
+    } catch (const ClientError& error) {
+        EXPECT_NE(error.underlyingAs<MissingResponseBodyError>(), nullptr) << error.what();
     }
 }
 

@@ -110,7 +110,7 @@ TEST_F(ClientTest, EachOperationGoesOnTheWireAsTheServerExpects)
         }
         headers.push_back({"x-desktop-token", "install-token-1"});
         EXPECT_EQ(request.headers, headers) << c.name;
-        EXPECT_EQ(request.body, c.body.value_or("")) << c.name;
+        EXPECT_EQ(request.body, c.body) << c.name;
         EXPECT_EQ(transport->requests[1].body, request.body) << c.name << ": the same content gives the same bytes";
     }
 }
@@ -242,11 +242,21 @@ TEST_F(ClientTest, JudgesEnvelopeAndContentTypeOfA200Answer)
     }
 }
 
+TEST_F(ClientTest, A200AnswerWithoutBodyFailsAsMissingBody)
+{
+    Client client = makeClient();
+    transport->response = HttpResponse{200, {{"Content-Type", "application/json"}}, std::nullopt};
+    ClientError error = expectClientError(executor, client.desktopLink_getStatus({}));
+    EXPECT_NE(error.underlyingAs<MissingResponseBodyError>(), nullptr);
+    ASSERT_TRUE(error.context.response.has_value());
+    EXPECT_EQ(error.context.response->body, std::nullopt);
+}
+
 TEST_F(ClientTest, AnyOtherStatusComesBackUndocumentedAndUnread)
 {
-    const std::pair<int, std::string> cases[] = {
+    const std::pair<int, std::optional<std::string>> cases[] = {
         {201, R"({"result":{"data":{"status":"sent"}}})"},
-        {204, ""},
+        {204, std::nullopt},
         {400, R"({"error":{"message":"bad"}})"},
         {401, "not json at all"},
         {429, ""},
@@ -262,10 +272,10 @@ TEST_F(ClientTest, AnyOtherStatusComesBackUndocumentedAndUnread)
         ASSERT_NE(undocumented, nullptr) << status;
         EXPECT_EQ(undocumented->statusCode, status);
         EXPECT_EQ(undocumented->payload.headerFields, headers);
-        if (body.empty())
+        if (!body)
             EXPECT_EQ(undocumented->payload.body, nullptr) << status;
         else
-            EXPECT_EQ(*undocumented->payload.body, body) << status;
+            EXPECT_EQ(*undocumented->payload.body, *body) << status;
     }
 }
 

@@ -25,7 +25,7 @@ HttpResponse perform(const HttpRequest& request)
     out.method = request.method;
     out.path = path;
     out.headers = headers;
-    out.body = request.body;
+    out.body = request.body.value_or("");
     const auto result = client.send(out);
     if (!result && result.error() == httplib::Error::Connection)
         throw HttpTransportError(HttpTransportError::Kind::cannotConnect, "connection refused");
