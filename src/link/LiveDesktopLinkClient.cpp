@@ -137,7 +137,7 @@ Task<PrayerNotificationCopyPayload> LiveDesktopLinkClient::getPrayerNotification
     const HttpResponse response = co_await transport->send(std::move(request));
     if (response.statusCode != 200)
         throw DesktopLinkAPIError::httpStatus(response.statusCode);
-    co_return decodeCopyEnvelope(response.body);
+    co_return decodeCopyEnvelope(response.body.value_or(""));
 }
 
 }  // namespace zelmor

@@ -202,7 +202,7 @@ TEST_F(LinkClientTest, EachOperationCarriesTheTokenAndItsBody)
     EXPECT_EQ(transport->requests[0].url, "https://api.zelmor.test/api/trpc/desktopLink.signOutDevice");
     EXPECT_EQ(transport->requests[0].body, "{}");
     EXPECT_EQ(transport->requests[1].url, "https://api.zelmor.test/api/trpc/desktopLink.requestDownloadLink");
-    EXPECT_EQ(Json::parse(transport->requests[1].body), Json({{"email", "amal@example.com"}}));
+    EXPECT_EQ(Json::parse(transport->requests[1].body.value()), Json({{"email", "amal@example.com"}}));
     for (const auto& request : transport->requests)
         EXPECT_EQ((HttpResponse{0, request.headers, ""}.header("x-desktop-token")), "install-token-1");
 }
@@ -220,7 +220,7 @@ TEST_F(LinkClientTest, FailuresInsideTheAPIClientStayWrapped)
         ASSERT_NE(underlying, nullptr);
         EXPECT_EQ(*underlying, DesktopLinkAPIError::invalidDate("2025-03-01"));
     }
-    EXPECT_EQ(Json::parse(transport->requests.at(0).body), Json({{"posthogDistinctId", "anon-1"}}));
+    EXPECT_EQ(Json::parse(transport->requests.at(0).body.value()), Json({{"posthogDistinctId", "anon-1"}}));
 }
 
 TEST_F(LinkClientTest, RegistersWithTheNamesReadNow)
@@ -231,13 +231,13 @@ TEST_F(LinkClientTest, RegistersWithTheNamesReadNow)
     runTask(executor, client.registerDevice());
 
     ASSERT_EQ(transport->requests.size(), 2u);
-    const Json first = Json::parse(transport->requests[0].body);
+    const Json first = Json::parse(transport->requests[0].body.value());
     EXPECT_EQ(first["displayName"], "Studio-Mac");
     EXPECT_EQ(first["hostName"], "Studio-Mac");
     EXPECT_EQ(first["localizedName"], "amal");
     EXPECT_EQ(first["platform"], "macos");
     EXPECT_EQ(first["osVersion"], "Debian GNU/Linux 12 (bookworm), Linux 6.1.0 ");
-    EXPECT_EQ(Json::parse(transport->requests[1].body)["displayName"], "Kitchen");
+    EXPECT_EQ(Json::parse(transport->requests[1].body.value())["displayName"], "Kitchen");
 }
 
 struct NamesCase {
@@ -359,7 +359,7 @@ TEST_F(CopyRequestTest, GoesToOnePathWithTheTokenAndAccept)
         EXPECT_EQ(request.headers,
                   (std::vector<HttpHeader>{{"x-desktop-token", "install-token-1"}, {"Accept", "application/json"}}));
         EXPECT_EQ(request.timeoutSeconds, 60);
-        EXPECT_TRUE(request.body.empty());
+        EXPECT_EQ(request.body, std::nullopt);
     }
 }
 
