@@ -1,6 +1,8 @@
 #include "NotchModelFixture.h"
 
 #include "notch/NotchTexts.h"
+#include "platform/SystemEvents.h"
+#include "reminders/PrayerAnnounceScheduler.h"
 
 #include <gmock/gmock.h>
 
@@ -298,6 +300,45 @@ TEST_F(StickyTest, PrayerStartOfAnotherPrayerLeavesTheReminder)
     send(VM::PrayerAnnounceRequested{Kind::dhuhr, Flavor::prayerStart()});
     EXPECT_EQ(model->stickyReminderPrayer.get(), Kind::asr);
     EXPECT_EQ(model->state.get(), S::stickyReminder);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The announce scheduler on the real model: the reminder, the sticky reminder, then "It's time".
+
+TEST_F(StickyTest, AnnounceSchedulerDrivesTheModelThroughAsr)
+{
+    makeRefreshedModel();
+    SystemEvents systemEvents;
+    const auto scheduler = std::make_shared<PrayerAnnounceScheduler>(executor, *model, clock, systemEvents);
+    scheduler->onAnnounce = [&](Kind kind, Flavor flavor) {
+        if (model->isNotchPresentation())
+            model->send(VM::PrayerAnnounceRequested{kind, flavor});
+    };
+    const auto pillLine = [&] {
+        return model->hoverText(PrayerTimelineValues(model->schedule.get(), model->nextSchedule.get(), clock.now()));
+    };
+    scheduler->start();
+    scheduler->beginObserving();
+    scheduler->rearm();
+
+    executor.advance(march7(15, 15) - executor.now());
+    EXPECT_EQ(model->state.get(), S::announcing);
+    EXPECT_EQ(pillLine(), "Asr is in 15 mins");
+    executor.advance(5);
+    EXPECT_EQ(model->state.get(), S::idle);
+
+    executor.advance(march7(15, 25) - executor.now());
+    EXPECT_EQ(model->state.get(), S::stickyReminder);
+    EXPECT_EQ(pillLine(), "Asr in 5m 0s");
+
+    executor.advance(asr() - executor.now());
+    EXPECT_EQ(model->state.get(), S::announcing);
+    EXPECT_FALSE(model->hasActiveStickyReminder());
+    EXPECT_EQ(pillLine(), "It's time for Asr");
+    executor.advance(5);
+    EXPECT_EQ(model->state.get(), S::idle);
+    scheduler->stop();
 }
 
 // ---------------------------------------------------------------------------------------------

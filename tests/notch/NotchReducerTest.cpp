@@ -407,6 +407,46 @@ INSTANTIATE_TEST_SUITE_P(
         LifecycleCase{"RefreshNotOnboarded", VM::RefreshPrayerTimes{}, false, 0, true, false, {}}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(NotchModelTest, FreshModel)
+{
+    const PrayerNotificationPreferences stored{.masterEnabled = true, .start = {{Kind::asr, true}}};
+    settings.setNotificationPreferences(stored);
+    makeModel();
+    EXPECT_EQ(model->state.get(), S::idle);
+    EXPECT_EQ(model->schedule.get(), std::nullopt);
+    EXPECT_EQ(model->nextSchedule.get(), std::nullopt);
+    EXPECT_EQ(model->onboardingStep.get(), 1);
+    EXPECT_EQ(model->timeZone.get(), TimeZone::current());
+    EXPECT_EQ(model->notificationPreferences.get(), settings.notificationPreferences());
+    EXPECT_TRUE(model->notificationPreferences->masterEnabled);
+    EXPECT_TRUE(model->isNotchPresentation());
+    EXPECT_FALSE(model->isRefreshing.get());
+    EXPECT_THAT(prayers.requests, IsEmpty());
+}
+
+TEST_F(NotchModelTest, RestingStateNeedsBothStickyFields)
+{
+    makeModel();
+    model->stickyReminderPrayer.set(Kind::asr);
+    EXPECT_FALSE(model->hasActiveStickyReminder());
+    EXPECT_EQ(model->restingState(), S::idle);
+    model->stickyReminderTargetDate.set(asr());
+    EXPECT_EQ(model->restingState(), S::stickyReminder);
+}
+
+TEST_F(NotchModelTest, ManualLocationLabel)
+{
+    makeRefreshedModel();
+    EXPECT_EQ(model->manualLocationLabel(), std::nullopt);
+    defaults.setValue(SettingsKey::manualLatitude, 48.85);
+    defaults.setValue(SettingsKey::manualLocationLabel, std::string("Paris, France"));
+    EXPECT_EQ(model->manualLocationLabel(), std::nullopt);  // no longitude
+    defaults.setValue(SettingsKey::manualLongitude, 2.35);
+    EXPECT_EQ(model->manualLocationLabel(), "Paris, France");
+    defaults.removeValue(SettingsKey::manualLocationLabel);
+    EXPECT_EQ(model->manualLocationLabel(), "Berlin");
+}
+
 TEST_F(NotchModelTest, StartBeforeOnboardingShowsItAndComputesNothing)
 {
     makeModel();
