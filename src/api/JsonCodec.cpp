@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace zelmor {
 
@@ -19,6 +20,9 @@ std::string quoted(const std::string& text)
     }
     return result;
 }
+
+// Deeper values are refused: besides the stack, their indentation grows with the square of the depth.
+constexpr int maximumWriteDepth = 512;  // containers within containers, the outermost included
 
 void writeIndent(std::string& out, int depth)
 {
@@ -47,6 +51,8 @@ void writeContainer(const Items& items, char open, char close, int depth, std::s
 
 void writeValue(const Json& value, int depth, std::string& out)
 {
+    if (depth >= maximumWriteDepth)
+        throw std::invalid_argument("JSON value nested deeper than " + std::to_string(maximumWriteDepth) + " levels");
     switch (value.type()) {
     case Json::value_t::object:
         writeContainer(value.get_ref<const Json::object_t&>(), '{', '}', depth, out, [&](const auto& entry) {
@@ -146,9 +152,10 @@ std::int64_t decodeInteger(const Json& value, const CodingPath& path)
         return value.get<std::int64_t>();
     if (value.is_number_float()) {
         // "5.0" is still five; a fraction, or a magnitude where doubles skip integers, is not an integer.
-        constexpr double exactLimit = 9'007'199'254'740'992.0;  // 2^53
+        // 2^53 itself is out: "9007199254740993.0" reads as that same double.
+        constexpr double inexactFrom = 9'007'199'254'740'992.0;  // 2^53
         double number = value.get<double>();
-        if (std::trunc(number) != number || std::fabs(number) > exactLimit)
+        if (std::trunc(number) != number || std::fabs(number) >= inexactFrom)
             throwNumberDoesNotFit(value, path);
         return std::int64_t(number);
     }

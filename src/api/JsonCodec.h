@@ -66,6 +66,7 @@ Json parseJSON(std::string_view text);
 // A request body as the server has always received it: two-space indentation, one member per line,
 // " : " between key and value, keys in sorted order, "{}" and "[]" for empty containers, "/" written
 // as "\/", and bytes that are not valid UTF-8 replaced with U+FFFD. Equal values give equal bytes.
+// Throws std::invalid_argument for more than 512 nested containers (no schema comes near).
 std::string writePrettyJSON(const Json& value);
 
 namespace codec {

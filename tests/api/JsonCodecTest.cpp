@@ -43,6 +43,14 @@ TEST(WritePrettyJSON, WritesTheLayoutTheServerKnows)
         EXPECT_EQ(writePrettyJSON(c.value), c.bytes) << c.name;
 }
 
+TEST(WritePrettyJSON, RefusesNestingBeyondItsBoundInsteadOfOverflowingTheStack)
+{
+    auto nested = [](int depth) { return parseJSON(std::string(depth, '[') + std::string(depth, ']')); };
+    EXPECT_NO_THROW(writePrettyJSON(nested(512)));
+    EXPECT_THROW(writePrettyJSON(nested(513)), std::invalid_argument);
+    EXPECT_THROW(writePrettyJSON(nested(100'000)), std::invalid_argument);
+}
+
 TEST(ParseJSON, TextThatIsNotJsonIsCorruptedData)
 {
     for (const char* text : {"", "not json", "{\"a\":", "{'a':1}", "[1,]", "\"\xFF\"", "{} {}", "/* c */ {}"}) {
@@ -119,6 +127,12 @@ TEST(JsonCodec, IntegersAreWholeAnd64Bit)
         {"-9223372036854775809", Outcome::dataCorrupted, 0},
         {"2.5", Outcome::dataCorrupted, 0},
         {"1e300", Outcome::dataCorrupted, 0},
+        {"9007199254740991.0", Outcome::decoded, 9'007'199'254'740'991},
+        {"-9007199254740991.0", Outcome::decoded, -9'007'199'254'740'991},
+        {"9007199254740992.0", Outcome::dataCorrupted, 0},
+        {"9007199254740993.0", Outcome::dataCorrupted, 0},
+        {"-9007199254740993.0", Outcome::dataCorrupted, 0},
+        {"9007199254740993", Outcome::decoded, 9'007'199'254'740'993},
         {"\"2\"", Outcome::typeMismatch, 0},
         {"true", Outcome::typeMismatch, 0},
         {"[]", Outcome::typeMismatch, 0},
