@@ -193,7 +193,9 @@ private:
     void executeAtOnce(const Effect& effect);
 
     // Effects and refresh.
+    enum class RefreshPass { finished, overtaken };
     static Task<void> refreshPrayerTimes(std::weak_ptr<NotchViewModel> weakSelf);
+    static Task<RefreshPass> refreshPass(std::weak_ptr<NotchViewModel> weakSelf);
     static Task<void> resolveManualLocation(std::weak_ptr<NotchViewModel> weakSelf, LocationResult result);
     static Task<void> requestNotificationAuthorizationThenEnable(std::weak_ptr<NotchViewModel> weakSelf,
                                                                  PrayerNotificationPreferences preferences);
@@ -201,6 +203,7 @@ private:
     static Task<void> refreshDesktopAccount(std::weak_ptr<NotchViewModel> weakSelf);
     // Looks the place up; a failure is logged and the place's fields stay as they are.
     static Task<void> resolvePlace(LocationProviding& location, Coordinates coordinates);
+    void takePlace(std::optional<std::string> name);
     void applySchedule(double latitude, double longitude);
     void syncNotifications();
 

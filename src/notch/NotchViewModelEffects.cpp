@@ -6,6 +6,7 @@
 #include "notch/NotchViewModelEffect.h"
 
 #include <exception>
+#include <utility>
 
 namespace zelmor {
 
@@ -143,93 +144,101 @@ Task<void> NotchViewModel::resolvePlace(LocationProviding& location, Coordinates
     }
 }
 
-// A refresh that finds the manual place stored or cleared meanwhile starts over with what is
-// stored now, so that neither the newer choice nor the refresh is lost.
 Task<void> NotchViewModel::refreshPrayerTimes(std::weak_ptr<NotchViewModel> weakSelf)
 {
     auto self = weakSelf.lock();
     if (!self || self->isRefreshing.get())
         co_return;
     const Refreshing refreshing(*self);
+    self.reset();
+    while (co_await refreshPass(weakSelf) == RefreshPass::overtaken) {
+    }
+}
+
+// One pass of a refresh: the manual place, else a fix, else the cached fix. A pass that finds the
+// manual place stored or cleared after a wait is overtaken: the refresh starts over with what is
+// stored now, so that neither the newer choice nor the refresh is lost.
+Task<NotchViewModel::RefreshPass> NotchViewModel::refreshPass(std::weak_ptr<NotchViewModel> weakSelf)
+{
+    auto self = weakSelf.lock();
+    if (!self)
+        co_return RefreshPass::finished;
+    const std::int64_t generation = self->locationGeneration_;
+    const auto isOvertaken = [&] { return self->locationGeneration_ != generation; };
+    ResolvingTimeZone resolving(*self, !self->schedule->has_value());
     LocationProviding& location = self->location_;
-    for (;;) {
-        const std::int64_t generation = self->locationGeneration_;
-        ResolvingTimeZone resolving(*self, !self->schedule->has_value());
-        const auto latitude = self->settings_.manualLatitude();
-        const auto longitude = self->settings_.manualLongitude();
-        if (latitude && longitude) {
-            const Coordinates place{*latitude, *longitude};
-            self.reset();
-            co_await resolvePlace(location, place);
-            self = weakSelf.lock();
-            if (!self)
-                co_return;
-            if (self->locationGeneration_ != generation)
-                continue;
-            self->timeZone.set(location.timeZone());
-            const auto label = self->settings_.manualPlaceLabel();
-            self->locationName.set(label ? label : location.cityName());
-            self->settings_.setRegionalDefaultsCountryCode(location.countryCode());
-            resolving.release();
-            self->isUsingCachedLocationFallback.set(false);
-            self->applySchedule(place.latitude, place.longitude);
-            co_return;
-        }
+    const auto latitude = self->settings_.manualLatitude();
+    const auto longitude = self->settings_.manualLongitude();
 
-        self.reset();
-        const CoordinatesResult fix = co_await location.currentCoordinates();
-        self = weakSelf.lock();
-        if (!self)
-            co_return;
-        if (self->locationGeneration_ != generation)
-            continue;
-        if (const auto* coordinates = std::get_if<Coordinates>(&fix)) {
-            const Coordinates place = *coordinates;
-            self.reset();
-            co_await resolvePlace(location, place);
-            self = weakSelf.lock();
-            if (!self)
-                co_return;
-            if (self->locationGeneration_ != generation)
-                continue;
-            self->timeZone.set(location.timeZone());
-            self->locationName.set(location.cityName());
-            self->settings_.setRegionalDefaultsCountryCode(location.countryCode());
-            resolving.release();
-            self->isUsingCachedLocationFallback.set(false);
-            self->applySchedule(place.latitude, place.longitude);
-            co_return;
-        }
-
-        AppLog::locationUnavailable(toString(std::get<LocationError>(fix)));
-        const auto cached = location.cachedCoordinates();
-        if (!cached) {
-            resolving.release();
-            self->isUsingCachedLocationFallback.set(false);
-            co_return;
-        }
-        // The service may still describe another place (a manual one just left): name the cached
-        // fix first; on failure the fields stay as they are.
-        const Coordinates place = *cached;
+    if (latitude && longitude) {
+        const Coordinates place{*latitude, *longitude};
         self.reset();
         co_await resolvePlace(location, place);
-        self = weakSelf.lock();
-        if (!self)
-            co_return;
-        if (self->locationGeneration_ != generation)
-            continue;
+        if (!(self = weakSelf.lock()))
+            co_return RefreshPass::finished;
+        if (isOvertaken())
+            co_return RefreshPass::overtaken;
+        const auto label = self->settings_.manualPlaceLabel();
+        self->takePlace(label ? label : location.cityName());
         resolving.release();
-        const bool wasUsingFallback = self->isUsingCachedLocationFallback.get();
-        self->timeZone.set(location.timeZone());
-        if (!self->locationName->has_value())
-            self->locationName.set(location.cityName());
-        self->settings_.setRegionalDefaultsCountryCode(location.countryCode());
-        self->isUsingCachedLocationFallback.set(true);
-        if (!wasUsingFallback)
-            self->analytics_.captureAnalytics(analytics::LocationFallbackUsed{});
+        self->isUsingCachedLocationFallback.set(false);
         self->applySchedule(place.latitude, place.longitude);
-        co_return;
+        co_return RefreshPass::finished;
     }
+
+    self.reset();
+    const CoordinatesResult fix = co_await location.currentCoordinates();
+    if (!(self = weakSelf.lock()))
+        co_return RefreshPass::finished;
+    if (isOvertaken())
+        co_return RefreshPass::overtaken;
+    if (const auto* coordinates = std::get_if<Coordinates>(&fix)) {
+        const Coordinates place = *coordinates;
+        self.reset();
+        co_await resolvePlace(location, place);
+        if (!(self = weakSelf.lock()))
+            co_return RefreshPass::finished;
+        if (isOvertaken())
+            co_return RefreshPass::overtaken;
+        self->takePlace(location.cityName());
+        resolving.release();
+        self->isUsingCachedLocationFallback.set(false);
+        self->applySchedule(place.latitude, place.longitude);
+        co_return RefreshPass::finished;
+    }
+
+    AppLog::locationUnavailable(toString(std::get<LocationError>(fix)));
+    const auto cached = location.cachedCoordinates();
+    if (!cached) {
+        resolving.release();
+        self->isUsingCachedLocationFallback.set(false);
+        co_return RefreshPass::finished;
+    }
+    // The service may still describe another place (a manual one just left): the cached fix is
+    // named first; when that fails the place stays as the service has it.
+    const Coordinates place = *cached;
+    self.reset();
+    co_await resolvePlace(location, place);
+    if (!(self = weakSelf.lock()))
+        co_return RefreshPass::finished;
+    if (isOvertaken())
+        co_return RefreshPass::overtaken;
+    resolving.release();
+    const bool wasUsingFallback = self->isUsingCachedLocationFallback.get();
+    self->takePlace(self->locationName->has_value() ? self->locationName.get() : location.cityName());
+    self->isUsingCachedLocationFallback.set(true);
+    if (!wasUsingFallback)
+        self->analytics_.captureAnalytics(analytics::LocationFallbackUsed{});
+    self->applySchedule(place.latitude, place.longitude);
+    co_return RefreshPass::finished;
+}
+
+// The zone and the country's defaults of the place the location service now describes.
+void NotchViewModel::takePlace(std::optional<std::string> name)
+{
+    timeZone.set(location_.timeZone());
+    locationName.set(std::move(name));
+    settings_.setRegionalDefaultsCountryCode(location_.countryCode());
 }
 
 // A pick overtaken by a newer pick or by "use current location" stops without applying anything,
