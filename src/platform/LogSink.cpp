@@ -1,15 +1,17 @@
 #include "platform/LogSink.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #ifdef ZELMOR_HAVE_JOURNAL
-#include <syslog.h>
+#include <sys/uio.h>
 #include <systemd/sd-journal.h>
 #endif
 
@@ -223,6 +225,32 @@ std::string render(const Specifier& specifier, const LogArgument& argument)
     }
 }
 
+std::string escapingControlCharacters(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string result;
+    result.reserve(text.size());
+    for (const unsigned char c : text) {
+        if (c >= 0x20 && c != 0x7F)
+            result += char(c);
+        else if (c == '\n')
+            result += "\\n";
+        else if (c == '\r')
+            result += "\\r";
+        else if (c == '\t')
+            result += "\\t";
+        else
+            result += {'\\', 'x', hex[c >> 4], hex[c & 0x0F]};
+    }
+    return result;
+}
+
+// The syslog priorities the journal files entries under: 3 error, 6 informational, 7 debug.
+int journalPriority(LogLevel level)
+{
+    return level == LogLevel::error ? 3 : level == LogLevel::debug ? 7 : 6;
+}
+
 void writeToStderr(const LogEntry& entry)
 {
     const auto line = stderrLogLine(entry) + "\n";
@@ -266,7 +294,8 @@ std::string formatLogMessage(std::string_view format, std::span<const LogArgumen
 
 std::string stderrLogLine(const LogEntry& entry)
 {
-    return "[" + entry.subsystem + ":" + entry.category + "] " + levelName(entry.level) + ": " + entry.message;
+    return "[" + escapingControlCharacters(entry.subsystem) + ":" + escapingControlCharacters(entry.category) + "] " +
+           levelName(entry.level) + ": " + escapingControlCharacters(entry.message);
 }
 
 void StderrLogSink::write(const LogEntry& entry)
@@ -274,18 +303,29 @@ void StderrLogSink::write(const LogEntry& entry)
     writeToStderr(entry);
 }
 
-#ifdef ZELMOR_HAVE_JOURNAL
+JournalLogSink::JournalLogSink(Send send) : send_(std::move(send)) {}
 
+// The journal keeps every field as sent, line breaks included: it needs no escaping.
 void JournalLogSink::write(const LogEntry& entry)
 {
-    const int priority = entry.level == LogLevel::error ? LOG_ERR
-                         : entry.level == LogLevel::debug ? LOG_DEBUG
-                                                          : LOG_INFO;
-    const int status = sd_journal_send("MESSAGE=%s", entry.message.c_str(), "PRIORITY=%i", priority,
-                                       "ZELMOR_SUBSYSTEM=%s", entry.subsystem.c_str(),
-                                       "ZELMOR_CATEGORY=%s", entry.category.c_str(), nullptr);
-    if (status < 0)
+    const std::string fields[] = {
+        "MESSAGE=" + entry.message,
+        "PRIORITY=" + std::to_string(journalPriority(entry.level)),
+        "ZELMOR_SUBSYSTEM=" + entry.subsystem,
+        "ZELMOR_CATEGORY=" + entry.category,
+    };
+    if (send_(fields) < 0)
         writeToStderr(entry);
+}
+
+#ifdef ZELMOR_HAVE_JOURNAL
+
+int JournalLogSink::sendToSystemJournal(std::span<const std::string> fields)
+{
+    std::vector<iovec> parts;
+    for (const auto& field : fields)
+        parts.push_back({const_cast<char*>(field.data()), field.size()});
+    return sd_journal_sendv(parts.data(), int(parts.size()));
 }
 
 bool JournalLogSink::isAvailable()
@@ -296,9 +336,9 @@ bool JournalLogSink::isAvailable()
 
 #else
 
-void JournalLogSink::write(const LogEntry& entry)
+int JournalLogSink::sendToSystemJournal(std::span<const std::string>)
 {
-    writeToStderr(entry);
+    return -ENOSYS;
 }
 
 bool JournalLogSink::isAvailable()
