@@ -10,6 +10,7 @@ PACKAGES=(
   libicu-dev nlohmann-json3-dev libcpp-httplib-dev libsystemd-dev
   dbus-daemon dbus-session-bus-common
   libsecret-1-dev qt6-websockets-dev
+  libqrencode-dev libzxing-dev locales
 )
 
 # Installs the Debian packages that are missing; a no-op when all are present.
