@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 namespace zelmor {
 
@@ -11,11 +12,15 @@ class FileLock {
 public:
     // Throws std::runtime_error when the file cannot be opened or locked.
     explicit FileLock(const std::filesystem::path& path);
+    // The lock if it is free now, else null (another holder has it). Throws as the constructor does.
+    static std::unique_ptr<FileLock> tryLock(const std::filesystem::path& path);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
 private:
+    FileLock(const std::filesystem::path& path, bool wait);
+
     int fd_;
 };
 

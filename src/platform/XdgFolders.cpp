@@ -40,4 +40,12 @@ std::filesystem::path xdgStateHome()
     return absoluteVariable("XDG_STATE_HOME", homeFolder() / ".local" / "state");
 }
 
+std::optional<std::filesystem::path> xdgRuntimeDir()
+{
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    if (value && std::filesystem::path(value).is_absolute())
+        return std::filesystem::path(value);
+    return std::nullopt;
+}
+
 }  // namespace zelmor

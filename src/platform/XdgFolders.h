@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace zelmor {
 
@@ -9,5 +10,6 @@ namespace zelmor {
 std::filesystem::path homeFolder();       // $HOME, else the password database's entry, else "."
 std::filesystem::path xdgConfigHome();    // $XDG_CONFIG_HOME, else ~/.config
 std::filesystem::path xdgStateHome();     // $XDG_STATE_HOME, else ~/.local/state
+std::optional<std::filesystem::path> xdgRuntimeDir();  // $XDG_RUNTIME_DIR; it has no fallback
 
 }  // namespace zelmor
