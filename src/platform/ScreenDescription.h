@@ -28,6 +28,15 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// A position in global logical pixels, y growing downwards.
+struct Point {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+inline bool contains(const Rect& rect, Point point) { return rect.contains(point.x, point.y); }
+
 // What the notch placement reads of a screen: its frame, the height its top edge keeps clear
 // for a camera housing, and the usable areas left and right of that housing. Linux screens
 // have no housing, so their inset is 0 and both areas are absent.

@@ -1,0 +1,233 @@
+#include "NotchWindowController.h"
+
+#include "NotchLayout.h"
+#include "core/AppLog.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string>
+
+namespace zelmor {
+
+namespace {
+
+// Around the pill the zone reaches this far beyond each side of the notch.
+constexpr double hoverSideReach = 70;
+// Collapsed, the zone reaches this far below the notch's top; hovered, this far below its bottom.
+constexpr double idleZoneDepth = 40;
+constexpr double hoverZoneDrop = 38;
+
+std::string numberText(double value)
+{
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+// The log's textual form of a rectangle: "(x, y, width, height)".
+std::string rectText(const Rect& rect)
+{
+    return "(" + numberText(rect.x) + ", " + numberText(rect.y) + ", " + numberText(rect.width) + ", "
+        + numberText(rect.height) + ")";
+}
+
+}  // namespace
+
+NotchWindowController::NotchWindowController(Services services)
+    : viewModel_(services.viewModel),
+      screens_(services.screens),
+      pointer_(services.pointer),
+      menus_(services.menus),
+      makeWindow_(std::move(services.makeWindow)),
+      stateObserver_(viewModel_.panelState(), [this](NotchState old, NotchState current) {
+          handleStateChange(old, current);
+      })
+{
+}
+
+NotchWindowController::~NotchWindowController()
+{
+    tearDown();
+}
+
+std::optional<ScreenDescription> NotchWindowController::notchScreen(const ScreenSource& screens)
+{
+    for (const auto& screen : screens.screens())
+        if (screen.topInset > 0)
+            return screen;
+    return screens.mainScreen();
+}
+
+Rect NotchWindowController::panelRect(const NotchGeometry& geometry)
+{
+    const Rect& notch = geometry.notchRect;
+    return {notch.midX() - NotchLayout::panelWidth / 2, notch.y, NotchLayout::panelWidth, NotchLayout::panelHeight};
+}
+
+Rect NotchWindowController::hoverRect(NotchState state, const NotchGeometry& geometry, double screenTop)
+{
+    if (!isCollapsed(state))
+        return panelRect(geometry);
+    const Rect& notch = geometry.notchRect;
+    const double bottom = state == NotchState::idle ? notch.y + idleZoneDepth : notch.maxY() + hoverZoneDrop;
+    const double top = std::min(screenTop, notch.y);
+    return {notch.midX() - (notch.width / 2 + hoverSideReach), top, notch.width + 2 * hoverSideReach, bottom - top};
+}
+
+NotchWindowController::Placement NotchWindowController::placement(const ScreenDescription& screen)
+{
+    return {NotchGeometry(screen), screen.frame.y};
+}
+
+void NotchWindowController::show()
+{
+    if (tornDown_ || window_)
+        return;
+    // Watched before a screen is found, so a screen that comes later still gets the panel.
+    if (!screenParametersObserver_)
+        screenParametersObserver_ = screens_.observeChanges([this] { screensChanged(); });
+    if (const auto screen = notchScreen(screens_))
+        showOnScreen(*screen);
+}
+
+void NotchWindowController::showOnScreen(const ScreenDescription& screen)
+{
+    const auto [geometry, screenTop] = placement(screen);
+    geometry_ = geometry;
+    screenTop_ = screenTop;
+    const Rect frame = panelRect(geometry);
+    AppLog::notchPlaced(rectText(geometry.notchRect), rectText(frame), geometry.hasPhysicalNotch);
+
+    window_ = makeWindow_(frame, geometry);
+    window_->setAcceptsKeyboardInput(viewModel_.panelState().get() == NotchState::onboarding);
+    window_->setIgnoresMouseEvents(true);
+    window_->orderFrontRegardless();
+
+    menuTrackingObserver_ = menus_.observeDepth([this] { menuDepthChanged(); });
+    mouseMoveMonitor_ = pointer_.observeMoves([this] { updateMouseInteraction(true); });
+    panelInteractions_ = std::make_unique<PanelInteractionController>(
+        viewModel_, pointer_, *window_,
+        PanelInteractionController::Callbacks{
+            .onOutsideClick = [this] { onOutsideClick(); },
+            .canHandleScroll = [this] { return menuTrackingDepth_ <= 0; },
+            .isEventInsidePanel = [this] { return isPointerInsidePanel(); },
+        });
+    panelInteractions_->startScrollMonitor();
+    stateObserver_.start();
+    updateMouseInteraction(false);
+}
+
+void NotchWindowController::screensChanged()
+{
+    if (window_)
+        reposition();
+    else
+        show();
+}
+
+void NotchWindowController::reposition()
+{
+    if (!window_)
+        return;
+    const auto screen = notchScreen(screens_);
+    if (!screen)
+        return;
+    const auto [geometry, screenTop] = placement(*screen);
+    AppLog::notchRepositioned(rectText(geometry.notchRect), geometry.hasPhysicalNotch);
+    geometry_ = geometry;
+    screenTop_ = screenTop;
+    window_->setFrame(panelRect(geometry));
+    window_->setGeometry(geometry);
+    updateMouseInteraction(false);
+}
+
+void NotchWindowController::tearDown()
+{
+    if (panelInteractions_) {
+        panelInteractions_->stopClickMonitors();
+        panelInteractions_->stopScrollMonitor();
+        panelInteractions_.reset();
+    }
+    mouseMoveMonitor_.reset();
+    stateObserver_.stop();
+    screenParametersObserver_.reset();
+    menuTrackingObserver_.reset();
+    menuTrackingDepth_ = 0;
+    if (window_) {
+        window_->close();
+        window_.reset();
+    }
+    tornDown_ = true;
+}
+
+void NotchWindowController::menuDepthChanged()
+{
+    const int before = menuTrackingDepth_;
+    menuTrackingDepth_ = std::max(0, menus_.depth());
+    // The last menu closed: what was frozen while it was open is decided afresh.
+    if (before > 0 && menuTrackingDepth_ == 0)
+        updateMouseInteraction(false);
+}
+
+void NotchWindowController::updateMouseInteraction(bool sendEvents)
+{
+    if (!window_ || menuTrackingDepth_ >= 1)
+        return;
+    const NotchState state = viewModel_.panelState().get();
+    if (!isCollapsed(state)) {
+        if (window_->ignoresMouseEvents())
+            window_->setIgnoresMouseEvents(false);
+        return;
+    }
+    if (!geometry_)
+        return;
+    const bool inside = contains(hoverRect(state, *geometry_, screenTop_), pointer_.position());
+    if (window_->ignoresMouseEvents() == inside)
+        window_->setIgnoresMouseEvents(!inside);
+    if (!sendEvents)
+        return;
+    if (state == NotchState::hover && !inside)
+        viewModel_.send(NotchPanelEvent::exitHover);
+    else if (state != NotchState::hover && inside)
+        viewModel_.send(NotchPanelEvent::enterHover);
+}
+
+void NotchWindowController::handleStateChange(NotchState old, NotchState current)
+{
+    if (window_) {
+        const bool onboarding = current == NotchState::onboarding;
+        window_->setAcceptsKeyboardInput(onboarding);
+        if (!onboarding && window_->isKeyWindow())
+            window_->resignFirstResponder();
+    }
+    bool sendEvents = false;
+    if (isExpanded(current)) {
+        // The application never needs activating here: the panel takes clicks without it.
+        if (panelInteractions_)
+            panelInteractions_->startClickMonitors();
+        sendEvents = isExpanded(old);
+    } else if (isExpanded(old)) {
+        if (panelInteractions_)
+            panelInteractions_->stopClickMonitors();
+        sendEvents = true;
+    }
+    updateMouseInteraction(sendEvents);
+}
+
+void NotchWindowController::onOutsideClick()
+{
+    if (menuTrackingDepth_ > 0)
+        return;
+    viewModel_.send(NotchPanelEvent::collapse);
+    updateMouseInteraction(false);
+}
+
+bool NotchWindowController::isPointerInsidePanel() const
+{
+    if (!geometry_)
+        return false;
+    return contains(hoverRect(viewModel_.panelState().get(), *geometry_, screenTop_), pointer_.position());
+}
+
+}  // namespace zelmor

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "NotchGeometry.h"
+#include "NotchPanelModel.h"
+#include "NotchPanelWindow.h"
+#include "NotchStateObserver.h"
+#include "PanelInteractionController.h"
+#include "async/Observed.h"
+#include "platform/MenuTracker.h"
+#include "platform/PointerMonitor.h"
+#include "platform/ScreenSource.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zelmor {
+
+// Keeps the notch panel around the notch of the notch screen: shows it, lets clicks through it
+// except where the user can act (the hover zone of the state, the whole panel while expanded or
+// onboarding), turns pointer moves into `enterHover` and `exitHover`, collapses the expanded
+// panel on an outside click, follows screen changes, and freezes all of it while a menu is open.
+// Main thread only. Created → shown → torn down; nothing it registered acts after tearDown().
+class NotchWindowController {
+public:
+    // Makes the panel's window with this frame (in global logical pixels) and the content for
+    // this notch, hidden and click-through off.
+    using WindowFactory = std::function<std::unique_ptr<NotchPanelWindow>(const Rect& frame, const NotchGeometry&)>;
+
+    // All outlive the controller.
+    struct Services {
+        NotchPanelModel& viewModel;
+        ScreenSource& screens;
+        PointerMonitor& pointer;
+        MenuTracker& menus;
+        WindowFactory makeWindow;
+    };
+
+    explicit NotchWindowController(Services services);
+    ~NotchWindowController();
+    NotchWindowController(const NotchWindowController&) = delete;
+    NotchWindowController& operator=(const NotchWindowController&) = delete;
+
+    // Shows the panel on the notch screen. Without a screen it shows nothing yet and waits for one.
+    void show();
+    // Removes every monitor and observer and closes the panel; it is never shown again.
+    void tearDown();
+    // Recomputes the geometry and moves the panel; the controller calls it after a screen change.
+    void reposition();
+
+    // The panel, for its level; null before it is shown and after tearDown().
+    NotchPanelWindow* window() const { return window_.get(); }
+    const std::optional<NotchGeometry>& geometry() const { return geometry_; }
+    int menuTrackingDepth() const { return menuTrackingDepth_; }
+
+    // The first screen with a top inset, else the main screen; none without screens.
+    static std::optional<ScreenDescription> notchScreen(const ScreenSource& screens);
+    // The window's rectangle: the panel's size, hanging from the notch's top, centred on it.
+    static Rect panelRect(const NotchGeometry& geometry);
+    // Where the pointer counts as over the panel in `state`. Collapsed, the zone reaches up to the
+    // screen's top edge (`screenTop`), so a pointer pushed against it hovers over a virtual notch
+    // too; expanded or onboarding, it is the panel.
+    static Rect hoverRect(NotchState state, const NotchGeometry& geometry, double screenTop);
+
+private:
+    struct Placement {
+        NotchGeometry geometry;
+        double screenTop;
+    };
+
+    static Placement placement(const ScreenDescription& screen);
+    void showOnScreen(const ScreenDescription& screen);
+    void screensChanged();
+    void menuDepthChanged();
+    void updateMouseInteraction(bool sendEvents);
+    void handleStateChange(NotchState old, NotchState current);
+    void onOutsideClick();
+    bool isPointerInsidePanel() const;
+
+    NotchPanelModel& viewModel_;
+    ScreenSource& screens_;
+    PointerMonitor& pointer_;
+    MenuTracker& menus_;
+    WindowFactory makeWindow_;
+
+    std::unique_ptr<NotchPanelWindow> window_;
+    std::optional<Subscription> mouseMoveMonitor_;
+    std::optional<Subscription> screenParametersObserver_;
+    std::optional<Subscription> menuTrackingObserver_;
+    int menuTrackingDepth_ = 0;
+    std::optional<NotchGeometry> geometry_;
+    double screenTop_ = 0;
+    std::unique_ptr<PanelInteractionController> panelInteractions_;
+    NotchStateObserver stateObserver_;
+    bool tornDown_ = false;
+};
+
+}  // namespace zelmor

@@ -1,0 +1,395 @@
+#include "NotchWindowFakes.h"
+#include "async/ManualExecutor.h"
+#include "core/AppLog.h"
+#include "notch/NotchWindowController.h"
+#include "support/CapturingLogSink.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace zelmor;
+using namespace zelmor::testing;
+
+namespace {
+
+using Events = std::vector<NotchPanelEvent>;
+constexpr auto enterHover = NotchPanelEvent::enterHover;
+constexpr auto exitHover = NotchPanelEvent::exitHover;
+constexpr auto collapse = NotchPanelEvent::collapse;
+
+// A 1280 x 800 screen: the virtual notch is (540, 4, 200, 32), the panel (452.5, 4, 375, 352).
+const ScreenDescription laptop{"eDP-1", {0, 0, 1280, 800}, 0, {}, {}};
+// Points around it: on the top edge over the pill's zone, in the hover zone's lower strip, on the
+// pill, in the panel's lower part, and far away.
+constexpr Point topEdge{480, 0};
+constexpr Point belowIdleZone{640, 50};
+constexpr Point onPill{640, 20};
+constexpr Point panelBottom{640, 300};
+constexpr Point away{100, 600};
+
+struct NotchWindowControllerTest : ::testing::Test {
+    ManualExecutor executor;
+    std::shared_ptr<CapturingLogSink> log = std::make_shared<CapturingLogSink>();
+    FakePanelModel model{executor};
+    FakeScreenSource screens{executor};
+    FakePointerMonitor pointer{executor};
+    FakeMenuTracker menus{executor};
+    FakePanelWindow* window = nullptr;
+    int windowsMade = 0;
+    NotchWindowController controller{{model, screens, pointer, menus, [this](const Rect& frame, const NotchGeometry& g) {
+                                          auto made = std::make_unique<FakePanelWindow>(frame, g);
+                                          window = made.get();
+                                          ++windowsMade;
+                                          return made;
+                                      }}};
+
+    void SetUp() override
+    {
+        AppLog::setSink(log);
+        screens.list = {laptop};
+    }
+    void TearDown() override { AppLog::setSink(nullptr); }
+
+    // Shows the panel with the model in `state` and the pointer away from it.
+    void showIn(NotchState state)
+    {
+        model.state.set(state);
+        executor.runUntilIdle();
+        pointer.at = away;
+        controller.show();
+        executor.runUntilIdle();
+        model.events.clear();
+    }
+    void moveTo(Point point)
+    {
+        pointer.moveTo(point);
+        executor.runUntilIdle();
+    }
+    void enter(NotchState state)
+    {
+        model.state.set(state);
+        executor.runUntilIdle();
+    }
+};
+
+TEST(NotchWindowControllerZones, ZonesPerStateReachUpToTheScreensTopEdge)
+{
+    const NotchGeometry virtualNotch{{540, 4, 200, 32}, false};
+    const NotchGeometry housing{{540, 0, 200, 32}, true};
+    const NotchGeometry secondScreen{{2460, 124, 200, 32}, false};  // a screen whose top is at 120
+    const struct {
+        const char* name;
+        NotchState state;
+        NotchGeometry geometry;
+        double screenTop;
+        Rect expected;
+    } cases[] = {
+        {"idle, virtual notch: from the top edge to 40 below the notch's top", NotchState::idle, virtualNotch, 0,
+         {470, 0, 340, 44}},
+        {"hover, virtual notch: to 38 below the notch", NotchState::hover, virtualNotch, 0, {470, 0, 340, 74}},
+        {"announcing", NotchState::announcing, virtualNotch, 0, {470, 0, 340, 74}},
+        {"sticky reminder", NotchState::stickyReminder, virtualNotch, 0, {470, 0, 340, 74}},
+        {"expanded: the panel", NotchState::expanded, virtualNotch, 0, {452.5, 4, 375, 352}},
+        {"expanded detail", NotchState::expandedDetail, virtualNotch, 0, {452.5, 4, 375, 352}},
+        {"onboarding", NotchState::onboarding, virtualNotch, 0, {452.5, 4, 375, 352}},
+        {"idle, housing: the top 40", NotchState::idle, housing, 0, {470, 0, 340, 40}},
+        {"hover, housing", NotchState::hover, housing, 0, {470, 0, 340, 70}},
+        {"expanded, housing", NotchState::expanded, housing, 0, {452.5, 0, 375, 352}},
+        {"idle, a lower screen", NotchState::idle, secondScreen, 120, {2390, 120, 340, 44}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NotchWindowController::hoverRect(c.state, c.geometry, c.screenTop), c.expected);
+    }
+}
+
+TEST(NotchWindowControllerScreens, TheFirstScreenWithAnInsetElseTheMainScreen)
+{
+    ManualExecutor executor;
+    FakeScreenSource screens{executor};
+    const ScreenDescription external{"HDMI-1", {1280, 0, 1920, 1080}, 0, {}, {}};
+    const ScreenDescription insetOnly{"built-in", {0, 0, 1280, 800}, 32, {}, {}};
+    const struct {
+        const char* name;
+        std::vector<ScreenDescription> list;
+        std::size_t mainIndex;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"the second has an inset", {external, insetOnly}, 0, "built-in"},
+        {"none has one: the main screen", {laptop, external}, 1, "HDMI-1"},
+        {"no screen", {}, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screens.list = c.list;
+        screens.mainIndex = c.mainIndex;
+        const auto chosen = NotchWindowController::notchScreen(screens);
+        EXPECT_EQ(chosen ? std::optional(chosen->name) : std::nullopt, c.expected);
+    }
+}
+
+TEST_F(NotchWindowControllerTest, ShowPlacesTheClickThroughPanelAroundTheVirtualNotch)
+{
+    showIn(NotchState::idle);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->frame, (Rect{452.5, 4, 375, 352}));
+    EXPECT_EQ(window->geometry, (NotchGeometry{{540, 4, 200, 32}, false}));
+    EXPECT_TRUE(window->shown);
+    EXPECT_TRUE(window->ignoresMouse);
+    EXPECT_FALSE(window->acceptsKeyboard);
+    EXPECT_EQ(log->messages(),
+              std::vector<std::string>{"notchRect=(540, 4, 200, 32) panelRect=(452.5, 4, 375, 352) hasNotch=false"});
+    EXPECT_EQ(window->scrolls.size(), 1u) << "the scroll monitor runs from the start";
+    EXPECT_EQ(pointer.presses.size(), 0u) << "click monitors only while expanded";
+}
+
+TEST_F(NotchWindowControllerTest, ClickThroughAndHoverEventsPerStateAndPointer)
+{
+    const struct {
+        const char* name;
+        NotchState state;
+        Point pointer;
+        bool sendEvents;  // a pointer move sends; a reposition does not
+        bool ignores;
+        Events events;
+    } cases[] = {
+        {"idle, pushed against the top edge", NotchState::idle, topEdge, true, false, {enterHover}},
+        {"idle, on the pill", NotchState::idle, onPill, true, false, {enterHover}},
+        {"idle, below the zone", NotchState::idle, belowIdleZone, true, true, {}},
+        {"idle, beyond the zone's side", NotchState::idle, {811, 10}, true, true, {}},
+        {"idle, inside, not sending", NotchState::idle, onPill, false, false, {}},
+        {"hover, in the lower strip", NotchState::hover, belowIdleZone, true, false, {}},
+        {"hover, leaving", NotchState::hover, {640, 74}, true, true, {exitHover}},
+        {"hover, leaving, not sending", NotchState::hover, away, false, true, {}},
+        {"announcing, entering", NotchState::announcing, onPill, true, false, {enterHover}},
+        {"announcing, leaving", NotchState::announcing, away, true, true, {}},
+        {"sticky reminder, entering", NotchState::stickyReminder, topEdge, true, false, {enterHover}},
+        {"sticky reminder, leaving", NotchState::stickyReminder, away, true, true, {}},
+        {"expanded, pointer away", NotchState::expanded, away, true, false, {}},
+        {"expanded detail, pointer away", NotchState::expandedDetail, away, true, false, {}},
+        {"onboarding, pointer away", NotchState::onboarding, away, false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotchWindowController fresh{{model, screens, pointer, menus, [this](const Rect& frame, const NotchGeometry& g) {
+                                         auto made = std::make_unique<FakePanelWindow>(frame, g);
+                                         window = made.get();
+                                         return made;
+                                     }}};
+        model.state.set(c.state);
+        executor.runUntilIdle();
+        pointer.at = away;
+        fresh.show();
+        executor.runUntilIdle();
+        model.events.clear();
+        if (c.sendEvents) {
+            moveTo(c.pointer);
+        } else {
+            pointer.at = c.pointer;
+            fresh.reposition();
+        }
+        EXPECT_EQ(window->ignoresMouse, c.ignores);
+        EXPECT_EQ(model.events, c.events);
+    }
+}
+
+TEST_F(NotchWindowControllerTest, EnterHoverOnceAndExitHoverOnlyFromHover)
+{
+    showIn(NotchState::idle);
+    moveTo(onPill);
+    moveTo(topEdge);
+    moveTo(belowIdleZone);  // still inside: hovered, the zone reaches lower
+    EXPECT_EQ(model.events, (Events{enterHover}));
+    moveTo(away);
+    moveTo({120, 600});
+    EXPECT_EQ(model.events, (Events{enterHover, exitHover}));
+    EXPECT_TRUE(window->ignoresMouse);
+}
+
+TEST_F(NotchWindowControllerTest, TheFlagIsWrittenOnlyWhenItDiffers)
+{
+    showIn(NotchState::idle);
+    const int writes = window->ignoreWrites;
+    moveTo({100, 500});
+    moveTo({110, 500});
+    EXPECT_EQ(window->ignoreWrites, writes);
+}
+
+TEST_F(NotchWindowControllerTest, AnOpenMenuFreezesEverythingUntilTheLastOneCloses)
+{
+    showIn(NotchState::idle);
+    menus.openMenu();
+    menus.openMenu();
+    executor.runUntilIdle();
+    EXPECT_EQ(controller.menuTrackingDepth(), 2);
+
+    moveTo(onPill);
+    EXPECT_TRUE(window->ignoresMouse);
+    EXPECT_TRUE(model.events.empty());
+
+    menus.closeMenu();
+    executor.runUntilIdle();
+    EXPECT_TRUE(window->ignoresMouse) << "one menu is still open";
+
+    menus.closeMenu();
+    executor.runUntilIdle();
+    EXPECT_FALSE(window->ignoresMouse) << "re-evaluated when the last one closed";
+    EXPECT_TRUE(model.events.empty()) << "without sending";
+}
+
+TEST_F(NotchWindowControllerTest, AnOutsidePressCollapsesOnlyWithoutAnOpenMenu)
+{
+    showIn(NotchState::idle);
+    enter(NotchState::expanded);
+    ASSERT_EQ(pointer.presses.size(), 1u);
+
+    pointer.at = panelBottom;
+    pointer.press();
+    executor.runUntilIdle();
+    EXPECT_TRUE(model.events.empty()) << "a press on the panel";
+
+    menus.openMenu();
+    executor.runUntilIdle();
+    pointer.at = away;
+    pointer.press();
+    executor.runUntilIdle();
+    EXPECT_TRUE(model.events.empty()) << "a menu is open";
+
+    menus.closeMenu();
+    executor.runUntilIdle();
+    pointer.press();
+    executor.runUntilIdle();
+    EXPECT_EQ(model.events, (Events{collapse}));
+    EXPECT_EQ(model.state.get(), NotchState::idle);
+    EXPECT_TRUE(window->ignoresMouse) << "collapsed with the pointer away";
+    EXPECT_EQ(pointer.presses.size(), 0u) << "click monitors stop on leaving the expanded states";
+}
+
+TEST_F(NotchWindowControllerTest, HandleStateChange)
+{
+    const struct {
+        const char* name;
+        NotchState from;
+        NotchState to;
+        Point pointer;
+        bool clickMonitors;
+        bool acceptsKeyboard;
+        int resignations;
+        Events events;
+    } cases[] = {
+        {"expanding", NotchState::hover, NotchState::expanded, onPill, true, false, 0, {}},
+        {"to the detail page", NotchState::expanded, NotchState::expandedDetail, panelBottom, true, false, 0, {}},
+        {"collapsing with the pointer on the pill", NotchState::expanded, NotchState::idle, onPill, false, false, 0,
+         {enterHover}},
+        {"collapsing with the pointer away", NotchState::expandedDetail, NotchState::idle, away, false, false, 0, {}},
+        {"an announcement ends under the pointer", NotchState::announcing, NotchState::idle, onPill, false, false, 0,
+         {}},
+        {"onboarding", NotchState::idle, NotchState::onboarding, away, false, true, 0, {}},
+        {"leaving onboarding drops the focus", NotchState::onboarding, NotchState::idle, away, false, false, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotchWindowController fresh{{model, screens, pointer, menus, [this](const Rect& frame, const NotchGeometry& g) {
+                                         auto made = std::make_unique<FakePanelWindow>(frame, g);
+                                         window = made.get();
+                                         return made;
+                                     }}};
+        model.state.set(c.from);
+        executor.runUntilIdle();
+        pointer.at = c.pointer;
+        fresh.show();
+        executor.runUntilIdle();
+        model.events.clear();
+
+        enter(c.to);
+        EXPECT_EQ(pointer.presses.size(), c.clickMonitors ? 1u : 0u);
+        EXPECT_EQ(window->acceptsKeyboard, c.acceptsKeyboard);
+        EXPECT_EQ(window->resignations, c.resignations);
+        EXPECT_EQ(model.events, c.events);
+        EXPECT_EQ(window->ignoresMouse, isCollapsed(model.state.get()) && c.pointer == away);
+    }
+}
+
+TEST_F(NotchWindowControllerTest, SwipesReachTheModelOnlyOverThePanelWithoutAMenu)
+{
+    showIn(NotchState::expanded);
+    pointer.at = panelBottom;
+    window->scrolls.call({-25, true});
+    EXPECT_EQ(model.events, (Events{NotchPanelEvent::toggleDetail}));
+
+    model.events.clear();
+    pointer.at = away;
+    window->scrolls.call({25, true});
+    menus.openMenu();
+    executor.runUntilIdle();
+    pointer.at = panelBottom;
+    window->scrolls.call({25, true});
+    EXPECT_TRUE(model.events.empty());
+}
+
+TEST_F(NotchWindowControllerTest, AScreenChangeMovesThePanelOnALaterTurn)
+{
+    showIn(NotchState::idle);
+    log->clear();
+    screens.change({{"HDMI-1", {0, 0, 1920, 1080}, 0, {}, {}}});
+    EXPECT_EQ(window->frame, (Rect{452.5, 4, 375, 352})) << "not before the next turn";
+    executor.runUntilIdle();
+    EXPECT_EQ(window->frame, (Rect{772.5, 4, 375, 352}));
+    EXPECT_EQ(window->geometry, (NotchGeometry{{860, 4, 200, 32}, false}));
+    EXPECT_EQ(controller.geometry(), window->geometry);
+    EXPECT_EQ(log->messages(), std::vector<std::string>{"reposition notchRect=(860, 4, 200, 32) hasNotch=false"});
+    EXPECT_EQ(windowsMade, 1);
+
+    moveTo({800, 0});
+    EXPECT_EQ(model.events, (Events{enterHover})) << "the zones moved with it";
+}
+
+TEST_F(NotchWindowControllerTest, WithoutAScreenThePanelAppearsOnTheFirstScreenThatComes)
+{
+    screens.list = {};
+    controller.show();
+    executor.runUntilIdle();
+    EXPECT_EQ(window, nullptr);
+    EXPECT_FALSE(controller.geometry());
+    EXPECT_TRUE(log->messages().empty());
+
+    screens.change({laptop});
+    executor.runUntilIdle();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->frame, (Rect{452.5, 4, 375, 352}));
+    EXPECT_TRUE(window->shown);
+    EXPECT_EQ(log->messages().size(), 1u);
+
+    screens.change({laptop});
+    executor.runUntilIdle();
+    EXPECT_EQ(windowsMade, 1) << "later changes reposition";
+}
+
+TEST_F(NotchWindowControllerTest, AfterTearDownNothingActs)
+{
+    showIn(NotchState::expanded);
+    enter(NotchState::expandedDetail);
+    const auto closed = window->closed;
+    pointer.at = away;
+    pointer.press();  // due on the next turn
+    controller.tearDown();
+    EXPECT_TRUE(*closed);
+    EXPECT_EQ(controller.window(), nullptr);
+
+    menus.openMenu();
+    moveTo(onPill);
+    screens.change({laptop});
+    enter(NotchState::idle);
+    executor.runUntilIdle();
+    EXPECT_TRUE(model.events.empty());
+    EXPECT_EQ(controller.menuTrackingDepth(), 0);
+    EXPECT_EQ(pointer.moves.size() + pointer.presses.size() + menus.listeners.size() + screens.listeners.size(), 0u);
+    EXPECT_EQ(executor.pendingTimerCount(), 0u);
+
+    controller.show();
+    executor.runUntilIdle();
+    EXPECT_EQ(windowsMade, 1) << "never shown again";
+}
+
+}  // namespace
