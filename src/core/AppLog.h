@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AppLogSubsystem.h"
+#include "platform/LogMessageFormatter.h"
 #include "platform/LogSink.h"
 
 #include <cstdint>
