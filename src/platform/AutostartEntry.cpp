@@ -7,6 +7,7 @@ namespace zelmor {
 namespace {
 
 constexpr std::string_view group = "[Desktop Entry]";
+constexpr std::string_view escapedInQuotes = "\"`$\\";  // what a backslash escapes inside an Exec quote
 
 bool isControl(unsigned char c)
 {
@@ -61,7 +62,7 @@ std::optional<std::string> firstExecArgument(std::string_view exec)
     std::string argument;
     if (exec[i] == '"') {
         for (++i; i < exec.size() && exec[i] != '"'; ++i) {
-            if (exec[i] == '\\' && i + 1 < exec.size() && std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos)
+            if (exec[i] == '\\' && i + 1 < exec.size() && escapedInQuotes.find(exec[i + 1]) != std::string_view::npos)
                 ++i;
             argument += exec[i];
         }
@@ -103,7 +104,6 @@ std::string_view trimmed(std::string_view text)
 std::string quoteExecArgument(std::string_view argument)
 {
     constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
-    constexpr std::string_view escapedInQuotes = "\"`$\\";
     const bool quote = argument.empty() || argument.find_first_of(reserved) != std::string_view::npos;
     std::string result = quote ? "\"" : "";
     for (const char c : argument) {

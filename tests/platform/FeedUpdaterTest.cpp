@@ -22,7 +22,8 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using Choice = UpdateUserDriver::UpdateChoice;
 
-constexpr const char* newerFeed = R"({"version": "28", "displayVersion": "1.5", "downloadUrl": "https://example.org/get"})";
+constexpr const char* newerFeed =
+    R"({"version": "28", "displayVersion": "1.5", "downloadUrl": "https://example.org/get"})";
 
 // Writes every callback into the same journal as the windows, so their order shows.
 class RecordingDelegate final : public UpdaterDelegate {

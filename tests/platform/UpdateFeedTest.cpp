@@ -78,7 +78,8 @@ TEST_P(IsHttpUrlTest, AcceptsOnlyWebAddressesWithAHost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IsHttpUrlTest,
-                         ::testing::Values(UrlCase{"https://example.org", true}, UrlCase{"HTTP://example.org/a?b#c", true},
+                         ::testing::Values(UrlCase{"https://example.org", true},
+                                           UrlCase{"HTTP://example.org/a?b#c", true},
                                            UrlCase{"http://127.0.0.1:8080/feed.json", true},
                                            UrlCase{"https://user@host.org", true}, UrlCase{"http://[::1]:80/", true},
                                            UrlCase{"javascript:alert(1)", false}, UrlCase{"javascript://x.org", false},

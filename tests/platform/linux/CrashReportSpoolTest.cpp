@@ -100,7 +100,8 @@ TEST_P(CrashReportUploadTest, SendsEachReportAndDeletesOnlyWhatWasAccepted)
     }
 
     ManualExecutor executor;
-    auto upload = spawn(executor, CrashReportSpool::upload(spool, std::make_shared<BlockingHttpTransport>(), destination));
+    const auto transport = std::make_shared<BlockingHttpTransport>();
+    auto upload = spawn(executor, CrashReportSpool::upload(spool, transport, destination));
     executor.runUntilIdle();
     ASSERT_TRUE(upload.isDone());
     upload.result();
