@@ -17,24 +17,7 @@ struct ClientEngine {
 
 namespace {
 
-struct Route {
-    std::string_view operationID;
-    std::string_view method;
-    std::string_view path;
-};
-
 namespace Ops = Operations;
-
-constexpr Route registerDeviceRoute{Ops::desktopLink_registerDevice::id, "POST",
-                                    "/api/trpc/desktopLink.registerDevice"};
-constexpr Route createPairingSessionRoute{Ops::desktopLink_createPairingSession::id, "POST",
-                                          "/api/trpc/desktopLink.createPairingSession"};
-constexpr Route getStatusRoute{Ops::desktopLink_getStatus::id, "GET", "/api/trpc/desktopLink.getStatus"};
-constexpr Route updatePreferencesRoute{Ops::desktopLink_updateDesktopPrayerPreferences::id, "POST",
-                                       "/api/trpc/desktopLink.updateDesktopPrayerPreferences"};
-constexpr Route signOutDeviceRoute{Ops::desktopLink_signOutDevice::id, "POST", "/api/trpc/desktopLink.signOutDevice"};
-constexpr Route requestDownloadLinkRoute{Ops::desktopLink_requestDownloadLink::id, "POST",
-                                         "/api/trpc/desktopLink.requestDownloadLink"};
 
 constexpr std::string_view jsonMediaType = "application/json";
 
@@ -59,11 +42,12 @@ std::string acceptField(const std::vector<AcceptHeaderContentType>& accept)
     return field;
 }
 
-HttpRequest makeRequest(const ClientEngine& engine, const Route& route, const Operations::AcceptHeaders& headers)
+template <class Operation>
+HttpRequest makeRequest(const ClientEngine& engine, const Operations::AcceptHeaders& headers)
 {
     HttpRequest request;
-    request.method = std::string(route.method);
-    request.url = operationURL(engine.serverURL, route.path);
+    request.method = std::string(Operation::method);
+    request.url = operationURL(engine.serverURL, Operation::path);
     request.maximumResponseBytes = maximumAnswerBytes;
     request.headers.push_back({"Accept", acceptField(headers.accept)});
     return request;
@@ -155,18 +139,19 @@ Task<HttpResponse> sendThrough(std::shared_ptr<const ClientEngine> engine, std::
     co_return response;
 }
 
-template <class Output>
-Task<Output> perform(std::shared_ptr<const ClientEngine> engine, Route route, std::any input, HttpRequest request)
+template <class Operation>
+Task<typename Operation::Output> perform(std::shared_ptr<const ClientEngine> engine, std::any input, HttpRequest request)
 {
+    using Output = typename Operation::Output;
     auto failure = [&](std::string cause, std::exception_ptr error, std::optional<HttpResponse> response) {
-        ClientError::Context context{std::string(route.operationID), input, request, engine->serverURL,
+        ClientError::Context context{std::string(Operation::id), input, request, engine->serverURL,
                                      std::move(response)};
         return ClientError(std::move(context), std::move(cause), std::move(error));
     };
 
     HttpResponse response;
     try {
-        response = co_await sendThrough(engine, 0, request, std::string(route.operationID));
+        response = co_await sendThrough(engine, 0, request, std::string(Operation::id));
     } catch (const TransportFailure& transportFailure) {
         throw failure("the transport failed", transportFailure.error, std::nullopt);
     } catch (...) {
@@ -184,13 +169,15 @@ Task<Output> perform(std::shared_ptr<const ClientEngine> engine, Route route, st
     }
 }
 
-template <class Output, class Input>
-Task<Output> call(const std::shared_ptr<const ClientEngine>& engine, const Route& route, Input input)
+// Builds the operation's request and hands it to the coroutine that sends it and judges the answer.
+template <class Operation>
+Task<typename Operation::Output> call(const std::shared_ptr<const ClientEngine>& engine,
+                                      typename Operation::Input input)
 {
-    HttpRequest request = makeRequest(*engine, route, input.headers);
+    HttpRequest request = makeRequest<Operation>(*engine, input.headers);
     if constexpr (requires { input.body; })
         attachJsonBody(request, input.body.json);
-    return perform<Output>(engine, route, std::any(std::move(input)), std::move(request));
+    return perform<Operation>(engine, std::any(std::move(input)), std::move(request));
 }
 
 }  // namespace
@@ -207,37 +194,36 @@ Client::Client(std::string serverURL, std::shared_ptr<HttpTransport> transport,
 Task<Ops::desktopLink_registerDevice::Output> Client::desktopLink_registerDevice(
     Ops::desktopLink_registerDevice::Input input)
 {
-    return call<Ops::desktopLink_registerDevice::Output>(engine_, registerDeviceRoute, std::move(input));
+    return call<Ops::desktopLink_registerDevice>(engine_, std::move(input));
 }
 
 Task<Ops::desktopLink_createPairingSession::Output> Client::desktopLink_createPairingSession(
     Ops::desktopLink_createPairingSession::Input input)
 {
-    return call<Ops::desktopLink_createPairingSession::Output>(engine_, createPairingSessionRoute, std::move(input));
+    return call<Ops::desktopLink_createPairingSession>(engine_, std::move(input));
 }
 
 Task<Ops::desktopLink_getStatus::Output> Client::desktopLink_getStatus(Ops::desktopLink_getStatus::Input input)
 {
-    return call<Ops::desktopLink_getStatus::Output>(engine_, getStatusRoute, std::move(input));
+    return call<Ops::desktopLink_getStatus>(engine_, std::move(input));
 }
 
 Task<Ops::desktopLink_updateDesktopPrayerPreferences::Output> Client::desktopLink_updateDesktopPrayerPreferences(
     Ops::desktopLink_updateDesktopPrayerPreferences::Input input)
 {
-    return call<Ops::desktopLink_updateDesktopPrayerPreferences::Output>(engine_, updatePreferencesRoute,
-                                                                          std::move(input));
+    return call<Ops::desktopLink_updateDesktopPrayerPreferences>(engine_, std::move(input));
 }
 
 Task<Ops::desktopLink_signOutDevice::Output> Client::desktopLink_signOutDevice(
     Ops::desktopLink_signOutDevice::Input input)
 {
-    return call<Ops::desktopLink_signOutDevice::Output>(engine_, signOutDeviceRoute, std::move(input));
+    return call<Ops::desktopLink_signOutDevice>(engine_, std::move(input));
 }
 
 Task<Ops::desktopLink_requestDownloadLink::Output> Client::desktopLink_requestDownloadLink(
     Ops::desktopLink_requestDownloadLink::Input input)
 {
-    return call<Ops::desktopLink_requestDownloadLink::Output>(engine_, requestDownloadLinkRoute, std::move(input));
+    return call<Ops::desktopLink_requestDownloadLink>(engine_, std::move(input));
 }
 
 }  // namespace zelmor

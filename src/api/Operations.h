@@ -15,9 +15,9 @@
 #include <variant>
 #include <vector>
 
-// What each desktop-link operation takes and gives. Every operation has an inner namespace named by
-// its operation id with the same set of types: `Input` (accept list and, except for the status
-// request, a JSON body) and `Output` (a decoded 200 answer, or any other answer left unread).
+// What each desktop-link operation is, takes and gives. Every operation is a type named by its
+// operation id with the same members: its id, method and path, `Input` (accept list and, except for
+// the status request, a JSON body) and `Output` (a decoded 200 answer, or any other answer left unread).
 
 namespace zelmor::Operations {
 
@@ -108,46 +108,57 @@ struct JsonOutput {
     friend bool operator==(const JsonOutput&, const JsonOutput&) = default;
 };
 
-namespace desktopLink_registerDevice {
-inline constexpr std::string_view id = "desktopLink_registerDevice";
-using AcceptableContentType = zelmor::AcceptableContentType;
-using Input = JsonBodyInput<Components::Schemas::RegisterDeviceRequest>;
-using Output = JsonOutput<Components::Schemas::RegisterDeviceResponse>;
-}  // namespace desktopLink_registerDevice
+// The types every operation takes and gives; the operation adds its id, method and path.
+template <class InputType, class Data>
+struct Operation {
+    using AcceptableContentType = zelmor::AcceptableContentType;
+    using Input = InputType;
+    using Output = JsonOutput<Data>;
+};
 
-namespace desktopLink_createPairingSession {
-inline constexpr std::string_view id = "desktopLink_createPairingSession";
-using AcceptableContentType = zelmor::AcceptableContentType;
-using Input = JsonBodyInput<Components::Schemas::CreatePairingSessionRequest>;
-using Output = JsonOutput<Components::Schemas::CreatePairingSessionResponse>;
-}  // namespace desktopLink_createPairingSession
+struct desktopLink_registerDevice
+    : Operation<JsonBodyInput<Components::Schemas::RegisterDeviceRequest>,
+                Components::Schemas::RegisterDeviceResponse> {
+    static constexpr std::string_view id = "desktopLink_registerDevice";
+    static constexpr std::string_view method = "POST";
+    static constexpr std::string_view path = "/api/trpc/desktopLink.registerDevice";
+};
 
-namespace desktopLink_getStatus {
-inline constexpr std::string_view id = "desktopLink_getStatus";
-using AcceptableContentType = zelmor::AcceptableContentType;
-using Input = HeadersOnlyInput;
-using Output = JsonOutput<Components::Schemas::GetStatusResponse>;
-}  // namespace desktopLink_getStatus
+struct desktopLink_createPairingSession
+    : Operation<JsonBodyInput<Components::Schemas::CreatePairingSessionRequest>,
+                Components::Schemas::CreatePairingSessionResponse> {
+    static constexpr std::string_view id = "desktopLink_createPairingSession";
+    static constexpr std::string_view method = "POST";
+    static constexpr std::string_view path = "/api/trpc/desktopLink.createPairingSession";
+};
 
-namespace desktopLink_updateDesktopPrayerPreferences {
-inline constexpr std::string_view id = "desktopLink_updateDesktopPrayerPreferences";
-using AcceptableContentType = zelmor::AcceptableContentType;
-using Input = JsonBodyInput<Components::Schemas::UpdateDesktopPrayerPreferencesRequest>;
-using Output = JsonOutput<Components::Schemas::UpdateDesktopPrayerPreferencesResponse>;
-}  // namespace desktopLink_updateDesktopPrayerPreferences
+struct desktopLink_getStatus : Operation<HeadersOnlyInput, Components::Schemas::GetStatusResponse> {
+    static constexpr std::string_view id = "desktopLink_getStatus";
+    static constexpr std::string_view method = "GET";
+    static constexpr std::string_view path = "/api/trpc/desktopLink.getStatus";
+};
 
-namespace desktopLink_signOutDevice {
-inline constexpr std::string_view id = "desktopLink_signOutDevice";
-using AcceptableContentType = zelmor::AcceptableContentType;
-using Input = JsonBodyInput<JsonObject>;  // the system always sends the empty object
-using Output = JsonOutput<Components::Schemas::SignOutDeviceResponse>;
-}  // namespace desktopLink_signOutDevice
+struct desktopLink_updateDesktopPrayerPreferences
+    : Operation<JsonBodyInput<Components::Schemas::UpdateDesktopPrayerPreferencesRequest>,
+                Components::Schemas::UpdateDesktopPrayerPreferencesResponse> {
+    static constexpr std::string_view id = "desktopLink_updateDesktopPrayerPreferences";
+    static constexpr std::string_view method = "POST";
+    static constexpr std::string_view path = "/api/trpc/desktopLink.updateDesktopPrayerPreferences";
+};
 
-namespace desktopLink_requestDownloadLink {
-inline constexpr std::string_view id = "desktopLink_requestDownloadLink";
-using AcceptableContentType = zelmor::AcceptableContentType;
-using Input = JsonBodyInput<Components::Schemas::RequestDownloadLinkRequest>;
-using Output = JsonOutput<Components::Schemas::RequestDownloadLinkResponse>;
-}  // namespace desktopLink_requestDownloadLink
+// Its body is a free-form JSON object; the system always sends the empty one.
+struct desktopLink_signOutDevice : Operation<JsonBodyInput<JsonObject>, Components::Schemas::SignOutDeviceResponse> {
+    static constexpr std::string_view id = "desktopLink_signOutDevice";
+    static constexpr std::string_view method = "POST";
+    static constexpr std::string_view path = "/api/trpc/desktopLink.signOutDevice";
+};
+
+struct desktopLink_requestDownloadLink
+    : Operation<JsonBodyInput<Components::Schemas::RequestDownloadLinkRequest>,
+                Components::Schemas::RequestDownloadLinkResponse> {
+    static constexpr std::string_view id = "desktopLink_requestDownloadLink";
+    static constexpr std::string_view method = "POST";
+    static constexpr std::string_view path = "/api/trpc/desktopLink.requestDownloadLink";
+};
 
 }  // namespace zelmor::Operations
