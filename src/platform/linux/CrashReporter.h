@@ -11,9 +11,10 @@
 namespace zelmor {
 
 // Writes a report when the process crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) and sends
-// the reports of earlier runs. The handler runs on an alternate stack and calls only
-// async-signal-safe functions: everything it writes except the signal, the faulting address, the
-// time and the backtrace is prepared by start(). After writing it restores the default action and
+// the reports of earlier runs. The handler runs on an alternate stack (in the thread that called
+// start(); other threads crash on their own stacks) and calls only async-signal-safe functions:
+// everything it writes except the signal, the faulting address, the time and the backtrace is
+// prepared by start(). After writing it restores the default action and
 // raises the signal again, so the exit status and any core dump stay as they were.
 class CrashReporter {
 public:
