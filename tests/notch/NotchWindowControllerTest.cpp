@@ -9,7 +9,7 @@
 #include <vector>
 
 using namespace zelmor;
-using namespace zelmor::testing;
+using namespace zelmor::paneltest;
 
 namespace {
 

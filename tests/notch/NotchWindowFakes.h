@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace zelmor::testing {
+namespace zelmor::paneltest {
 
 // Callbacks registered through RAII subscriptions.
 template <class... Args>
@@ -208,4 +208,4 @@ public:
     Listeners<const ScrollEvent&> scrolls;
 };
 
-}  // namespace zelmor::testing
+}  // namespace zelmor::paneltest

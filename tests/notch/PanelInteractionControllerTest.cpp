@@ -7,7 +7,7 @@
 #include <vector>
 
 using namespace zelmor;
-using namespace zelmor::testing;
+using namespace zelmor::paneltest;
 
 namespace {
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "async/Executor.h"
+#include "platform/MenuTracker.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QMenu;
+
+namespace zelmor {
+
+// The application's shown QMenus, from an application-wide event filter. A menu destroyed while
+// shown stops counting, so it can never hold the depth up.
+class QtMenuTracker final : public QObject, public MenuTracker {
+public:
+    explicit QtMenuTracker(Executor& executor);
+    ~QtMenuTracker() override;
+
+    int depth() const override;
+    [[nodiscard]] Subscription observeDepth(std::function<void()> changed) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void announceChange();
+
+    Executor& executor_;
+    std::vector<QPointer<QMenu>> shown_;
+    std::shared_ptr<std::map<std::uint64_t, std::function<void()>>> listeners_;
+    std::uint64_t nextListener_ = 0;
+};
+
+}  // namespace zelmor

@@ -1,0 +1,185 @@
+#include "X11PointerMonitor.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zelmor {
+
+namespace {
+
+constexpr std::uint8_t leftButton = 1;
+constexpr std::uint8_t rightButton = 3;
+
+using Listeners = std::map<std::uint64_t, std::function<void()>>;
+
+void callEach(Listeners& listeners)
+{
+    std::vector<std::uint64_t> ids;  // a listener may end its own or another's subscription
+    for (const auto& [id, listener] : listeners)
+        ids.push_back(id);
+    for (auto id : ids)
+        if (auto found = listeners.find(id); found != listeners.end())
+            std::function<void()>(found->second)();
+}
+
+}  // namespace
+
+struct X11PointerMonitor::Connection {
+    xcb_connection_t* connection;
+    xcb_window_t root;
+    std::uint8_t xinputOpcode;
+};
+
+struct X11PointerMonitor::State {
+    Listeners moves;
+    Listeners presses;
+    std::uint64_t nextId = 0;
+    bool moved = false;
+    bool pressed = false;
+    bool dispatchPosted = false;
+    std::optional<Point> position;  // this turn's reading
+};
+
+namespace {
+
+// Selects (or with an empty mask, deselects) raw motion and raw button presses of every master
+// device on the root window. The mask is this client's alone: Qt's own selections stay.
+void selectRawEvents(xcb_connection_t* connection, xcb_window_t root, std::uint32_t mask)
+{
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
+    xcb_input_xi_select_events(connection, root, 1, &selection.head);
+    xcb_flush(connection);
+}
+
+constexpr std::uint32_t rawEventMask = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+
+}  // namespace
+
+std::unique_ptr<X11PointerMonitor> X11PointerMonitor::create(Executor& executor)
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return nullptr;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!extension || !extension->present)
+        return nullptr;
+    // Asking for a version below the one Qt agreed would be refused; 2.4 is the highest Qt asks.
+    auto* version = xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 4), nullptr);
+    if (!version)
+        return nullptr;
+    const bool supported = version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2);
+    std::free(version);
+    if (!supported)
+        return nullptr;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    return std::unique_ptr<X11PointerMonitor>(
+        new X11PointerMonitor(executor, std::make_unique<Connection>(Connection{connection, root, extension->major_opcode})));
+}
+
+X11PointerMonitor::X11PointerMonitor(Executor& executor, std::unique_ptr<Connection> connection)
+    : executor_(executor), connection_(std::move(connection)), state_(std::make_shared<State>())
+{
+    selectRawEvents(connection_->connection, connection_->root, rawEventMask);
+    qGuiApp->installNativeEventFilter(this);
+}
+
+X11PointerMonitor::~X11PointerMonitor()
+{
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+    selectRawEvents(connection_->connection, connection_->root, 0);
+    // A report already posted finds no one to call.
+    state_->moves.clear();
+    state_->presses.clear();
+}
+
+Point X11PointerMonitor::position() const
+{
+    if (!state_->position) {
+        const QPoint cursor = QCursor::pos();
+        state_->position = Point{double(cursor.x()), double(cursor.y())};
+        executor_.post([weak = std::weak_ptr(state_)] {
+            if (auto state = weak.lock())
+                state->position.reset();
+        });
+    }
+    return *state_->position;
+}
+
+Subscription X11PointerMonitor::observeMoves(std::function<void()> moved)
+{
+    const auto id = state_->nextId++;
+    state_->moves.emplace(id, std::move(moved));
+    return Subscription([weak = std::weak_ptr(state_), id] {
+        if (auto state = weak.lock())
+            state->moves.erase(id);
+    });
+}
+
+Subscription X11PointerMonitor::observePresses(std::function<void()> pressed)
+{
+    const auto id = state_->nextId++;
+    state_->presses.emplace(id, std::move(pressed));
+    return Subscription([weak = std::weak_ptr(state_), id] {
+        if (auto state = weak.lock())
+            state->presses.erase(id);
+    });
+}
+
+bool X11PointerMonitor::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
+        return false;
+    const auto* generic = static_cast<const xcb_ge_generic_event_t*>(message);
+    if (generic->extension != connection_->xinputOpcode)
+        return false;
+    if (generic->event_type == XCB_INPUT_RAW_MOTION) {
+        noteEvent(false);
+    } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+        // Wheel notches come as buttons 4 to 7; only the left and the right button click.
+        const auto detail = static_cast<const xcb_input_raw_button_press_event_t*>(message)->detail;
+        if (detail == leftButton || detail == rightButton)
+            noteEvent(true);
+    }
+    return false;  // observed, never taken
+}
+
+void X11PointerMonitor::noteEvent(bool pressed)
+{
+    (pressed ? state_->pressed : state_->moved) = true;
+    if (state_->dispatchPosted)
+        return;
+    state_->dispatchPosted = true;
+    // Every raw event of a turn is one report on the next, so a fast mouse costs one reading a turn.
+    executor_.post([weak = std::weak_ptr(state_)] {
+        auto state = weak.lock();
+        if (!state)
+            return;
+        state->dispatchPosted = false;
+        const bool moved = std::exchange(state->moved, false);
+        const bool pressed = std::exchange(state->pressed, false);
+        if (moved)
+            callEach(state->moves);
+        if (pressed)
+            callEach(state->presses);
+    });
+}
+
+}  // namespace zelmor

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "async/Executor.h"
+#include "platform/PointerMonitor.h"
+
+#include <QAbstractNativeEventFilter>
+
+#include <memory>
+
+namespace zelmor {
+
+// The pointer over the whole X11 desktop, from XInput 2 raw motion and raw button events selected
+// on the root window over Qt's own connection. Raw events only observe: every move and click
+// still reaches its window, and nothing runs while the mouse rests (no polling). The position is
+// Qt's cursor position, read at most once per turn. A press is a left or right button going down.
+class X11PointerMonitor final : public PointerMonitor, private QAbstractNativeEventFilter {
+public:
+    // Null when the application does not run on X11 or the server lacks XInput 2.2.
+    static std::unique_ptr<X11PointerMonitor> create(Executor& executor);
+    ~X11PointerMonitor() override;
+    X11PointerMonitor(const X11PointerMonitor&) = delete;
+    X11PointerMonitor& operator=(const X11PointerMonitor&) = delete;
+
+    Point position() const override;
+    [[nodiscard]] Subscription observeMoves(std::function<void()> moved) override;
+    [[nodiscard]] Subscription observePresses(std::function<void()> pressed) override;
+
+private:
+    struct State;
+    struct Connection;
+
+    X11PointerMonitor(Executor& executor, std::unique_ptr<Connection> connection);
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    void noteEvent(bool pressed);
+
+    Executor& executor_;
+    std::unique_ptr<Connection> connection_;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace zelmor

@@ -1,0 +1,377 @@
+// The notch panel on a real X server (Xvfb, no window manager, no compositor), driven with XTest.
+#include "async/Observed.h"
+#include "core/AppClock.h"
+#include "notch/NotchViewModel.h"
+#include "notch/NotchViewModelPanel.h"
+#include "notch/NotchWindowController.h"
+#include "notch/NotchWindowFakes.h"
+#include "notch/window/NotchWindow.h"
+#include "platform/InMemoryUserDefaults.h"
+#include "platform/qt/QtExecutor.h"
+#include "platform/qt/QtMenuTracker.h"
+#include "platform/qt/QtScreenSource.h"
+#include "platform/qt/X11PointerMonitor.h"
+#include "settings/SettingsStore.h"
+#include "support/CountingHaptics.h"
+#include "support/FixedPrayerTimes.h"
+#include "support/PendingLocationProvider.h"
+#include "support/RecordingAnalytics.h"
+#include "support/RecordingAppHost.h"
+#include "support/RecordingNotificationScheduler.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace zelmor;
+
+namespace {
+
+const QColor belowColour{30, 144, 255};
+
+// Processes events until `done` holds or five seconds pass.
+bool waitFor(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// The X server as a user's hands: the pointer, its buttons and the keyboard, through XTest.
+class XTest {
+public:
+    XTest()
+    {
+        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        connection_ = x11->connection();
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+
+    void moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
+    void click(int x, int y, std::uint8_t button = 1)
+    {
+        moveTo(x, y);
+        press(button);
+    }
+    // A button down and up; buttons 6 and 7 are a horizontal wheel's notches.
+    void press(std::uint8_t button)
+    {
+        fake(XCB_BUTTON_PRESS, button, 0, 0);
+        fake(XCB_BUTTON_RELEASE, button, 0, 0);
+    }
+    // Types the key that carries `keysym` (0x61 is "a") in the server's keyboard mapping.
+    void type(std::uint32_t keysym)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        const auto count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        auto* mapping = xcb_get_keyboard_mapping_reply(
+            connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr);
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+        const int length = xcb_get_keyboard_mapping_keysyms_length(mapping);
+        std::uint8_t code = 0;
+        for (int i = 0; i < length && !code; ++i)
+            if (keysyms[i] == keysym)
+                code = std::uint8_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+        std::free(mapping);
+        fake(XCB_KEY_PRESS, code, 0, 0);
+        fake(XCB_KEY_RELEASE, code, 0, 0);
+    }
+
+    // Where the server has the window, and its size.
+    QRect placement(WId window) const
+    {
+        const auto id = xcb_window_t(window);
+        auto* translated = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, id, root_, 0, 0), nullptr);
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr);
+        const QRect result(translated->dst_x, translated->dst_y, geometry->width, geometry->height);
+        std::free(translated);
+        std::free(geometry);
+        return result;
+    }
+
+    // Whether the window is mapped and takes pointer input anywhere (its input shape is not empty).
+    bool isViewable(WId window) const
+    {
+        auto* attributes = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, xcb_window_t(window)), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return viewable;
+    }
+    bool takesInput(WId window) const
+    {
+        auto* shape = xcb_shape_get_rectangles_reply(
+            connection_, xcb_shape_get_rectangles(connection_, xcb_window_t(window), XCB_SHAPE_SK_INPUT), nullptr);
+        const bool takes = shape && shape->rectangles_len > 0;
+        std::free(shape);
+        return takes;
+    }
+
+private:
+    void fake(std::uint8_t type, std::uint8_t detail, int x, int y)
+    {
+        xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE,
+                            std::int16_t(x), std::int16_t(y), 0);
+        xcb_flush(connection_);
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+// A plain window under the panel, filling the screen with one colour and noting where it is clicked.
+class WindowBelow final : public QWidget {
+public:
+    WindowBelow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setGeometry(0, 0, 1280, 800);
+    }
+    std::vector<QPoint> presses;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), belowColour); }
+    void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->globalPosition().toPoint()); }
+};
+
+// Stands in for the root view: a black pill around the notch while collapsed, the whole panel
+// black while expanded or onboarding, a tap on the pill toggles, and a line edit in onboarding.
+class StandInRootView final : public QWidget {
+public:
+    StandInRootView(NotchViewModel& model, const NotchGeometry& geometry)
+        : model_(model), notchSize_(int(geometry.notchRect.width), int(geometry.notchRect.height)),
+          observation_(model.state.observe([this](NotchState) { refresh(); }))
+    {
+        lineEdit = new QLineEdit(this);
+        lineEdit->setGeometry(40, 100, 200, 30);
+        refresh();
+    }
+    QLineEdit* lineEdit = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::black);
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(isCollapsed(model_.state.get()) ? pill() : QRectF(rect()), 10, 10);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (pill().contains(event->position()))
+            model_.send(NotchViewModel::ToggleExpanded{});
+    }
+
+private:
+    QRectF pill() const { return {(width() - notchSize_.width()) / 2.0, 0, double(notchSize_.width()), double(notchSize_.height())}; }
+    void refresh()
+    {
+        lineEdit->setVisible(model_.state.get() == NotchState::onboarding);
+        update();
+    }
+
+    NotchViewModel& model_;
+    QSize notchSize_;
+    Subscription observation_;
+};
+
+// A notch model on fakes, the real controller over Qt's screens, the XInput pointer and the menu
+// tracker, and a window below the panel.
+class NotchWindowXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pointer) << "XInput 2.2 on the X server";
+        below.show();
+        ASSERT_TRUE(waitFor([&] { return below.windowHandle()->isExposed(); }));
+        xtest.moveTo(100, 600);
+    }
+
+    // Shows the panel through `screenSource` and waits until it is on screen.
+    void show(ScreenSource& screenSource)
+    {
+        controller = std::make_unique<NotchWindowController>(NotchWindowController::Services{
+            panelModel, screenSource, *pointer, menus, [this](const Rect& frame, const NotchGeometry& geometry) {
+                auto made = std::make_unique<NotchWindow>(executor, frame, geometry, [this](const NotchGeometry& g) {
+                    auto view = std::make_unique<StandInRootView>(*model, g);
+                    rootView = view.get();
+                    return view;
+                });
+                window = made.get();
+                return made;
+            }});
+        controller->show();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(waitFor([&] { return window->widget().windowHandle()->isExposed(); }));
+    }
+    bool stateBecomes(NotchState state)
+    {
+        return waitFor([&] { return model->state.get() == state; });
+    }
+    // Expands the panel with a click on the pill.
+    void expand()
+    {
+        xtest.moveTo(640, 16);
+        ASSERT_TRUE(stateBecomes(NotchState::hover));
+        ASSERT_TRUE(waitFor([&] { return !window->ignoresMouseEvents(); }));
+        xtest.click(640, 16);
+        ASSERT_TRUE(stateBecomes(NotchState::expanded));
+        ASSERT_TRUE(waitFor([&] { return controller->window() && !window->ignoresMouseEvents(); }));
+    }
+    QColor pixel(int x, int y)
+    {
+        QCoreApplication::processEvents();
+        return QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage().pixelColor(0, 0);
+    }
+
+    QtExecutor executor;
+    SystemWallClock wallClock;
+    AppClock clock{executor, wallClock, true};
+    InMemoryUserDefaults defaults;
+    SettingsStore settings{defaults};
+    PendingLocationProvider location;
+    FixedPrayerTimes prayers;
+    RecordingNotificationScheduler notifications;
+    RecordingAnalytics analytics;
+    CountingHaptics haptics;
+    RecordingAppHost host;
+    std::shared_ptr<NotchViewModel> model = NotchViewModel::create(
+        {location, prayers, settings, notifications, nullptr, clock, analytics, haptics, host, executor});
+    NotchViewModelPanel panelModel{*model};
+    QtScreenSource screens{executor};
+    std::unique_ptr<X11PointerMonitor> pointer = X11PointerMonitor::create(executor);
+    QtMenuTracker menus{executor};
+    XTest xtest;
+    WindowBelow below;
+    std::unique_ptr<NotchWindowController> controller;
+    NotchWindow* window = nullptr;
+    StandInRootView* rootView = nullptr;
+};
+
+TEST_F(NotchWindowXvfbTest, ThePanelHangsFromTheVirtualNotchAndLetsClicksThroughItsEmptyPart)
+{
+    show(screens);
+    EXPECT_EQ(xtest.placement(window->widget().winId()), QRect(452, 4, 375, 352));
+
+    xtest.click(460, 300);
+    ASSERT_TRUE(waitFor([&] { return !below.presses.empty(); }));
+    EXPECT_EQ(below.presses, std::vector<QPoint>{QPoint(460, 300)});
+    EXPECT_EQ(model->state.get(), NotchState::idle);
+}
+
+TEST_F(NotchWindowXvfbTest, TheHoverZoneSendsHoverInAndOutAndSwitchesClickThroughOnTheShownWindow)
+{
+    show(screens);
+    const WId id = window->widget().winId();
+    EXPECT_FALSE(xtest.takesInput(id));
+
+    xtest.moveTo(480, 0);
+    EXPECT_TRUE(stateBecomes(NotchState::hover)) << "the top edge beside the notch";
+    EXPECT_TRUE(waitFor([&] { return xtest.takesInput(id); }));
+
+    xtest.moveTo(640, 100);
+    EXPECT_TRUE(stateBecomes(NotchState::idle));
+    EXPECT_TRUE(waitFor([&] { return !xtest.takesInput(id); }));
+    EXPECT_TRUE(xtest.isViewable(id)) << "still shown";
+}
+
+TEST_F(NotchWindowXvfbTest, AClickOnThePillExpandsAndAClickBelowCollapsesAndStillArrives)
+{
+    show(screens);
+    expand();
+    xtest.click(100, 600);
+    EXPECT_TRUE(stateBecomes(NotchState::idle));
+    EXPECT_TRUE(waitFor([&] { return below.presses == std::vector<QPoint>{QPoint(100, 600)}; }));
+}
+
+TEST_F(NotchWindowXvfbTest, TwoWheelNotchesShowTheDetailPageOnce)
+{
+    show(screens);
+    expand();
+    xtest.moveTo(640, 200);
+    xtest.press(7);  // one notch to the right: 120 / 8 = 15 points leftwards
+    xtest.press(7);
+    xtest.press(7);
+    EXPECT_TRUE(stateBecomes(NotchState::expandedDetail));
+    EXPECT_TRUE(waitFor([&] { return analytics.names().size() >= 2; }));
+    EXPECT_EQ(analytics.names(), (std::vector<std::string>{"prayer_panel_expanded", "prayer_detail_viewed"}));
+}
+
+TEST_F(NotchWindowXvfbTest, InOnboardingATypedKeyReachesALineEdit)
+{
+    show(screens);
+    model->send(NotchViewModel::ShowOnboarding{});
+    ASSERT_TRUE(stateBecomes(NotchState::onboarding));
+    ASSERT_TRUE(waitFor([&] { return window->acceptsKeyboardInput() && rootView->lineEdit->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return window->isKeyWindow(); }));
+    xtest.click(452 + 60, 4 + 115);
+    ASSERT_TRUE(waitFor([&] { return rootView->lineEdit->hasFocus(); }));
+    xtest.type(0x61);  // a
+    EXPECT_TRUE(waitFor([&] { return rootView->lineEdit->text() == "a"; }));
+
+    model->send(NotchViewModel::Collapse{});
+    EXPECT_TRUE(waitFor([&] { return !window->acceptsKeyboardInput() && !rootView->lineEdit->hasFocus(); }));
+}
+
+TEST_F(NotchWindowXvfbTest, AShownMenuStopsTheCollapse)
+{
+    show(screens);
+    expand();
+    QMenu menu;
+    menu.addAction("Settings");
+    menu.popup(QPoint(900, 300));
+    ASSERT_TRUE(waitFor([&] { return controller->menuTrackingDepth() == 1; }));
+
+    xtest.click(100, 600);  // closes the menu
+    ASSERT_TRUE(waitFor([&] { return controller->menuTrackingDepth() == 0; }));
+    EXPECT_EQ(model->state.get(), NotchState::expanded);
+
+    xtest.click(100, 600);
+    EXPECT_TRUE(stateBecomes(NotchState::idle));
+}
+
+TEST_F(NotchWindowXvfbTest, AScreenChangeMovesTheWindow)
+{
+    paneltest::FakeScreenSource fakeScreens{executor};
+    fakeScreens.list = {{"fake", {0, 0, 1280, 800}, 0, {}, {}}};
+    show(fakeScreens);
+    fakeScreens.change({{"fake", {0, 0, 1920, 1080}, 0, {}, {}}});
+    EXPECT_TRUE(waitFor([&] { return xtest.placement(window->widget().winId()) == QRect(772, 4, 375, 352); }));
+}
+
+TEST_F(NotchWindowXvfbTest, WithoutACompositorTheWindowBelowShowsThroughTheEmptyPart)
+{
+    show(screens);
+    EXPECT_TRUE(waitFor([&] { return pixel(460, 300) == belowColour; }));
+    EXPECT_TRUE(waitFor([&] { return pixel(640, 16) == QColor(Qt::black); }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
