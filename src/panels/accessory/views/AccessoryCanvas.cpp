@@ -184,7 +184,13 @@ void AccessoryCanvas::paintItem(QPainter& painter, const AccessoryItem& item) co
         painter.scale(scale, scale);
         painter.setFont(font);
         painter.setPen(qColor(text->color));
-        painter.drawText(QPointF(0, metrics.ascent()), elided);
+        if (text->style.tabularDigits) {
+            // Digits of equal width: each in its own cell, as the layout measured them.
+            for (const TextPiece& piece : layoutLine(measurer_, text->text, text->style).pieces)
+                painter.drawText(QPointF(piece.x, metrics.ascent()), QString::fromStdString(piece.text));
+        } else {
+            painter.drawText(QPointF(0, metrics.ascent()), elided);
+        }
     } else if (const auto* symbol = std::get_if<AccessorySymbol>(&item)) {
         painter.translate(symbol->frame.x, symbol->frame.y);
         painter.scale(symbol->frame.width, symbol->frame.height);
@@ -226,6 +232,8 @@ void AccessoryCanvas::mousePressEvent(QMouseEvent* event)
         return QWidget::mousePressEvent(event);
     const QPointF point = event->position();
     if (const AccessoryControl* control = drawing_.controlAt(point.x(), point.y())) {
+        if (pressed_ != control->action)
+            pressProgress_.jump(0);
         pressed_ = control->action;
         animatePress(1);
         return;

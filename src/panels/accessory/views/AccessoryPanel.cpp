@@ -27,7 +27,8 @@ AccessoryDrawing AccessoryPanel::layout(const std::vector<Child>& children) cons
     const Rect frame{0, 0, width, panelHeight};
     panel.items.push_back(AccessoryShape{AccessoryShape::Kind::roundedRect, frame, AccessoryPanelStyle::cornerRadius,
                                          AccessoryPanelStyle::background, {0, 0, 0, 0}});
-    double y = topInset + (flexibleCount == 0 ? spare / 2 : 0);
+    // Content that does not fill the frame, or overflows it, is centred in it.
+    double y = topInset + (flexibleCount == 0 || spare < 0 ? spare / 2 : 0);
     for (const Child& child : children) {
         const AccessoryDrawing drawing =
             child.flexible ? child.flexible({contentWidth(), flexibleHeight}) : child.drawing;
