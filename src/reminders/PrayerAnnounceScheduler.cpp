@@ -19,7 +19,11 @@ int reminderMinutes(PrayerInfo::Kind kind)
 
 PrayerAnnounceScheduler::PrayerAnnounceScheduler(Executor& executor, PrayerReminderHost& viewModel, AppClock& clock,
                                                  SystemEvents& systemEvents)
-    : executor_(executor), viewModel_(viewModel), clock_(clock), systemEvents_(systemEvents)
+    : executor_(executor), viewModel_(viewModel), clock_(clock), systemEvents_(systemEvents),
+      inputsChanged_(executor, [this] {
+          if (isObserving_)
+              rearmAfresh();
+      })
 {
 }
 
@@ -40,27 +44,11 @@ void PrayerAnnounceScheduler::beginObserving()
     if (isObserving_)
         return;
     isObserving_ = true;
-    auto changed = [this] { inputsChanged(); };
+    auto changed = [this] { inputsChanged_.request(); };
     inputObservers_.push_back(viewModel_.observeSchedule(changed));
     inputObservers_.push_back(viewModel_.observeNextSchedule(changed));
     inputObservers_.push_back(viewModel_.observeTimeZone(changed));
     inputObservers_.push_back(clock_.changeID.observe([changed](std::int64_t) { changed(); }));
-}
-
-void PrayerAnnounceScheduler::inputsChanged()
-{
-    // Several inputs written in one turn re-arm once, after all their observers ran.
-    if (rearmPosted_)
-        return;
-    rearmPosted_ = true;
-    executor_.post([self = weak_from_this()] {
-        auto scheduler = self.lock();
-        if (!scheduler)
-            return;
-        scheduler->rearmPosted_ = false;
-        if (scheduler->isObserving_)
-            scheduler->rearmAfresh();
-    });
 }
 
 void PrayerAnnounceScheduler::rearmAfresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/OncePerTurn.h"
 #include "async/Observed.h"
 #include "async/Task.h"
 #include "async/TaskHandle.h"
@@ -55,7 +56,6 @@ public:
 
 private:
     static Task<> sleepThenFire(std::weak_ptr<PrayerAnnounceScheduler> self, Target target);
-    void inputsChanged();
     void rearmAfresh();
 
     Executor& executor_;
@@ -66,7 +66,8 @@ private:
     TaskHandle<> armedTask_;
     std::optional<Target> armedTarget_;
     bool isObserving_ = false;
-    bool rearmPosted_ = false;
+    // Several inputs written in one turn re-arm once, after all their observers ran.
+    OncePerTurn inputsChanged_;
     std::vector<Subscription> inputObservers_;
 };
 

@@ -6,7 +6,8 @@ namespace zelmor {
 
 PrayerLifecycleController::PrayerLifecycleController(Executor& executor, PrayerReminderHost& viewModel,
                                                      AppClock& clock, SystemEvents& systemEvents)
-    : executor_(executor), viewModel_(viewModel), clock_(clock), systemEvents_(systemEvents)
+    : executor_(executor), viewModel_(viewModel), clock_(clock), systemEvents_(systemEvents),
+      inputsChanged_(executor, [this] { replanRefresh(); })
 {
 }
 
@@ -36,30 +37,20 @@ void PrayerLifecycleController::beginObservingRefreshInputs()
     if (isObservingRefreshInputs_)
         return;
     isObservingRefreshInputs_ = true;
-    auto changed = [this] { inputsChanged(); };
+    auto changed = [this] { inputsChanged_.request(); };
     inputObservers_.push_back(viewModel_.observeState(changed));
     inputObservers_.push_back(viewModel_.observeSchedule(changed));
     inputObservers_.push_back(viewModel_.observeTimeZone(changed));
     inputObservers_.push_back(clock_.changeID.observe([changed](std::int64_t) { changed(); }));
 }
 
-void PrayerLifecycleController::inputsChanged()
+void PrayerLifecycleController::replanRefresh()
 {
-    // Several inputs written in one turn re-plan once, after all their observers ran.
-    if (replanPosted_)
+    if (!isObservingRefreshInputs_)
         return;
-    replanPosted_ = true;
-    executor_.post([self = weak_from_this()] {
-        auto controller = self.lock();
-        if (!controller)
-            return;
-        controller->replanPosted_ = false;
-        if (!controller->isObservingRefreshInputs_)
-            return;
-        // Forgetting the date first replaces the task even for the same moment: a fresh delay.
-        controller->scheduledPrayerRefreshDate_.reset();
-        controller->scheduleNextDayRefresh();
-    });
+    // Forgetting the date first replaces the task even for the same moment: a fresh delay.
+    scheduledPrayerRefreshDate_.reset();
+    scheduleNextDayRefresh();
 }
 
 double PrayerLifecycleController::nextDayStart(double date, const TimeZone& timeZone)

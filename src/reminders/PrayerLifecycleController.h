@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/OncePerTurn.h"
 #include "async/Observed.h"
 #include "async/Task.h"
 #include "async/TaskHandle.h"
@@ -47,7 +48,7 @@ public:
 private:
     static Task<> sleepThenRefresh(std::weak_ptr<PrayerLifecycleController> self, double target);
     void sendLater(PrayerReminderEvent event);
-    void inputsChanged();
+    void replanRefresh();
 
     Executor& executor_;
     PrayerReminderHost& viewModel_;
@@ -58,7 +59,8 @@ private:
     TaskHandle<> scheduledPrayerRefreshTask_;
     std::optional<double> scheduledPrayerRefreshDate_;
     bool isObservingRefreshInputs_ = false;
-    bool replanPosted_ = false;
+    // Several inputs written in one turn re-plan once, after all their observers ran.
+    OncePerTurn inputsChanged_;
     std::vector<Subscription> inputObservers_;
 };
 
