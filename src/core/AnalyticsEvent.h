@@ -3,18 +3,14 @@
 #include "astronomy/CalculationParameters.h"
 #include "core/DesktopPresentationOverride.h"
 #include "core/PrayerInfo.h"
+#include "platform/AnalyticsClient.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
 
 namespace zelmor {
-
-// A property value as the collection service receives it.
-using AnalyticsValue = std::variant<std::string, std::int64_t, bool>;
-using AnalyticsProperties = std::map<std::string, AnalyticsValue, std::less<>>;
 
 // What set off an update check.
 enum class UpdateCheckTrigger { manual, scheduled, probe, unknown };
