@@ -41,7 +41,11 @@ AccessoryDrawing layoutAboutView(const AboutView& view, double logoAspect, const
     const double width = panel.contentWidth();
     return panel.layout({
         {identityBlock(view, logoAspect, width, measurer), {}},
-        {{}, [](Size room) { return AccessoryDrawing{room, {}, {}, {}}; }},
+        {{}, [](Size room) {
+             AccessoryDrawing spacer;
+             spacer.size = room;
+             return spacer;
+         }},
         {linksBlock(width, press, measurer), {}},
     });
 }

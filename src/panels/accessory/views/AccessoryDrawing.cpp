@@ -46,6 +46,8 @@ void AccessoryDrawing::append(const AccessoryDrawing& part, double x, double y)
     }
     if (part.textField)
         textField = moved(*part.textField, x, y);
+    if (part.scrollArea)
+        scrollArea = moved(*part.scrollArea, x, y);
 }
 
 void AccessoryDrawing::scale(double factor)

@@ -74,12 +74,13 @@ struct AccessoryPress {
 };
 
 // What a view or one of its parts draws, in its own coordinates (origin top-left): items in
-// painting order, the controls that take clicks, and where a text field goes.
+// painting order, the controls that take clicks, and where a text field and a scrolled list go.
 struct AccessoryDrawing {
     Size size;
     std::vector<AccessoryItem> items;
     std::vector<AccessoryControl> controls;
     std::optional<Rect> textField;
+    std::optional<Rect> scrollArea;
 
     // Adds `part` with its origin at (x, y).
     void append(const AccessoryDrawing& part, double x, double y);
