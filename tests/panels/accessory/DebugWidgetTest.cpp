@@ -1,0 +1,79 @@
+#include "panels/accessory/views/DebugViewWidget.h"
+
+#include "notch/NotchModelFixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include <gmock/gmock.h>
+
+namespace zelmor {
+namespace {
+
+using namespace notchtest;
+using testing::Contains;
+
+class DebugWidgetTest : public NotchModelTest {
+protected:
+    DebugWidgetTest() { makeRefreshedModel(); }
+
+    QAbstractButton* button(const QString& title, const QWidget& widget)
+    {
+        for (QAbstractButton* candidate : widget.findChildren<QAbstractButton*>()) {
+            if (candidate->text() == title)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> labels(const QWidget& widget)
+    {
+        std::vector<std::string> result;
+        for (const QLabel* label : widget.findChildren<QLabel*>())
+            result.push_back(label->text().toStdString());
+        return result;
+    }
+};
+
+TEST_F(DebugWidgetTest, ButtonsDriveTheClockAndTheTextsFollow)
+{
+    DebugViewWidget widget(*model, clock, executor, executor);
+    widget.show();
+    EXPECT_EQ(widget.width(), 460);
+    EXPECT_THAT(labels(widget), Contains("Virtual time matches real time"));
+
+    button("+1h", widget)->click();
+    EXPECT_THAT(labels(widget), Contains("1h ahead of real time"));
+    button("Paused", widget)->click();
+    EXPECT_EQ(clock.rate->label, "Paused");
+    EXPECT_TRUE(button("Paused", widget)->isChecked());
+    EXPECT_THAT(labels(widget), Contains("Current rate: Paused"));
+
+    executor.advance(2);  // the timeline reads the texts again each second
+    EXPECT_THAT(labels(widget), Contains("59m ahead of real time"));
+
+    button("Reset", widget)->click();
+    EXPECT_THAT(labels(widget), Contains("Virtual time matches real time"));
+    EXPECT_THAT(labels(widget), Contains("Current rate: 1\u00d7"));
+}
+
+TEST_F(DebugWidgetTest, TheTimelineRunsOnlyWhileShown)
+{
+    DebugViewWidget widget(*model, clock, executor, executor);
+    EXPECT_FALSE(widget.view().isTimelineRunning());
+    widget.show();
+    EXPECT_TRUE(widget.view().isTimelineRunning());
+    widget.hide();
+    EXPECT_FALSE(widget.view().isTimelineRunning());
+}
+
+TEST_F(DebugWidgetTest, BeforeNextReminderJumps)
+{
+    DebugViewWidget widget(*model, clock, executor, executor);
+    clock.jump(march7(17, 30));
+    button("Before next reminder", widget)->click();
+    EXPECT_DOUBLE_EQ(clock.now(), march7(17, 34, 59));
+}
+
+}  // namespace
+}  // namespace zelmor
