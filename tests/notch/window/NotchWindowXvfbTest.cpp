@@ -367,6 +367,16 @@ TEST_F(NotchWindowXvfbTest, WithoutACompositorTheWindowBelowShowsThroughTheEmpty
     EXPECT_TRUE(waitFor([&] { return pixel(640, 16) == QColor(Qt::black); }));
 }
 
+TEST_F(NotchWindowXvfbTest, BelowNormalLevelPutsThePanelUnderOtherWindowsUntilStatusAgain)
+{
+    show(screens);
+    ASSERT_TRUE(waitFor([&] { return pixel(640, 16) == QColor(Qt::black); }));
+    window->setLevel(WindowLevel::belowNormal);
+    EXPECT_TRUE(waitFor([&] { return pixel(640, 16) == belowColour; }));
+    window->setLevel(WindowLevel::status);
+    EXPECT_TRUE(waitFor([&] { return pixel(640, 16) == QColor(Qt::black); }));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
