@@ -1,0 +1,246 @@
+#include "AppDelegate.h"
+
+#include "api/Client.h"
+#include "api/DesktopTokenMiddleware.h"
+#include "async/TaskHandle.h"
+#include "link/KeychainDesktopCredentialStore.h"
+
+namespace zelmor {
+
+std::shared_ptr<AppDelegate> AppDelegate::create(AppPlatform platform, PresentationFactory& presentations,
+                                                 AppComponents components)
+{
+    return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(platform), presentations, std::move(components)));
+}
+
+AppDelegate::AppDelegate(AppPlatform platform, PresentationFactory& presentations, AppComponents components)
+    : platform_(std::move(platform)), presentations_(presentations), components_(std::move(components))
+{
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (launched_)
+        return;
+    launched_ = true;
+    identity_ = AppBuildIdentity::fromInfo(platform_.info);
+    if (!identity_.isTestBuild && platform_.startCrashReporting)
+        platform_.startCrashReporting();
+    if (platform_.configureAnalytics)
+        platform_.configureAnalytics();
+    platform_.appHost.setActivationPolicy(ActivationPolicy::accessory);
+    createServices();
+    createSchedulers();
+    installScreenParametersObserver();
+    applyPresentationMode();
+    accessoryWindows_ = presentations_.makeAccessoryWindows(*viewModel_, *settings_, desktopAccount_.get());
+    setCallbacks();
+    if (!identity_.isTestBuild)
+        updateLoginItem(settings_->launchAtLogin());
+    setUpdateCallbacks();
+    startBackgroundWork();
+}
+
+// Steps up to the clock and the view model: settings, place, prayer times, the link, the copy
+// store and the notification scheduler, the account model.
+void AppDelegate::createServices()
+{
+    auto& executor = platform_.executor;
+    settings_ = std::make_unique<SettingsStore>(platform_.defaults);
+    locationService_ = LocationService::create(std::move(platform_.locationManager), platform_.geocoder,
+                                               platform_.citySearch, platform_.defaults, executor,
+                                               platform_.wallClock);
+    prayerTimes_ = std::make_unique<PrayerTimesService>();
+
+    auto baseURL = desktopLinkAPIBaseURL(platform_.environment);
+    auto credentials = std::make_shared<KeychainDesktopCredentialStore>(executor, platform_.passwords, platform_.random,
+                                                                        identity_.keychainService, "install-token");
+    auto middleware = std::make_shared<DesktopTokenMiddleware>([credentials] { return credentials->installToken(); });
+    auto generatedClient = std::make_shared<Client>(baseURL, platform_.http,
+                                                    std::vector<std::shared_ptr<ClientMiddleware>>{middleware});
+    linkClient_ = std::make_shared<LiveDesktopLinkClient>(generatedClient, baseURL, credentials, platform_.http,
+                                                          platform_.readNames);
+
+    notificationCopyStore_ = std::make_shared<PrayerNotificationCopyStore>(
+        executor, platform_.wallClock, *linkClient_, *settings_, notificationCopyRefreshInterval);
+    notificationScheduler_ = std::make_shared<PrayerNotificationScheduler>(executor, platform_.notificationCenter,
+                                                                           notificationCopyStore_.get());
+    if (components_.makeAccountModel)
+        desktopAccount_ = components_.makeAccountModel(linkClient_, *settings_);
+
+    bool canUseDebugTools = desktopAccount_ && desktopAccount_->canUseDebugTools();
+    clock_ = std::make_unique<AppClock>(executor, platform_.wallClock, canUseDebugTools);
+    viewModel_ = NotchViewModel::create({*locationService_, *prayerTimes_, *settings_, *notificationScheduler_,
+                                         desktopAccount_.get(), *clock_, platform_.analytics, platform_.haptics,
+                                         platform_.appHost, executor});
+
+    platform_.notificationCenter.setDelegate(notificationScheduler_);
+    notificationScheduler_->onOpenPanel = [weakModel = std::weak_ptr(viewModel_)] {
+        if (auto model = weakModel.lock())
+            model->send(NotchViewModel::PresentExpanded{});
+    };
+}
+
+// The announce scheduler, the updater, the onboarding event and the lifecycle controller.
+void AppDelegate::createSchedulers()
+{
+    auto& executor = platform_.executor;
+    announceScheduler_ = std::make_shared<PrayerAnnounceScheduler>(executor, *viewModel_, *clock_,
+                                                                    platform_.systemEvents);
+    announceScheduler_->onAnnounce = [weakSelf = weak_from_this(), weakModel = std::weak_ptr(viewModel_)](
+                                         PrayerInfo::Kind kind, PrayerAnnouncementFlavor flavor) {
+        auto self = weakSelf.lock();
+        auto model = weakModel.lock();
+        if (self && model && self->currentPresentationMode_ == PrayerPresentationMode::notch)
+            model->send(NotchViewModel::PrayerAnnounceRequested{kind, flavor});
+    };
+    announceScheduler_->start();
+    announceScheduler_->beginObserving();
+    announceScheduler_->rearm();
+
+    if (!identity_.isTestBuild && components_.makeUpdates) {
+        auto updates = components_.makeUpdates(*settings_, viewModel_);
+        updateCoordinator_ = std::move(updates.coordinator);
+        updaterController_ = std::move(updates.updater);
+    }
+    if (!settings_->isOnboardingComplete() && !identity_.isTestBuild)
+        platform_.analytics.captureAnalytics(analytics::OnboardingStarted{});
+
+    prayerLifecycle_ = std::make_shared<PrayerLifecycleController>(executor, *viewModel_, *clock_,
+                                                                   platform_.systemEvents);
+    prayerLifecycle_->startWakeObserver();
+    prayerLifecycle_->startActivationObserver();
+    prayerLifecycle_->beginObservingRefreshInputs();
+    prayerLifecycle_->scheduleNextDayRefresh();
+}
+
+void AppDelegate::setCallbacks()
+{
+    auto weakSelf = weak_from_this();
+    auto withWindows = [weakSelf](void (AccessoryWindows::*show)()) {
+        return [weakSelf, show] {
+            if (auto self = weakSelf.lock(); self && self->accessoryWindows_)
+                (self->accessoryWindows_.get()->*show)();
+        };
+    };
+    auto& model = *viewModel_;
+    model.onRequestManualLocation = withWindows(&AccessoryWindows::showLocationWindow);
+    model.onOpenAbout = withWindows(&AccessoryWindows::showAboutWindow);
+    model.onOpenAdjustments = withWindows(&AccessoryWindows::showAdjustmentsWindow);
+    model.onOpenDesktopPairing = withWindows(&AccessoryWindows::showDesktopPairingWindow);
+    model.onOpenDebug = withWindows(&AccessoryWindows::showDebugWindow);
+    if (desktopAccount_) {
+        desktopAccount_->onStatusChanged = [weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->updateClockAvailability();
+        };
+    }
+    model.onPresentPanel = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->presentPanel();
+    };
+    model.onDesktopPresentationOverrideChanged = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->postToSelf([](AppDelegate& delegate) { delegate.applyPresentationMode(); });
+    };
+    if (identity_.isTestBuild)
+        return;
+    model.onOnboardingComplete = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->postToSelf([](AppDelegate& delegate) {
+                if (delegate.updateCoordinator_)
+                    delegate.updateCoordinator_->probeForUpdate();
+            });
+    };
+    model.onOpenUpdateWindow = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->beginUserInitiatedUpdate();
+    };
+    model.onSetLoginItem = [weakSelf](bool wanted) {
+        if (auto self = weakSelf.lock())
+            self->updateLoginItem(wanted);
+    };
+}
+
+// The account's and the copy store's callbacks, and the update window's.
+void AppDelegate::setUpdateCallbacks()
+{
+    auto weakModel = std::weak_ptr(viewModel_);
+    if (desktopAccount_) {
+        desktopAccount_->onRemotePreferencesApplied = [weakModel] {
+            if (auto model = weakModel.lock())
+                model->send(NotchViewModel::RefreshPrayerTimes{});
+        };
+    }
+    notificationCopyStore_->onCopyUpdated = [weakModel] {
+        if (auto model = weakModel.lock())
+            model->send(NotchViewModel::NotificationCopyUpdated{});
+    };
+    if (updateCoordinator_) {
+        auto weakSelf = weak_from_this();
+        updateCoordinator_->onUpdateUIWillShow = [weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->handleUpdateUIWillShow();
+        };
+        updateCoordinator_->onUpdateUIDidFinish = [weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->handleUpdateUIDidFinish();
+        };
+    }
+}
+
+// The pending version, the probes, the account and the copy refresh, and last the `start` event.
+void AppDelegate::startBackgroundWork()
+{
+    auto& defaults = settings_->defaults();
+    auto pendingVersion = defaults.stringValue(pendingUpdateVersionKey);
+    if (identity_.isTestBuild)
+        defaults.removeValue(pendingUpdateVersionKey);
+    else if (pendingVersion)
+        checkPendingUpdateVersion(*pendingVersion);
+    if (!identity_.isTestBuild) {
+        installWakeAndActiveObservers();
+        if (updateCoordinator_)
+            updateCoordinator_->probeForUpdate();
+    }
+    if (desktopAccount_)
+        spawn(platform_.executor, desktopAccount_->start());
+    notificationCopyStore_->start();
+    viewModel_->send(NotchViewModel::Start{});
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (!launched_ || terminated_)
+        return;
+    terminated_ = true;
+    if (desktopAccount_)
+        desktopAccount_->stop();
+    prayerLifecycle_->stop();
+    prayerLifecycle_.reset();
+    announceScheduler_->stop();
+    announceScheduler_.reset();
+    notificationCopyStore_->stop();
+    screenParametersObserver_.reset();
+    wakeProbeObserver_.reset();
+    activeProbeObserver_.reset();
+    tearDownPresentations();
+}
+
+void AppDelegate::updateClockAvailability()
+{
+    if (desktopAccount_ && clock_)
+        clock_->setAvailable(desktopAccount_->canUseDebugTools());
+}
+
+void AppDelegate::postToSelf(std::function<void(AppDelegate&)> action)
+{
+    platform_.executor.post([weakSelf = weak_from_this(), action = std::move(action)] {
+        if (auto self = weakSelf.lock())
+            action(*self);
+    });
+}
+
+}  // namespace zelmor

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "async/Executor.h"
+#include "core/AnalyticsCapturing.h"
+#include "core/AppBuildIdentity.h"
+#include "link/DesktopLinkEndpoints.h"
+#include "link/LiveDesktopLinkClient.h"
+#include "platform/AppHost.h"
+#include "platform/GenericPasswordStore.h"
+#include "platform/Haptics.h"
+#include "platform/HttpTransport.h"
+#include "platform/LocationManager.h"
+#include "platform/LoginItemService.h"
+#include "platform/NominatimClient.h"
+#include "platform/ReverseGeocoder.h"
+#include "platform/ScreenSource.h"
+#include "platform/SecureRandom.h"
+#include "platform/SystemEvents.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zelmor {
+
+// Everything of the operating system the application delegate works through. main.cpp fills it
+// with the Qt and Linux backends; the tests with recording fakes. The references outlive the
+// delegate.
+struct AppPlatform {
+    Executor& executor;
+    const WallClock& wallClock;
+    // The build's information table; the build identity and the running version come from it.
+    AppInfoDictionary info;
+    EnvironmentLookup environment;
+    AppHost& appHost;
+    ScreenSource& screens;
+    SystemEvents& systemEvents;
+    UserDefaults& defaults;
+    std::unique_ptr<LocationManager> locationManager;
+    std::shared_ptr<ReverseGeocoder> geocoder;
+    std::shared_ptr<NominatimClient> citySearch;
+    LoginItemService& loginItems;
+    UserNotificationCenter& notificationCenter;
+    std::shared_ptr<GenericPasswordStore> passwords;
+    std::shared_ptr<SecureRandom> random;
+    SystemNamesReader readNames;
+    std::shared_ptr<HttpTransport> http;
+    AnalyticsCapturing& analytics;
+    Haptics& haptics;
+    // Sets the analytics client up; once, before the first event.
+    std::function<void()> configureAnalytics;
+    // Starts crash reporting once, towards the built-in destination, sending default personal data.
+    std::function<void()> startCrashReporting;
+};
+
+}  // namespace zelmor

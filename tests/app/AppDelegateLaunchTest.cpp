@@ -1,0 +1,262 @@
+#include "AppDelegateFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace zelmor::apptest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using Mode = AppDelegate::PrayerPresentationMode;
+
+bool contains(const Journal& journal, const std::string& entry)
+{
+    return std::ranges::find(journal, entry) != journal.end();
+}
+
+TEST_F(AppDelegateTest, FirstLaunchBuildsEverythingInOrderAndSendsStartLast)
+{
+    screens.list = {plainScreen()};
+    makeDelegate();
+    delegate->applicationDidFinishLaunching();
+
+    EXPECT_THAT(journal, ElementsAre("crash reporting", "configure analytics", "accessory policy", "make account",
+                                     "notification delegate", "make updates", "capture onboarding_started",
+                                     "observe screens", "make notch", "show notch", "make windows with account",
+                                     "register login item", "probe"));
+    // `start` was the last step: the model is in onboarding, and the account's task has not begun.
+    EXPECT_EQ(model().state.get(), NotchState::onboarding);
+    EXPECT_EQ(delegate->currentPresentationMode(), AppDelegate::PrayerPresentationMode::notch);
+    EXPECT_TRUE(model().isNotchPresentation());
+    EXPECT_FALSE(delegate->clock()->isAvailable.get());
+
+    executor.runUntilIdle();
+    EXPECT_TRUE(contains(journal, "account start"));
+    EXPECT_EQ(std::ranges::count(journal, "account start"), 1);
+    // The copy refresh loop ran its first round against the link API.
+    EXPECT_FALSE(http->urls.empty());
+}
+
+TEST_F(AppDelegateTest, ASecondLaunchCallDoesNothing)
+{
+    launch();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_THAT(journal, IsEmpty());
+}
+
+struct BuildCase {
+    const char* name;
+    bool testBuild;
+    std::vector<std::string> journal;
+    bool pendingVersionKept;
+    bool lateCallbacksSet;
+};
+
+class AppDelegateBuildTest : public AppDelegateTest, public ::testing::WithParamInterface<BuildCase> {};
+
+TEST_P(AppDelegateBuildTest, TestBuildsSkipTheirSteps)
+{
+    const auto& row = GetParam();
+    screens.list = {plainScreen()};
+    defaults.setString(AppDelegate::pendingUpdateVersionKey, "99");
+    makeDelegate(row.testBuild);
+    delegate->applicationDidFinishLaunching();
+
+    EXPECT_THAT(journal, ElementsAreArray(row.journal));
+    EXPECT_EQ(defaults.hasValue(AppDelegate::pendingUpdateVersionKey), row.pendingVersionKept);
+    EXPECT_EQ(model().updateAvailable.get(), row.pendingVersionKept);
+    EXPECT_EQ(bool(model().onOnboardingComplete), row.lateCallbacksSet);
+    EXPECT_EQ(bool(model().onOpenUpdateWindow), row.lateCallbacksSet);
+    EXPECT_EQ(bool(model().onSetLoginItem), row.lateCallbacksSet);
+    // Everything else runs as in any other build.
+    EXPECT_TRUE(model().onPresentPanel);
+    EXPECT_TRUE(model().onOpenAbout);
+    executor.runUntilIdle();
+    EXPECT_TRUE(contains(journal, "account start"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, AppDelegateBuildTest,
+    ::testing::Values(
+        BuildCase{"release", false,
+                  {"crash reporting", "configure analytics", "accessory policy", "make account",
+                   "notification delegate", "make updates", "capture onboarding_started", "observe screens",
+                   "make notch", "show notch", "make windows with account", "register login item", "probe"},
+                  true, true},
+        BuildCase{"test", true,
+                  {"configure analytics", "accessory policy", "make account", "notification delegate",
+                   "observe screens", "make notch", "show notch", "make windows with account"},
+                  false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, AnOnboardedUserGetsNoOnboardingEventAndAStoredSwitchOffIsKept)
+{
+    defaults.setString("onboarding_completed_version", "2");
+    defaults.setBool("launch_at_login", false);
+    loginItems.current = LoginItemService::Status::enabled;
+    makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_FALSE(contains(journal, "capture onboarding_started"));
+    EXPECT_TRUE(contains(journal, "unregister login item"));
+}
+
+TEST_F(AppDelegateTest, WithoutAnAccountModelEveryAccountStepIsSkipped)
+{
+    withAccount = false;
+    launch();
+    EXPECT_FALSE(contains(journal, "account start"));
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(contains(journal, "account stop"));
+}
+
+// Each callback the delegate sets, what it reaches, after a launch in the notch presentation.
+struct CallbackCase {
+    const char* name;
+    std::function<void(NotchViewModel&)> fire;
+    std::vector<std::string> journal;
+};
+
+class AppDelegateCallbackTest : public AppDelegateTest, public ::testing::WithParamInterface<CallbackCase> {};
+
+TEST_P(AppDelegateCallbackTest, CallbacksReachTheirTargets)
+{
+    launch();
+    GetParam().fire(model());
+    executor.runUntilIdle();
+    EXPECT_THAT(journal, ElementsAreArray(GetParam().journal));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, AppDelegateCallbackTest,
+    ::testing::Values(
+        CallbackCase{"ManualLocation", [](NotchViewModel& m) { m.onRequestManualLocation(); }, {"location window"}},
+        CallbackCase{"About", [](NotchViewModel& m) { m.onOpenAbout(); }, {"about window"}},
+        CallbackCase{"Adjustments", [](NotchViewModel& m) { m.onOpenAdjustments(); }, {"adjustments window"}},
+        CallbackCase{"Pairing", [](NotchViewModel& m) { m.onOpenDesktopPairing(); }, {"pairing window"}},
+        CallbackCase{"Debug", [](NotchViewModel& m) { m.onOpenDebug(); }, {"debug window"}},
+        CallbackCase{"PresentPanelInTheNotch", [](NotchViewModel& m) { m.onPresentPanel(); }, {"activate"}},
+        CallbackCase{"OnboardingCompleteProbes", [](NotchViewModel& m) { m.onOnboardingComplete(); }, {"probe"}},
+        CallbackCase{"UpdateWindow", [](NotchViewModel& m) { m.onOpenUpdateWindow(); },
+                     {"capture update_initiated", "prepare update window", "user check"}},
+        CallbackCase{"LoginItemOff", [](NotchViewModel& m) { m.onSetLoginItem(false); }, {"unregister login item"}},
+        CallbackCase{"UnchangedOverrideBuildsNothing",
+                     [](NotchViewModel& m) { m.onDesktopPresentationOverrideChanged(); },
+                     {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class AppDelegateAnnounceTest : public AppDelegateTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AppDelegateAnnounceTest, AnnouncementsReachTheModelOnlyInTheNotchPresentation)
+{
+    const bool tray = GetParam();
+    storeOnboardedUserInParis();
+    presentations.trayAvailable = tray;
+    launch();
+    ASSERT_EQ(delegate->currentPresentationMode(), tray ? Mode::menuBar : Mode::notch);
+    ASSERT_TRUE(model().schedule.get());
+    double dhuhr = model().schedule.get()->prayers[2].time;
+    executor.advance(dhuhr - executor.now());
+    EXPECT_EQ(model().state.get() == NotchState::idle, tray);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, AppDelegateAnnounceTest, ::testing::Bool());
+
+TEST_F(AppDelegateTest, TheAccountStatusTurnsTheClockOnAndOff)
+{
+    launch();
+    EXPECT_FALSE(delegate->clock()->isAvailable.get());
+    account->staff = true;
+    account->onStatusChanged();
+    EXPECT_TRUE(delegate->clock()->isAvailable.get());
+    account->staff = false;
+    account->onStatusChanged();
+    EXPECT_FALSE(delegate->clock()->isAvailable.get());
+}
+
+TEST_F(AppDelegateTest, RemotePreferencesRecomputeTheSchedules)
+{
+    storeOnboardedUserInParis();
+    launch();
+    double dhuhr = model().schedule.get()->prayers[2].time;
+    // The account model has written the server's adjustments into the settings.
+    settings().setPrayerAdjustments({.dhuhr = 10});
+    account->onRemotePreferencesApplied();
+    executor.runUntilIdle();
+    EXPECT_EQ(model().schedule.get()->prayers[2].time, dhuhr + 600);
+}
+
+TEST_F(AppDelegateTest, PresentPanelOpensThePopoverOnlyWhenItIsHidden)
+{
+    presentations.trayAvailable = true;
+    launch();
+    ASSERT_EQ(delegate->currentPresentationMode(), AppDelegate::PrayerPresentationMode::menuBar);
+    model().onPresentPanel();
+    EXPECT_THAT(journal, ElementsAre("activate", "show popover"));
+    journal.clear();
+    presentations.popoverShown = true;
+    model().onPresentPanel();
+    EXPECT_THAT(journal, ElementsAre("activate"));
+}
+
+TEST_F(AppDelegateTest, WakeAndActivationProbeAndRestartTheRealtimeChannel)
+{
+    launch();
+    systemEvents.wake();
+    executor.runUntilIdle();
+    EXPECT_TRUE(contains(journal, "probe"));
+    EXPECT_TRUE(contains(journal, "restart realtime"));
+    journal.clear();
+    systemEvents.activate();
+    executor.runUntilIdle();
+    EXPECT_TRUE(contains(journal, "probe"));
+    EXPECT_FALSE(contains(journal, "restart realtime"));
+}
+
+TEST_F(AppDelegateTest, TheUpdateWindowLowersThePanelAndClosesTheWindows)
+{
+    launch();
+    coordinator->onUpdateUIWillShow();
+    coordinator->onUpdateUIDidFinish();
+    EXPECT_THAT(journal, ElementsAre("notch level -1", "close windows", "notch level 25"));
+}
+
+struct TerminationCase {
+    const char* name;
+    bool tray;
+    std::vector<std::string> journal;
+};
+
+class AppDelegateTerminationTest : public AppDelegateTest, public ::testing::WithParamInterface<TerminationCase> {};
+
+TEST_P(AppDelegateTerminationTest, TerminationStopsTheWorkThenTearsThePresentationDown)
+{
+    presentations.trayAvailable = GetParam().tray;
+    launch();
+    delegate->applicationWillTerminate();
+    EXPECT_THAT(journal, ElementsAreArray(GetParam().journal));
+    // The schedulers are gone, the model is not stopped, and nothing comes back.
+    EXPECT_EQ(delegate->announceScheduler(), nullptr);
+    EXPECT_NE(delegate->viewModel(), nullptr);
+    journal.clear();
+    systemEvents.wake();
+    screens.changed ? screens.changed() : void();
+    executor.runUntilIdle();
+    EXPECT_FALSE(contains(journal, "probe"));
+    EXPECT_FALSE(contains(journal, "make notch"));
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(contains(journal, "account stop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, AppDelegateTerminationTest,
+                         ::testing::Values(TerminationCase{"Notch", false,
+                                                           {"account stop", "stop observing screens", "tear down notch"}},
+                                           TerminationCase{"MenuBar", true,
+                                                           {"account stop", "stop observing screens",
+                                                            "tear down menu bar"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zelmor::apptest
