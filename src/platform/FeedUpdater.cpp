@@ -1,6 +1,6 @@
 #include "platform/FeedUpdater.h"
 
-#include "platform/HttpUrl.h"
+#include "platform/URLText.h"
 #include "platform/UpdaterError.h"
 #include "platform/VersionComparator.h"
 

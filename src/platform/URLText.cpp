@@ -1,5 +1,7 @@
 #include "platform/URLText.h"
 
+#include "platform/HttpTransport.h"
+
 #include <algorithm>
 
 namespace zelmor {
@@ -36,6 +38,14 @@ bool parsesAsURL(std::string_view text)
     if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos)
         authority = authority.substr(0, colon);
     return !authority.empty();
+}
+
+bool isHttpUrl(std::string_view url)
+{
+    if (!parsesAsURL(url))
+        return false;
+    const std::string_view scheme = url.substr(0, url.find("://"));
+    return sameTextIgnoringCase(scheme, "http") || sameTextIgnoringCase(scheme, "https");
 }
 
 std::string appendingPathComponents(std::string_view base, std::string_view path)

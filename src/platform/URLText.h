@@ -10,6 +10,10 @@ namespace zelmor {
 // URL passes before it is used.
 bool parsesAsURL(std::string_view text);
 
+// A URL that parses as above with the scheme "http" or "https" (in any case): what may be opened
+// in the browser or fetched. "javascript:...", "file:///..." and the like are refused.
+bool isHttpUrl(std::string_view url);
+
 // `base` without its query and fragment, then "/" and `path`, with exactly one "/" between them
 // whatever either side brings: ("https://h/api/", "/v1") gives "https://h/api/v1".
 std::string appendingPathComponents(std::string_view base, std::string_view path);

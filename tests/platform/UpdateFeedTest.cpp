@@ -1,4 +1,4 @@
-#include "platform/HttpUrl.h"
+#include "platform/URLText.h"
 #include "platform/UpdateFeed.h"
 #include "platform/UpdaterError.h"
 #include "platform/VersionComparator.h"

@@ -1,6 +1,6 @@
 #include "AboutView.h"
 
-#include "platform/HttpUrl.h"
+#include "platform/URLText.h"
 
 namespace zelmor {
 
