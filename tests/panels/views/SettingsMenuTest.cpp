@@ -1,0 +1,170 @@
+#include "panels/views/SettingsMenu.h"
+
+#include "notch/NotchModelFixture.h"
+#include "panels/ScriptedPanelAccount.h"
+
+#include <QApplication>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelmor {
+namespace {
+
+using notchtest::NotchModelTest;
+using PrayerAstronomy::CalculationMethod;
+
+// Widgets need one QApplication for the whole program.
+class WidgetsEnvironment final : public testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, nullptr); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 0;
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] const auto* const environment = testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+
+// The action at a path of titles, or null.
+QAction* find(const QMenu& menu, const std::vector<std::string>& path, std::size_t depth = 0)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text().toStdString() != path[depth])
+            continue;
+        if (depth + 1 == path.size())
+            return action;
+        return action->menu() ? find(*action->menu(), path, depth + 1) : nullptr;
+    }
+    return nullptr;
+}
+
+class SettingsMenuTest : public NotchModelTest {
+protected:
+    SettingsMenuTest()
+    {
+        makeRefreshedModel();
+        model->onRequestManualLocation = [this] { opened.push_back("location"); };
+        model->onOpenAdjustments = [this] { opened.push_back("adjustments"); };
+        model->onOpenAbout = [this] { opened.push_back("about"); };
+        model->onOpenUpdateWindow = [this] { opened.push_back("update"); };
+        model->onOpenDebug = [this] { opened.push_back("debug"); };
+        model->onOpenDesktopPairing = [this] { opened.push_back("pairing"); };
+        panelAccount.debugTools = true;
+    }
+
+    // Opens the menu afresh, triggers the action at `path` and runs what follows.
+    void choose(const std::vector<std::string>& path)
+    {
+        menu.rebuild();
+        QAction* action = find(menu, path);
+        ASSERT_NE(action, nullptr) << path.back();
+        ASSERT_TRUE(action->isEnabled()) << path.back();
+        action->trigger();
+        executor.runUntilIdle();
+    }
+
+    ScriptedPanelAccount panelAccount{executor};
+    AppBuildIdentity build;
+    std::vector<std::string> opened;
+    SettingsMenu menu{[this] { return SettingsMenuModel::make({*model, settings, &panelAccount, build}); },
+                      [this](const SettingsMenuAction& action) {
+                          performSettingsMenuAction(action, *model, &panelAccount, executor);
+                      }};
+};
+
+TEST_F(SettingsMenuTest, EveryPickerAndToggleReachesTheStore)
+{
+    choose({"Prayer Calculation", "Method", "Egyptian General Authority"});
+    EXPECT_EQ(settings.calculationMethod(), CalculationMethod::egyptian);
+    choose({"Prayer Calculation", "Madhab", "Hanafi"});
+    EXPECT_EQ(settings.madhab(), PrayerAstronomy::Madhab::hanafi);
+    choose({"Prayer Calculation", "Advanced", "High Latitude Rule", "Seventh of the Night"});
+    EXPECT_EQ(settings.highLatitudeRule(), PrayerAstronomy::HighLatitudeRule::seventhOfTheNight);
+    choose({"Prayer Calculation", "Advanced", "High Latitude Rule", "None (Auto)"});
+    EXPECT_EQ(settings.highLatitudeRule(), std::nullopt);
+    choose({"Prayer Calculation", "Advanced", "Shafaq", "Ahmer (Red Twilight)"});
+    EXPECT_EQ(settings.shafaq(), PrayerAstronomy::Shafaq::ahmer);
+    choose({"Notifications", "Sticky Reminder"});
+    EXPECT_FALSE(settings.boolValue(SettingsKey::stickyReminderEnabled, true));
+    choose({"Notifications", "System Notifications"});
+    EXPECT_TRUE(model->notificationPreferences->masterEnabled);
+    EXPECT_TRUE(settings.notificationPreferences().masterEnabled);
+    choose({"Display", "24-Hour Time"});
+    EXPECT_TRUE(settings.use24HourClock());
+    choose({"Launch at Login"});
+    EXPECT_FALSE(settings.launchAtLogin());
+    choose({"Display", "Mode", "Menu Bar"});
+    EXPECT_EQ(settings.desktopPresentationOverride(), DesktopPresentationOverride::menuBar);
+}
+
+TEST_F(SettingsMenuTest, ButtonsOpenTheirWindowsAndAutoDetectDropsTheManualPlace)
+{
+    choose({"Location", "Set Location…"});
+    choose({"Prayer Calculation", "Advanced", "Time Adjustments…"});
+    choose({"About Zelmor Prayer"});
+    choose({"Check for Updates…"});
+    choose({"Developer", "Open Developer Tools…"});
+    EXPECT_EQ(opened, (std::vector<std::string>{"location", "adjustments", "about", "update", "debug"}));
+
+    settings.setManualLocation(21.42, 39.83, "Mecca");
+    menu.rebuild();
+    EXPECT_TRUE(find(menu, {"Location", "Selected: Mecca"})->isChecked());
+    choose({"Location", "Auto-detect"});
+    EXPECT_FALSE(settings.manualLatitude());
+}
+
+TEST_F(SettingsMenuTest, AccountEntriesFollowTheStatus)
+{
+    menu.rebuild();
+    EXPECT_FALSE(find(menu, {"Account", "Checking account…"})->isEnabled());
+
+    panelAccount.setStatus(ScriptedPanelAccount::of(PanelAccountStatus::Case::offline));
+    choose({"Account", "Retry Account Link"});
+    choose({"Account", "Retry Account Link"});
+    EXPECT_EQ(panelAccount.calls, (std::vector<std::string>{"start", "start"}));
+    choose({"Account", "Link Zelmor App"});
+    EXPECT_EQ(opened, std::vector<std::string>{"pairing"});
+
+    panelAccount.setStatus(ScriptedPanelAccount::linked("Amina"));
+    account.linked = true;
+    choose({"Account: Amina", "Sign Out"});
+    EXPECT_NE(std::find(account.calls.begin(), account.calls.end(), "signOut"), account.calls.end());
+}
+
+TEST_F(SettingsMenuTest, ShowOnboardingAndQuit)
+{
+    choose({"Developer", "Show Onboarding"});
+    EXPECT_EQ(model->state.get(), NotchState::onboarding);
+    choose({"Quit Zelmor Prayer"});
+    EXPECT_EQ(host.terminations, 1);
+}
+
+TEST_F(SettingsMenuTest, TestBuildLineIsADisabledYellowLine)
+{
+    build.isTestBuild = true;
+    build.testBuildLabel = "nightly 7";
+    menu.rebuild();
+    QAction* line = find(menu, {"TEST BUILD • nightly 7"});
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isEnabled());
+    EXPECT_EQ(find(menu, {"Check for Updates…"}), nullptr);
+}
+
+TEST_F(SettingsMenuTest, RebuildingLeavesNoOldSubmenus)
+{
+    menu.rebuild();
+    const auto first = menu.findChildren<QMenu*>().size();
+    menu.rebuild();
+    menu.rebuild();
+    EXPECT_EQ(menu.findChildren<QMenu*>().size(), first);
+}
+
+}  // namespace
+}  // namespace zelmor
