@@ -1,0 +1,83 @@
+#include "platform/qt/QtExecutor.h"
+#include "platform/qt/QtMenuTracker.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace zelmor {
+namespace {
+
+class WidgetsEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, nullptr); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 0;
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+
+// Runs the event loop until `done` holds, for five seconds at most.
+bool waitFor(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+struct QtMenuTrackerTest : ::testing::Test {
+    QtExecutor executor;
+    QtMenuTracker tracker{executor};
+    int reports = 0;
+    Subscription observation = tracker.observeDepth([this] { ++reports; });
+};
+
+TEST_F(QtMenuTrackerTest, CountsShownMenusAndReportsALaterTurn)
+{
+    QMenu first, second;
+    first.addAction("One");
+    second.addAction("Two");
+    first.popup({10, 10});
+    second.popup({200, 10});
+    EXPECT_EQ(tracker.depth(), 2);
+    EXPECT_EQ(reports, 0) << "reported on a later turn";
+    ASSERT_TRUE(waitFor([&] { return reports > 0; }));
+
+    second.hide();
+    EXPECT_EQ(tracker.depth(), 1);
+    first.hide();
+    EXPECT_EQ(tracker.depth(), 0);
+}
+
+TEST_F(QtMenuTrackerTest, AMenuDestroyedWhileShownStopsCounting)
+{
+    auto menu = std::make_unique<QMenu>();
+    menu->addAction("One");
+    menu->popup({10, 10});
+    ASSERT_EQ(tracker.depth(), 1);
+    ASSERT_TRUE(waitFor([&] { return reports > 0; }));
+    const int before = reports;
+
+    menu.reset();
+    EXPECT_EQ(tracker.depth(), 0);
+    EXPECT_TRUE(waitFor([&] { return reports > before; })) << "the listeners hear of it";
+}
+
+TEST_F(QtMenuTrackerTest, OtherWidgetsDoNotCount)
+{
+    QWidget plain;
+    plain.show();
+    EXPECT_EQ(tracker.depth(), 0);
+}
+
+}  // namespace
+}  // namespace zelmor
