@@ -1,5 +1,6 @@
 #include "panels/accessory/views/AboutViewLayout.h"
 #include "panels/accessory/views/AboutViewWidget.h"
+#include "panels/accessory/views/ArtworkImage.h"
 #include "panels/accessory/views/PrayerAdjustmentsViewLayout.h"
 #include "panels/accessory/views/PrayerAdjustmentsViewWidget.h"
 
@@ -72,6 +73,16 @@ TEST_F(AccessoryWidgetTest, AboutTintsTheLogoWhite)
     const QImage image = widget.grab().toImage();
     EXPECT_EQ(qGray(image.pixel(40, 40)), 255);
     EXPECT_EQ(qGray(image.pixel(70, 40)), 10);  // the panel beside it
+}
+
+TEST(Artwork, TheTwoPicturesAreCompiledIn)
+{
+    const QImage logo = artworkImage("zelmor-logo");
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_TRUE(logo.hasAlphaChannel());  // a template: its shape is its alpha
+    EXPECT_EQ(qAlpha(logo.pixel(0, 0)), 0);
+    EXPECT_FALSE(artworkImage("onboarding-location").isNull());
+    EXPECT_TRUE(artworkImage("missing").isNull());
 }
 
 class AdjustmentsWidgetTest : public AccessoryWidgetTest {
