@@ -4,6 +4,7 @@
 #include "api/DesktopTokenMiddleware.h"
 #include "async/TaskHandle.h"
 #include "link/KeychainDesktopCredentialStore.h"
+#include "updates/BuildVersion.h"
 
 namespace zelmor {
 
@@ -100,10 +101,13 @@ void AppDelegate::createSchedulers()
     announceScheduler_->beginObserving();
     announceScheduler_->rearm();
 
-    if (!identity_.isTestBuild && components_.makeUpdates) {
-        auto updates = components_.makeUpdates(*settings_, viewModel_);
-        updateCoordinator_ = std::move(updates.coordinator);
-        updaterController_ = std::move(updates.updater);
+    if (!identity_.isTestBuild) {
+        updateCoordinator_ = std::make_unique<UpdateCoordinator>(
+            UpdateCoordinator::Services{*settings_, platform_.analytics, platform_.appHost, platform_.wallClock},
+            viewModel_, currentBuildVersion(platform_.info));
+        if (components_.makeUpdater)
+            updaterController_ = components_.makeUpdater(*updateCoordinator_);
+        updateCoordinator_->setUpdater(updaterController_);
     }
     if (!settings_->isOnboardingComplete() && !identity_.isTestBuild)
         platform_.analytics.captureAnalytics(analytics::OnboardingStarted{});

@@ -15,6 +15,7 @@
 #include "reminders/PrayerNotificationCopyStore.h"
 #include "reminders/PrayerNotificationScheduler.h"
 #include "settings/SettingsStore.h"
+#include "updates/UpdateCoordinator.h"
 
 #include <memory>
 #include <optional>
@@ -83,7 +84,6 @@ private:
     void updateClockAvailability();
     // Runs `action` on the delegate on a later turn, when it still exists.
     void postToSelf(std::function<void(AppDelegate&)> action);
-    std::string runningBuildVersion() const;
 
     AppPlatform platform_;
     PresentationFactory& presentations_;
@@ -104,7 +104,7 @@ private:
     std::shared_ptr<NotchViewModel> viewModel_;
     std::shared_ptr<PrayerAnnounceScheduler> announceScheduler_;
     std::shared_ptr<PrayerLifecycleController> prayerLifecycle_;
-    std::shared_ptr<UpdateCoordinating> updateCoordinator_;
+    std::unique_ptr<UpdateCoordinator> updateCoordinator_;
     std::shared_ptr<Updater> updaterController_;
     std::unique_ptr<NotchPresentation> notchController_;
     std::unique_ptr<MenuBarPresentation> menuBarPrayerController_;

@@ -4,6 +4,7 @@
 
 #include "core/AppLog.h"
 #include "platform/VersionComparator.h"
+#include "updates/BuildVersion.h"
 
 #include <algorithm>
 
@@ -120,18 +121,9 @@ void AppDelegate::installWakeAndActiveObservers()
     });
 }
 
-std::string AppDelegate::runningBuildVersion() const
-{
-    auto found = platform_.info.find("CFBundleVersion");
-    if (found != platform_.info.end())
-        if (auto* version = std::get_if<std::string>(&found->second))
-            return *version;
-    return "0";
-}
-
 void AppDelegate::checkPendingUpdateVersion(const std::string& pendingVersion)
 {
-    if (compareVersions(pendingVersion, runningBuildVersion()) == std::strong_ordering::greater)
+    if (compareVersions(pendingVersion, currentBuildVersion(platform_.info)) == std::strong_ordering::greater)
         viewModel_->send(NotchViewModel::SetUpdateAvailable{true});
     else
         settings_->defaults().removeValue(pendingUpdateVersionKey);

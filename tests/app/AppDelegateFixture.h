@@ -83,11 +83,11 @@ protected:
                 account = std::make_shared<FakeAccountModel>(journal);
                 return account;
             },
-            .makeUpdates =
-                [this](SettingsStore&, std::weak_ptr<NotchViewModel>) {
-                    journal.push_back("make updates");
-                    coordinator = std::make_shared<FakeUpdateCoordinator>(journal);
-                    return AppUpdates{coordinator, std::make_shared<FakeUpdater>(journal)};
+            .makeUpdater =
+                [this](UpdaterDelegate& delegate) {
+                    journal.push_back("make updater");
+                    updaterDelegate = &delegate;
+                    return std::make_shared<FakeUpdater>(journal);
                 },
         };
         delegate = AppDelegate::create(std::move(platform), presentations, std::move(components));
@@ -143,7 +143,7 @@ protected:
 
     ScriptedLocationManager* locationManager = nullptr;
     std::shared_ptr<FakeAccountModel> account;
-    std::shared_ptr<FakeUpdateCoordinator> coordinator;
+    UpdaterDelegate* updaterDelegate = nullptr;
     std::shared_ptr<AppDelegate> delegate;
 };
 

@@ -24,9 +24,9 @@ TEST_F(AppDelegateTest, FirstLaunchBuildsEverythingInOrderAndSendsStartLast)
     delegate->applicationDidFinishLaunching();
 
     EXPECT_THAT(journal, ElementsAre("crash reporting", "configure analytics", "accessory policy", "make account",
-                                     "notification delegate", "make updates", "capture onboarding_started",
+                                     "notification delegate", "make updater", "capture onboarding_started",
                                      "observe screens", "make notch", "show notch", "make windows with account",
-                                     "register login item", "probe"));
+                                     "register login item"));
     // `start` was the last step: the model is in onboarding, and the account's task has not begun.
     EXPECT_EQ(model().state.get(), NotchState::onboarding);
     EXPECT_EQ(delegate->currentPresentationMode(), AppDelegate::PrayerPresentationMode::notch);
@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BuildCase{"release", false,
                   {"crash reporting", "configure analytics", "accessory policy", "make account",
-                   "notification delegate", "make updates", "capture onboarding_started", "observe screens",
-                   "make notch", "show notch", "make windows with account", "register login item", "probe"},
+                   "notification delegate", "make updater", "capture onboarding_started", "observe screens",
+                   "make notch", "show notch", "make windows with account", "register login item"},
                   true, true},
         BuildCase{"test", true,
                   {"configure analytics", "accessory policy", "make account", "notification delegate",
@@ -138,9 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
         CallbackCase{"Pairing", [](NotchViewModel& m) { m.onOpenDesktopPairing(); }, {"pairing window"}},
         CallbackCase{"Debug", [](NotchViewModel& m) { m.onOpenDebug(); }, {"debug window"}},
         CallbackCase{"PresentPanelInTheNotch", [](NotchViewModel& m) { m.onPresentPanel(); }, {"activate"}},
-        CallbackCase{"OnboardingCompleteProbes", [](NotchViewModel& m) { m.onOnboardingComplete(); }, {"probe"}},
+        CallbackCase{"OnboardingCompleteProbes",
+                     [](NotchViewModel& m) {
+                         m.settingsStore().markOnboardingComplete();
+                         m.onOnboardingComplete();
+                     },
+                     {"quiet check"}},
         CallbackCase{"UpdateWindow", [](NotchViewModel& m) { m.onOpenUpdateWindow(); },
-                     {"capture update_initiated", "prepare update window", "user check"}},
+                     {"capture update_initiated", "notch level -1", "close windows", "regular policy", "activate",
+                      "user check"}},
         CallbackCase{"LoginItemOff", [](NotchViewModel& m) { m.onSetLoginItem(false); }, {"unregister login item"}},
         CallbackCase{"UnchangedOverrideBuildsNothing",
                      [](NotchViewModel& m) { m.onDesktopPresentationOverrideChanged(); },
@@ -204,23 +210,34 @@ TEST_F(AppDelegateTest, PresentPanelOpensThePopoverOnlyWhenItIsHidden)
 TEST_F(AppDelegateTest, WakeAndActivationProbeAndRestartTheRealtimeChannel)
 {
     launch();
+    settings().markOnboardingComplete();
     systemEvents.wake();
     executor.runUntilIdle();
-    EXPECT_TRUE(contains(journal, "probe"));
+    EXPECT_TRUE(contains(journal, "quiet check"));
     EXPECT_TRUE(contains(journal, "restart realtime"));
     journal.clear();
+    settings().setLastUpdateProbeAt(std::nullopt);
     systemEvents.activate();
     executor.runUntilIdle();
-    EXPECT_TRUE(contains(journal, "probe"));
+    EXPECT_TRUE(contains(journal, "quiet check"));
     EXPECT_FALSE(contains(journal, "restart realtime"));
 }
 
-TEST_F(AppDelegateTest, TheUpdateWindowLowersThePanelAndClosesTheWindows)
+TEST_F(AppDelegateTest, AnOnboardedLaunchProbesOnce)
+{
+    storeOnboardedUserInParis();
+    makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(std::ranges::count(journal, "quiet check"), 1);
+}
+
+TEST_F(AppDelegateTest, TheEndOfAnUpdateSessionRaisesThePanelAgain)
 {
     launch();
-    coordinator->onUpdateUIWillShow();
-    coordinator->onUpdateUIDidFinish();
-    EXPECT_THAT(journal, ElementsAre("notch level -1", "close windows", "notch level 25"));
+    model().onOpenUpdateWindow();
+    journal.clear();
+    updaterDelegate->willFinishUpdateSession();
+    EXPECT_TRUE(contains(journal, "notch level 25"));
 }
 
 struct TerminationCase {
@@ -244,7 +261,7 @@ TEST_P(AppDelegateTerminationTest, TerminationStopsTheWorkThenTearsThePresentati
     systemEvents.wake();
     screens.changed ? screens.changed() : void();
     executor.runUntilIdle();
-    EXPECT_FALSE(contains(journal, "probe"));
+    EXPECT_FALSE(contains(journal, "quiet check"));
     EXPECT_FALSE(contains(journal, "make notch"));
     delegate->applicationWillTerminate();
     EXPECT_FALSE(contains(journal, "account stop"));

@@ -214,16 +214,6 @@ private:
     Journal& journal_;
 };
 
-class FakeUpdateCoordinator final : public UpdateCoordinating {
-public:
-    explicit FakeUpdateCoordinator(Journal& journal) : journal_(journal) {}
-    void probeForUpdate() override { journal_.push_back("probe"); }
-    void prepareForUpdateUI() override { journal_.push_back("prepare update window"); }
-
-private:
-    Journal& journal_;
-};
-
 class FakeUpdater final : public Updater {
 public:
     explicit FakeUpdater(Journal& journal) : journal_(journal) {}
