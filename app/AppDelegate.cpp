@@ -36,7 +36,8 @@ void AppDelegate::applicationDidFinishLaunching()
     createSchedulers();
     installScreenParametersObserver();
     applyPresentationMode();
-    accessoryWindows_ = presentations_.makeAccessoryWindows(*viewModel_, *settings_, desktopAccount_.get());
+    accessoryWindows_ = presentations_.makeAccessoryWindows(*viewModel_, *settings_, desktopAccount_.get(),
+                                                            *locationService_);
     setCallbacks();
     if (!identity_.isTestBuild)
         updateLoginItem(settings_->launchAtLogin());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LocationProviding.h"
 #include "link/DesktopAccountProviding.h"
 #include "notch/NotchViewModel.h"
 #include "settings/SettingsStore.h"
@@ -58,9 +59,10 @@ public:
     virtual std::unique_ptr<NotchPresentation> makeNotchPresentation(NotchViewModel& viewModel) = 0;
     // Creates the tray item and prepares its popover.
     virtual std::unique_ptr<MenuBarPresentation> makeMenuBarPresentation(NotchViewModel& viewModel) = 0;
-    // `account` may be null.
+    // `account` may be null; `location` serves the city search.
     virtual std::unique_ptr<AccessoryWindows> makeAccessoryWindows(NotchViewModel& viewModel, SettingsStore& settings,
-                                                                  DesktopAccountProviding* account) = 0;
+                                                                  DesktopAccountProviding* account,
+                                                                  LocationProviding& location) = 0;
 };
 
 }  // namespace zelmor

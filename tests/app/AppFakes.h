@@ -178,7 +178,8 @@ public:
         return std::make_unique<FakeMenuBarPresentation>(journal_, popoverShown);
     }
     std::unique_ptr<AccessoryWindows> makeAccessoryWindows(NotchViewModel&, SettingsStore&,
-                                                          DesktopAccountProviding* account) override
+                                                          DesktopAccountProviding* account,
+                                                          LocationProviding&) override
     {
         journal_.push_back(account ? "make windows with account" : "make windows");
         return std::make_unique<FakeAccessoryWindows>(journal_);

@@ -1,0 +1,101 @@
+#include "QtPresentationFactory.h"
+
+#include "notch/NotchViewModelPanel.h"
+#include "notch/NotchWindowController.h"
+#include "notch/window/NotchWindow.h"
+#include "panels/accessory/views/AccessoryWindowController.h"
+
+#include <QCursor>
+
+#include <stdexcept>
+
+namespace zelmor {
+
+namespace {
+
+class QtNotchPresentation final : public NotchPresentation {
+public:
+    QtNotchPresentation(NotchViewModel& viewModel, const QtPresentationFactory::Services& services)
+        : panelModel_(viewModel),
+          controller_({panelModel_, services.screens, services.pointer, services.menus,
+                       [&executor = services.executor, &viewModel, makeContent = services.makeNotchContent](
+                           const Rect& frame, const NotchGeometry& geometry) -> std::unique_ptr<NotchPanelWindow> {
+                           return std::make_unique<NotchWindow>(
+                               executor, frame, geometry,
+                               [&viewModel, makeContent](const NotchGeometry& forNotch) {
+                                   return makeContent(viewModel, forNotch);
+                               });
+                       }})
+    {
+    }
+
+    void show() override { controller_.show(); }
+    void tearDown() override { controller_.tearDown(); }
+    void setWindowLevel(int level) override
+    {
+        if (auto* window = controller_.window())
+            window->setLevel(level == panelLevel ? WindowLevel::status : WindowLevel::belowNormal);
+    }
+
+private:
+    NotchViewModelPanel panelModel_;
+    NotchWindowController controller_;
+};
+
+// The controller builds the location, about and adjustments windows; the pairing and developer
+// windows are not among its windows yet, so their requests open nothing.
+class QtAccessoryWindows final : public AccessoryWindows {
+public:
+    explicit QtAccessoryWindows(std::shared_ptr<AccessoryWindowController> controller)
+        : controller_(std::move(controller))
+    {
+    }
+
+    void showLocationWindow() override { controller_->showLocationWindow(); }
+    void showAboutWindow() override { controller_->showAboutWindow(); }
+    void showAdjustmentsWindow() override { controller_->showAdjustmentsWindow(); }
+    void showDesktopPairingWindow() override {}
+    void showDebugWindow() override {}
+    void closeAllWindows() override { controller_->closeAllWindows(); }
+
+private:
+    std::shared_ptr<AccessoryWindowController> controller_;
+};
+
+}  // namespace
+
+std::unique_ptr<NotchPresentation> QtPresentationFactory::makeNotchPresentation(NotchViewModel& viewModel)
+{
+    return std::make_unique<QtNotchPresentation>(viewModel, services_);
+}
+
+std::unique_ptr<MenuBarPresentation> QtPresentationFactory::makeMenuBarPresentation(NotchViewModel&)
+{
+    throw std::logic_error("no tray presentation is available");
+}
+
+std::unique_ptr<AccessoryWindows> QtPresentationFactory::makeAccessoryWindows(NotchViewModel& viewModel,
+                                                                             SettingsStore& settings,
+                                                                             DesktopAccountProviding* account,
+                                                                             LocationProviding& location)
+{
+    auto controller = AccessoryWindowController::create({
+        .viewModel = viewModel,
+        .settings = settings,
+        .desktopAccount = account,
+        .location = location,
+        .analytics = services_.analytics,
+        .wallClock = services_.wallClock,
+        .executor = services_.executor,
+        .measurer = services_.measurer,
+        .openURL = services_.openURL,
+        .logo = services_.logo,
+        .mouseLocation = [] {
+            auto point = QCursor::pos();
+            return ScreenPoint{double(point.x()), double(point.y())};
+        },
+    });
+    return std::make_unique<QtAccessoryWindows>(std::move(controller));
+}
+
+}  // namespace zelmor

@@ -1,0 +1,217 @@
+// Zelmor Prayer: builds the Qt and Linux backends, hands them to the application delegate, and
+// runs the event loop.
+#include "AppDelegate.h"
+#include "QtPresentationFactory.h"
+#include "core/AppLog.h"
+#include "platform/AutostartLoginItemService.h"
+#include "platform/CountryZoneTable.h"
+#include "platform/FallbackPasswordStore.h"
+#include "platform/FileLock.h"
+#include "platform/FilePasswordStore.h"
+#include "platform/FileUserDefaults.h"
+#include "platform/InProcessNotificationCenter.h"
+#include "platform/LogSink.h"
+#include "platform/NominatimReverseGeocoder.h"
+#include "platform/PlaceTimeZones.h"
+#include "platform/TimeZoneBoundaries.h"
+#include "platform/URLText.h"
+#include "platform/XdgFolders.h"
+#include "platform/FeedUpdater.h"
+#include "platform/linux/CrashReporter.h"
+#include "platform/qt/DBusNotificationDisplay.h"
+#include "platform/qt/FontRegistry.h"
+#include "platform/qt/QtAppHost.h"
+#include "platform/qt/QtExecutor.h"
+#include "platform/qt/QtHttpTransport.h"
+#include "platform/qt/QtLocationConsentPrompt.h"
+#include "platform/qt/QtLocationManager.h"
+#include "platform/qt/QtMenuTracker.h"
+#include "platform/qt/QtQuitSignals.h"
+#include "platform/qt/QtScreenSource.h"
+#include "platform/qt/QtSystemEvents.h"
+#include "platform/qt/QtUpdateWindow.h"
+#include "platform/qt/SecretServicePasswordStore.h"
+#include "platform/qt/X11PointerMonitor.h"
+#include "updates/BuildVersion.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace zelmor {
+namespace {
+
+constexpr const char* desktopId = "com.zelmor.prayer";
+
+// Analytics go nowhere until a collection client is configured into the build.
+class DroppedAnalytics final : public AnalyticsCapturing {
+public:
+    void captureAnalytics(const AnalyticsEvent&) override {}
+};
+
+std::string environmentText(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Exact placement and stacking need X11 (XWayland on a Wayland session); without a display Qt
+// would abort with a core dump.
+bool prepareDisplay()
+{
+    if (environmentText("QT_QPA_PLATFORM").empty())
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (environmentText("QT_QPA_PLATFORM") == "xcb" && environmentText("DISPLAY").empty()) {
+        std::fputs("zelmor-prayer: no display. Start it in a desktop session, or on a virtual display: "
+                   "xvfb-run -a scripts/run\n",
+                   stderr);
+        return false;
+    }
+    return true;
+}
+
+// One instance per user: two would draw two pills, deliver every notification twice and overwrite
+// each other's settings file.
+std::unique_ptr<FileLock> takeInstanceLock()
+{
+    auto folder = xdgRuntimeDir().value_or(FileUserDefaults::defaultFolder());
+    std::filesystem::create_directories(folder);
+    return FileLock::tryLock(folder / "com.zelmor.prayer.lock");
+}
+
+std::string geocoderBaseUrl()
+{
+    auto overridden = environmentText("ZELMOR_GEOCODER_BASE_URL");
+    return isHttpUrl(overridden) ? overridden : std::string(NominatimClient::defaultBaseUrl);
+}
+
+int run(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(desktopId);
+    const auto& identity = AppBuildIdentity::shared();
+    const auto displayName = QString::fromStdString(identity.displayName);
+    QGuiApplication::setApplicationDisplayName(displayName);
+
+    std::shared_ptr<LogSink> log = makeSystemLogSink();
+    AppLog::setSink(log);
+    QtExecutor executor;
+    SystemWallClock wallClock;
+    FileUserDefaults defaults(FileUserDefaults::defaultFolder(), *log);
+    auto http = std::make_shared<QtHttpTransport>();
+
+    QtLocationConsentPrompt consentPrompt(displayName);
+    auto locationManager = std::make_unique<QtLocationManager>(
+        defaults, executor, consentPrompt, QtLocationManager::systemPositionSource(desktopId));
+    auto geocoding = std::make_shared<NominatimClient>(http, executor, geocoderBaseUrl());
+    auto zones = std::make_shared<const PlaceTimeZones>(TimeZoneBoundaries::bundledFile(), CountryZoneTable(), *log);
+
+    SystemEvents systemEvents;
+    QtSystemEvents systemEventSource(systemEvents, QDBusConnection::systemBus(), *log);
+    DBusNotificationDisplay notificationDisplay(QDBusConnection::sessionBus(), {displayName, desktopId});
+    InProcessNotificationCenter notifications(executor, wallClock, defaults, notificationDisplay, systemEvents, *log);
+    AutostartLoginItemService loginItems(AutostartLoginItemService::defaultAutostartFolder(),
+                                         {desktopId, identity.displayName},
+                                         AutostartLoginItemService::runningProgram());
+    auto passwords = std::make_shared<FallbackPasswordStore>(
+        std::make_shared<SecretServicePasswordStore>(),
+        std::make_shared<FilePasswordStore>(FilePasswordStore::defaultFolder()));
+    const auto& info = applicationInfo();
+    auto names = readSystemNames();
+    CrashReporter crashReporter({identity.displayName, currentBuildVersion(info), currentBuildVersion(info),
+                                 names.userName, names.localHostName},
+                                CrashReportSpool(CrashReportSpool::defaultFolder()), http, executor);
+
+    QtAppHost appHost;
+    QtScreenSource screens(executor);
+    QtMenuTracker menus(executor);
+    auto pointer = X11PointerMonitor::create(executor);
+    if (!pointer) {
+        std::fputs("zelmor-prayer: the display offers no XInput 2.2 pointer events.\n", stderr);
+        return 2;
+    }
+    DroppedAnalytics analytics;
+    NoopHaptics haptics;
+    FontRegistry fonts(*log);
+    QtTextMeasurer measurer(fonts);
+
+    QtPresentationFactory presentations({
+        .executor = executor,
+        .wallClock = wallClock,
+        .screens = screens,
+        .pointer = *pointer,
+        .menus = menus,
+        .analytics = analytics,
+        .measurer = measurer,
+        .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+        .logo = QImage(),
+        .makeNotchContent = [](NotchViewModel&, const NotchGeometry&) { return std::make_unique<QWidget>(); },
+    });
+    AppComponents components{
+        .makeAccountModel = nullptr,
+        .makeUpdater =
+            [&](UpdaterDelegate& delegate) -> std::shared_ptr<Updater> {
+            return std::make_shared<FeedUpdater>(http, executor, FeedUpdater::feedUrlFromEnvironment(),
+                                                 currentBuildVersion(info), delegate,
+                                                 std::make_shared<QtUpdateWindow>(displayName));
+        },
+    };
+    auto delegate = AppDelegate::create(
+        {
+            .executor = executor,
+            .wallClock = wallClock,
+            .info = info,
+            .environment = processEnvironment,
+            .appHost = appHost,
+            .screens = screens,
+            .systemEvents = systemEvents,
+            .defaults = defaults,
+            .locationManager = std::move(locationManager),
+            .geocoder = std::make_shared<NominatimReverseGeocoder>(geocoding, zones),
+            .citySearch = geocoding,
+            .loginItems = loginItems,
+            .notificationCenter = notifications,
+            .passwords = passwords,
+            .random = std::make_shared<SystemSecureRandom>(),
+            .readNames = [] { return readSystemNames(); },
+            .http = http,
+            .analytics = analytics,
+            .haptics = haptics,
+            .configureAnalytics = nullptr,
+            .startCrashReporting =
+                [&] {
+                    try {
+                        crashReporter.start(CrashReporter::builtInDestination(), true);
+                    } catch (const std::filesystem::filesystem_error&) {
+                        // No spool folder: the application runs without crash reports.
+                    }
+                },
+        },
+        presentations, std::move(components));
+
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] { delegate->applicationWillTerminate(); });
+    QtQuitSignals quitSignals([&] { appHost.terminate(); });
+    executor.post([&] { delegate->applicationDidFinishLaunching(); });
+    return application.exec();
+}
+
+}  // namespace
+}  // namespace zelmor
+
+int main(int argc, char** argv)
+{
+    if (!zelmor::prepareDisplay())
+        return 2;
+    auto lock = zelmor::takeInstanceLock();
+    if (!lock) {
+        std::puts("zelmor-prayer: already running.");
+        return 0;
+    }
+    return zelmor::run(argc, argv);
+}
