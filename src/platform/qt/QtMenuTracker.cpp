@@ -9,7 +9,8 @@
 namespace zelmor {
 
 QtMenuTracker::QtMenuTracker(Executor& executor)
-    : executor_(executor), listeners_(std::make_shared<std::map<std::uint64_t, std::function<void()>>>())
+    : listeners_(std::make_shared<std::map<std::uint64_t, std::function<void()>>>()),
+      announcement_(executor, [this] { callListeners(); })
 {
     qApp->installEventFilter(this);
 }
@@ -52,19 +53,15 @@ bool QtMenuTracker::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void QtMenuTracker::announceChange()
+void QtMenuTracker::callListeners()
 {
-    executor_.post([weak = std::weak_ptr(listeners_)] {
-        auto listeners = weak.lock();
-        if (!listeners)
-            return;
-        std::vector<std::uint64_t> ids;  // a listener may end its own or another's subscription
-        for (const auto& [id, listener] : *listeners)
-            ids.push_back(id);
-        for (auto id : ids)
-            if (auto found = listeners->find(id); found != listeners->end())
-                std::function<void()>(found->second)();
-    });
+    const auto listeners = listeners_;  // held here: a listener may end the tracker itself
+    std::vector<std::uint64_t> ids;     // a listener may end its own or another's subscription
+    for (const auto& [id, listener] : *listeners)
+        ids.push_back(id);
+    for (auto id : ids)
+        if (auto found = listeners->find(id); found != listeners->end())
+            std::function<void()>(found->second)();
 }
 
 }  // namespace zelmor

@@ -20,38 +20,6 @@ namespace {
 constexpr std::uint8_t leftButton = 1;
 constexpr std::uint8_t rightButton = 3;
 
-using Listeners = std::map<std::uint64_t, std::function<void()>>;
-
-void callEach(Listeners& listeners)
-{
-    std::vector<std::uint64_t> ids;  // a listener may end its own or another's subscription
-    for (const auto& [id, listener] : listeners)
-        ids.push_back(id);
-    for (auto id : ids)
-        if (auto found = listeners.find(id); found != listeners.end())
-            std::function<void()>(found->second)();
-}
-
-}  // namespace
-
-struct X11PointerMonitor::Connection {
-    xcb_connection_t* connection;
-    xcb_window_t root;
-    std::uint8_t xinputOpcode;
-};
-
-struct X11PointerMonitor::State {
-    Listeners moves;
-    Listeners presses;
-    std::uint64_t nextId = 0;
-    bool moved = false;
-    bool pressed = false;
-    bool dispatchPosted = false;
-    std::optional<Point> position;  // this turn's reading
-};
-
-namespace {
-
 // Selects (or with an empty mask, deselects) raw motion and raw button presses of every master
 // device on the root window. The mask is this client's alone: Qt's own selections stay.
 void selectRawEvents(xcb_connection_t* connection, xcb_window_t root, std::uint32_t mask)
@@ -66,7 +34,24 @@ void selectRawEvents(xcb_connection_t* connection, xcb_window_t root, std::uint3
 
 constexpr std::uint32_t rawEventMask = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
 
+template <class Map>
+void callEach(const std::shared_ptr<Map>& listeners)
+{
+    std::vector<std::uint64_t> ids;  // a listener may end its own or another's subscription
+    for (const auto& [id, listener] : *listeners)
+        ids.push_back(id);
+    for (auto id : ids)
+        if (auto found = listeners->find(id); found != listeners->end())
+            std::function<void()>(found->second)();
+}
+
 }  // namespace
+
+struct X11PointerMonitor::Connection {
+    xcb_connection_t* connection;
+    xcb_window_t root;
+    std::uint8_t xinputOpcode;
+};
 
 std::unique_ptr<X11PointerMonitor> X11PointerMonitor::create(Executor& executor)
 {
@@ -91,7 +76,9 @@ std::unique_ptr<X11PointerMonitor> X11PointerMonitor::create(Executor& executor)
 }
 
 X11PointerMonitor::X11PointerMonitor(Executor& executor, std::unique_ptr<Connection> connection)
-    : executor_(executor), connection_(std::move(connection)), state_(std::make_shared<State>())
+    : connection_(std::move(connection)),
+      report_(executor, [this] { report(); }),
+      forgetPosition_(executor, [this] { position_.reset(); })
 {
     selectRawEvents(connection_->connection, connection_->root, rawEventMask);
     qGuiApp->installNativeEventFilter(this);
@@ -102,41 +89,38 @@ X11PointerMonitor::~X11PointerMonitor()
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
     selectRawEvents(connection_->connection, connection_->root, 0);
-    // A report already posted finds no one to call.
-    state_->moves.clear();
-    state_->presses.clear();
+    // A report under way calls no one after this.
+    moves_->clear();
+    presses_->clear();
 }
 
 Point X11PointerMonitor::position() const
 {
-    if (!state_->position) {
+    if (!position_) {
         const QPoint cursor = QCursor::pos();
-        state_->position = Point{double(cursor.x()), double(cursor.y())};
-        executor_.post([weak = std::weak_ptr(state_)] {
-            if (auto state = weak.lock())
-                state->position.reset();
-        });
+        position_ = Point{double(cursor.x()), double(cursor.y())};
+        forgetPosition_.request();
     }
-    return *state_->position;
+    return *position_;
 }
 
 Subscription X11PointerMonitor::observeMoves(std::function<void()> moved)
 {
-    const auto id = state_->nextId++;
-    state_->moves.emplace(id, std::move(moved));
-    return Subscription([weak = std::weak_ptr(state_), id] {
-        if (auto state = weak.lock())
-            state->moves.erase(id);
-    });
+    return add(moves_, std::move(moved));
 }
 
 Subscription X11PointerMonitor::observePresses(std::function<void()> pressed)
 {
-    const auto id = state_->nextId++;
-    state_->presses.emplace(id, std::move(pressed));
-    return Subscription([weak = std::weak_ptr(state_), id] {
-        if (auto state = weak.lock())
-            state->presses.erase(id);
+    return add(presses_, std::move(pressed));
+}
+
+Subscription X11PointerMonitor::add(const std::shared_ptr<Listeners>& listeners, std::function<void()> listener)
+{
+    const auto id = nextListener_++;
+    listeners->emplace(id, std::move(listener));
+    return Subscription([weak = std::weak_ptr(listeners), id] {
+        if (auto held = weak.lock())
+            held->erase(id);
     });
 }
 
@@ -151,35 +135,30 @@ bool X11PointerMonitor::nativeEventFilter(const QByteArray& eventType, void* mes
     if (generic->extension != connection_->xinputOpcode)
         return false;
     if (generic->event_type == XCB_INPUT_RAW_MOTION) {
-        noteEvent(false);
+        moved_ = true;
+        report_.request();
     } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
         // Wheel notches come as buttons 4 to 7; only the left and the right button click.
         const auto detail = static_cast<const xcb_input_raw_button_press_event_t*>(message)->detail;
-        if (detail == leftButton || detail == rightButton)
-            noteEvent(true);
+        if (detail == leftButton || detail == rightButton) {
+            pressed_ = true;
+            report_.request();
+        }
     }
     return false;  // observed, never taken
 }
 
-void X11PointerMonitor::noteEvent(bool pressed)
+void X11PointerMonitor::report()
 {
-    (pressed ? state_->pressed : state_->moved) = true;
-    if (state_->dispatchPosted)
-        return;
-    state_->dispatchPosted = true;
-    // Every raw event of a turn is one report on the next, so a fast mouse costs one reading a turn.
-    executor_.post([weak = std::weak_ptr(state_)] {
-        auto state = weak.lock();
-        if (!state)
-            return;
-        state->dispatchPosted = false;
-        const bool moved = std::exchange(state->moved, false);
-        const bool pressed = std::exchange(state->pressed, false);
-        if (moved)
-            callEach(state->moves);
-        if (pressed)
-            callEach(state->presses);
-    });
+    const bool moved = std::exchange(moved_, false);
+    const bool pressed = std::exchange(pressed_, false);
+    // Held here: a listener may end the monitor itself.
+    const auto moves = moves_;
+    const auto presses = presses_;
+    if (moved)
+        callEach(moves);
+    if (pressed)
+        callEach(presses);
 }
 
 }  // namespace zelmor

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/OncePerTurn.h"
 #include "platform/PointerMonitor.h"
 
 #include <QAbstractNativeEventFilter>
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace zelmor {
 
@@ -26,16 +30,25 @@ public:
     [[nodiscard]] Subscription observePresses(std::function<void()> pressed) override;
 
 private:
-    struct State;
     struct Connection;
+    using Listeners = std::map<std::uint64_t, std::function<void()>>;
 
     X11PointerMonitor(Executor& executor, std::unique_ptr<Connection> connection);
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-    void noteEvent(bool pressed);
+    Subscription add(const std::shared_ptr<Listeners>& listeners, std::function<void()> listener);
+    void report();
 
-    Executor& executor_;
     std::unique_ptr<Connection> connection_;
-    std::shared_ptr<State> state_;
+    // Shared with the subscriptions, which may outlive the monitor.
+    std::shared_ptr<Listeners> moves_ = std::make_shared<Listeners>();
+    std::shared_ptr<Listeners> presses_ = std::make_shared<Listeners>();
+    std::uint64_t nextListener_ = 0;
+    bool moved_ = false;
+    bool pressed_ = false;
+    // Every raw event of a turn is one report on the next, so a fast mouse costs one reading a turn.
+    OncePerTurn report_;
+    mutable std::optional<Point> position_;  // this turn's reading
+    mutable OncePerTurn forgetPosition_;
 };
 
 }  // namespace zelmor
