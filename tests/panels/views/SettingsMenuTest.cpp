@@ -19,19 +19,6 @@ namespace {
 using notchtest::NotchModelTest;
 using PrayerAstronomy::CalculationMethod;
 
-// Widgets need one QApplication for the whole program.
-class WidgetsEnvironment final : public testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, nullptr); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 0;
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] const auto* const environment = testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
-
 // The action at a path of titles, or null.
 QAction* find(const QMenu& menu, const std::vector<std::string>& path, std::size_t depth = 0)
 {

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "notch/Animator.h"
+#include "notch/views/QtTextMeasurer.h"
+#include "panels/OnboardingLinkContent.h"
+#include "panels/OnboardingLocationContent.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <optional>
+
+namespace zelmor {
+
+// Where the onboarding's controls sit in a view of a given size (pixels, the view's
+// coordinates, before the steps' slide).
+struct OnboardingHitAreas {
+    Rect allow;
+    Rect dontAllow;
+    Rect retry;
+    Rect submit;
+    Rect emailField;
+    Rect qrTile;
+};
+
+// The onboarding screen: the header with its step counter, the location step and the link step,
+// layered, cross-faded and slid as the model's step changes. Its link step keeps its state for
+// as long as the view lives. Main thread only; everything given outlives it.
+class OnboardingView final : public QWidget {
+public:
+    struct Services {
+        NotchViewModel& viewModel;
+        PanelAccountModel* account;  // may be null
+        AnalyticsCapturing& analytics;
+        Executor& executor;
+        const QtTextMeasurer& measurer;
+        QImage logo;             // drawn as a template, tinted
+        QImage locationPicture;  // may be null: nothing is drawn in its frame
+    };
+
+    OnboardingView(const Services& services, double topPadding, QWidget* parent = nullptr);
+
+    static OnboardingHitAreas hitAreas(double width, double height, double topPadding);
+
+    OnboardingLinkContent& linkContent() { return link_; }
+    QLineEdit& emailField() { return *emailField_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void stepChanged(int step);
+    void sync();
+    double progress() const;
+    void paintLocationStep(QPainter& painter, const OnboardingHitAreas& areas, double opacity);
+    void paintLinkStep(QPainter& painter, const OnboardingHitAreas& areas, double opacity);
+
+    Services services_;
+    double topPadding_;
+    OnboardingLocationContent location_;
+    OnboardingLinkContent link_;
+    Animator animator_;
+    AnimatedValue stepProgress_;
+    QLineEdit* emailField_;
+    std::optional<QImage> qrImage_;
+    std::optional<std::string> qrImageUrl_;
+    Subscription stepObservation_;
+};
+
+}  // namespace zelmor

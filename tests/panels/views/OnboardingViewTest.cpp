@@ -1,0 +1,89 @@
+#include "panels/views/OnboardingView.h"
+
+#include "notch/NotchModelFixture.h"
+#include "panels/ScriptedPanelAccount.h"
+#include "platform/qt/FontRegistry.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zelmor {
+namespace {
+
+using notchtest::NotchModelTest;
+
+class OnboardingViewTest : public NotchModelTest {
+protected:
+    OnboardingViewTest()
+    {
+        location.cached = notchtest::berlinFix;
+        makeRefreshedModel();
+        send(NotchViewModel::ShowOnboarding{});
+        view = std::make_unique<OnboardingView>(
+            OnboardingView::Services{*model, &panelAccount, analytics, executor, measurer, QImage(), QImage()}, 57);
+        view->resize(375, 352);
+    }
+
+    void click(const Rect& area)
+    {
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(int(area.midX()), int(area.y + area.height / 2)));
+        executor.runUntilIdle();
+    }
+
+    CapturingLogSink fontLog;
+    FontRegistry fonts{fontLog};
+    QtTextMeasurer measurer{fonts};
+    ScriptedPanelAccount panelAccount{executor};
+    std::unique_ptr<OnboardingView> view;
+};
+
+TEST_F(OnboardingViewTest, AllowMovesToTheLinkStepWhoseFieldSubmits)
+{
+    const auto areas = OnboardingView::hitAreas(375, 352, 57);
+    panelAccount.setStatus(ScriptedPanelAccount::of(PanelAccountStatus::Case::offline));
+    executor.runUntilIdle();
+    click(areas.retry);  // the link step takes no clicks at step 1
+    EXPECT_EQ(panelAccount.calls, std::vector<std::string>{});
+    EXPECT_EQ(model->onboardingStep.get(), 1);
+    EXPECT_FALSE(view->emailField().isEnabled());
+
+    click(areas.allow);
+    EXPECT_EQ(model->onboardingStep.get(), 2);
+    EXPECT_EQ(panelAccount.calls, std::vector<std::string>{"startPairing"});
+    EXPECT_TRUE(view->emailField().isEnabled());
+
+    QTest::keyClicks(&view->emailField(), "Amina@Example.com");
+    QTest::keyClick(&view->emailField(), Qt::Key_Return);
+    executor.runUntilIdle();
+    EXPECT_EQ(view->linkContent().submitState(), OnboardingLinkContent::EmailSubmitState::submitted);
+    EXPECT_FALSE(view->emailField().isVisible());
+    EXPECT_EQ(model->state.get(), NotchState::expanded);
+}
+
+TEST_F(OnboardingViewTest, DontAllowAndRetry)
+{
+    const auto areas = OnboardingView::hitAreas(375, 352, 57);
+    click(areas.dontAllow);
+    EXPECT_EQ(model->onboardingStep.get(), 2);
+    auto offline = ScriptedPanelAccount::of(PanelAccountStatus::Case::offline);
+    panelAccount.setStatus(offline);
+    executor.runUntilIdle();
+    panelAccount.calls.clear();
+    click(areas.retry);
+    EXPECT_EQ(panelAccount.calls, std::vector<std::string>{"startPairing"});
+}
+
+TEST_F(OnboardingViewTest, PaintsBothStepsWithoutFailing)
+{
+    QImage frame(375, 352, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::black);
+    view->render(&frame);
+    // The "Allow" capsule is white.
+    const auto allow = OnboardingView::hitAreas(375, 352, 57).allow;
+    EXPECT_EQ(frame.pixelColor(int(allow.x + 4), int(allow.y + allow.height / 2)), QColor(Qt::white));
+}
+
+}  // namespace
+}  // namespace zelmor
