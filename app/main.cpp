@@ -32,6 +32,7 @@
 #include "platform/qt/QtUpdateWindow.h"
 #include "platform/qt/SecretServicePasswordStore.h"
 #include "platform/qt/X11PointerMonitor.h"
+#include "panels/accessory/views/ArtworkImage.h"
 #include "updates/BuildVersion.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +84,17 @@ std::unique_ptr<FileLock> takeInstanceLock()
     auto folder = xdgRuntimeDir().value_or(FileUserDefaults::defaultFolder());
     std::filesystem::create_directories(folder);
     return FileLock::tryLock(folder / "com.zelmor.prayer.lock");
+}
+
+// SIGTERM, SIGINT and SIGHUP wait while the application starts up, and reach the orderly quit
+// once its handlers are in place: a quit requested early is not a kill.
+void holdQuitSignals(int how)
+{
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&quitSignals, signal);
+    sigprocmask(how, &quitSignals, nullptr);
 }
 
 std::string geocoderBaseUrl()
@@ -150,7 +163,7 @@ int run(int argc, char** argv)
         .analytics = analytics,
         .measurer = measurer,
         .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
-        .logo = QImage(),
+        .logo = artworkImage("zelmor-logo"),
         .makeNotchContent = [](NotchViewModel&, const NotchGeometry&) { return std::make_unique<QWidget>(); },
     });
     AppComponents components{
@@ -197,6 +210,7 @@ int run(int argc, char** argv)
 
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] { delegate->applicationWillTerminate(); });
     QtQuitSignals quitSignals([&] { appHost.terminate(); });
+    holdQuitSignals(SIG_UNBLOCK);
     executor.post([&] { delegate->applicationDidFinishLaunching(); });
     return application.exec();
 }
@@ -206,6 +220,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    zelmor::holdQuitSignals(SIG_BLOCK);
     if (!zelmor::prepareDisplay())
         return 2;
     auto lock = zelmor::takeInstanceLock();

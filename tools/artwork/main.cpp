@@ -1,6 +1,8 @@
-// Draws the "zelmor-logo" template (one colour on transparent, tinted when drawn) and the
-// "onboarding-location" picture, and writes them as PNG files into the folder given.
+// Draws the "zelmor-logo" template (one colour on transparent, tinted when drawn), the
+// "onboarding-location" picture and the application icon, and writes them as PNG files: the first
+// two into the folder given, the icon at each size under icons/hicolor/<size>x<size>/apps of it.
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,6 +40,42 @@ QImage logo(int size)
     star.closeSubpath();
     painter.fillPath(star, Qt::black);
     return image;
+}
+
+// The application icon: the logo in white on a rounded night-blue square.
+QImage icon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double margin = size / 16.0;
+    const QRectF square(margin, margin, size - 2 * margin, size - 2 * margin);
+    QLinearGradient night(square.topLeft(), square.bottomRight());
+    night.setColorAt(0, QColor(36, 44, 74));
+    night.setColorAt(1, QColor(12, 14, 28));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(night);
+    painter.drawRoundedRect(square, size * 0.22, size * 0.22);
+
+    QImage mark = logo(size);
+    QPainter tint(&mark);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(mark.rect(), Qt::white);
+    tint.end();
+    const double inset = size * 0.2;
+    painter.drawImage(QRectF(inset, inset, size - 2 * inset, size - 2 * inset), mark);
+    return image;
+}
+
+bool writeIcons(const QString& folder)
+{
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString sizeFolder = QString("%1/icons/hicolor/%2x%2/apps").arg(folder).arg(size);
+        if (!QDir().mkpath(sizeFolder) || !icon(size).save(sizeFolder + "/com.zelmor.prayer.png"))
+            return false;
+    }
+    return true;
 }
 
 // A map pin standing over rings on a dark ground: the picture of the onboarding's location step.
@@ -78,7 +116,8 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const bool written = logo(128).save(folder + "/zelmor-logo.png") &&
-                         locationPicture(264).save(folder + "/onboarding-location.png");
+                         locationPicture(264).save(folder + "/onboarding-location.png") &&
+                         writeIcons(folder + "/..");
     if (!written) {
         std::fprintf(stderr, "could not write into %s\n", argv[1]);
         return 1;

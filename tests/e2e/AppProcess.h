@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace zelmor::e2e {
+
+// Waits until `done` holds, checking every few milliseconds, for at most `timeoutMs`.
+bool pollUntil(const std::function<bool()>& done, int timeoutMs = 30'000);
+
+// A private dbus-daemon for one test, stopped with the object.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus();
+    ~PrivateSessionBus();
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+    const QString& address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+// A home of its own for the application: temp HOME and XDG folders, TZ=UTC, the xcb platform
+// on the test's display, a private session bus.
+class AppHome {
+public:
+    AppHome();
+
+    QString path(const QString& relative) const { return QDir(root_.path()).filePath(relative); }
+    QString configFolder() const { return path("config/zelmor-prayer"); }
+    QString runtimeFolder() const { return path("runtime"); }
+    QProcessEnvironment environment() const;
+
+private:
+    QTemporaryDir root_;
+    PrivateSessionBus bus_;
+};
+
+// The real binary, started with an environment.
+class AppProcess {
+public:
+    explicit AppProcess(const QProcessEnvironment& environment);
+    ~AppProcess();
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    bool isRunning() const { return process_.state() == QProcess::Running; }
+    // Waits for the exit; false when it did not come in time.
+    bool waitForExit(int timeoutMs = 60'000);
+    int exitCode() const { return process_.exitCode(); }
+    bool exitedNormally() const { return process_.exitStatus() == QProcess::NormalExit; }
+    QByteArray standardOutput();
+    QByteArray standardError();
+    void terminate() { process_.terminate(); }
+
+private:
+    QProcess process_;
+};
+
+}  // namespace zelmor::e2e
