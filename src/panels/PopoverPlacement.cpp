@@ -1,0 +1,26 @@
+#include "PopoverWindow.h"
+
+#include <algorithm>
+
+namespace zelmor {
+
+namespace {
+
+// Keeps [start, start + length) inside [low, high], the low edge winning when it cannot fit.
+double clampInto(double start, double length, double low, double high)
+{
+    return std::max(low, std::min(start, high - length));
+}
+
+}  // namespace
+
+Rect PopoverPlacement::frame(const Rect& anchor, const Rect& availableArea, double width, double height)
+{
+    const bool below = anchor.midY() < availableArea.midY();
+    const double x = anchor.midX() - width / 2;
+    const double y = below ? anchor.maxY() : anchor.y - height;
+    return {clampInto(x, width, availableArea.x + margin, availableArea.maxX() - margin),
+            clampInto(y, height, availableArea.y + margin, availableArea.maxY() - margin), width, height};
+}
+
+}  // namespace zelmor

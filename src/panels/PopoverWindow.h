@@ -1,0 +1,35 @@
+#pragma once
+
+#include "notch/ScrollEvent.h"
+#include "platform/ScreenDescription.h"
+
+#include <functional>
+
+namespace zelmor {
+
+// The tray's popover: a frameless window above the others that shows the expanded panel. It
+// reports the scroll events over it before its content sees them. Main thread only.
+class PopoverWindow : public ScrollSource {
+public:
+    // Shows the window placed by the anchor (global pixels); calls onDidShow once it is shown.
+    virtual void show(const Rect& anchor) = 0;
+    // Hides the window; calls onDidClose when it was shown.
+    virtual void close() = 0;
+    virtual bool isShown() const = 0;
+    // Gives the window the keyboard (so the onboarding's field takes keys).
+    virtual void activate() = 0;
+    // Whether a global point lies on the window.
+    virtual bool contains(Point point) const = 0;
+
+    std::function<void()> onDidShow;
+    std::function<void()> onDidClose;
+};
+
+// Where the popover goes: centred under the anchor when the anchor is in the top half of its
+// screen, above it otherwise, kept `margin` pixels inside the screen's usable area.
+struct PopoverPlacement {
+    static constexpr double margin = 8;
+    static Rect frame(const Rect& anchor, const Rect& availableArea, double width, double height);
+};
+
+}  // namespace zelmor

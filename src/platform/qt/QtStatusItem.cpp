@@ -1,0 +1,104 @@
+#include "QtStatusItem.h"
+
+#include <QCursor>
+#include <QPainter>
+#include <QPainterPath>
+#include <vector>
+
+namespace zelmor {
+
+QtStatusItem::QtStatusItem()
+    : listeners_(std::make_shared<std::map<std::uint64_t, std::function<void()>>>())
+{
+    connect(&tray_, &QSystemTrayIcon::activated, this, &QtStatusItem::activated);
+}
+
+QtStatusItem::~QtStatusItem()
+{
+    tray_.hide();
+}
+
+bool QtStatusItem::isAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+QImage QtStatusItem::renderIcon(const StatusItemIcon& icon, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Light text on a dark square reads on light and dark panels alike.
+    QPainterPath square;
+    square.addRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
+    painter.fillPath(square, QColor(28, 28, 30));
+    QFont font = painter.font();
+    font.setBold(true);
+    const int characters = std::max<int>(2, static_cast<int>(QString::fromStdString(icon.label).size()));
+    font.setPixelSize(std::max(6, static_cast<int>(size * (characters > 2 ? 0.42 : 0.5))));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString::fromStdString(icon.label));
+    if (icon.badge) {
+        const double dot = std::max(3.0, size * 0.28);
+        painter.setBrush(QColor(10, 132, 255));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(size - dot, 0, dot, dot));
+    }
+    return image;
+}
+
+void QtStatusItem::setIcon(const StatusItemIcon& icon)
+{
+    QIcon made;
+    for (int size : {16, 22, 24, 32, 48})
+        made.addPixmap(QPixmap::fromImage(renderIcon(icon, size)));
+    tray_.setIcon(made);
+}
+
+void QtStatusItem::setToolTip(const std::string& title, const std::string& text)
+{
+    // Hosts show the first line as the title.
+    tray_.setToolTip(QString::fromStdString(title) + QLatin1Char('\n') + QString::fromStdString(text));
+}
+
+void QtStatusItem::setVisible(bool visible)
+{
+    tray_.setVisible(visible);
+}
+
+std::optional<Rect> QtStatusItem::anchor() const
+{
+    // A StatusNotifierItem's activation reaches Qt without a geometry; XEmbed icons have one.
+    const QRect frame = tray_.geometry();
+    if (!frame.isEmpty())
+        return Rect{double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())};
+    return cursorAnchor_;
+}
+
+Subscription QtStatusItem::observeActivation(std::function<void()> activated)
+{
+    const auto id = nextListener_++;
+    listeners_->emplace(id, std::move(activated));
+    return Subscription([weak = std::weak_ptr(listeners_), id] {
+        if (auto listeners = weak.lock())
+            listeners->erase(id);
+    });
+}
+
+void QtStatusItem::activated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    const QPoint cursor = QCursor::pos();
+    cursorAnchor_ = Rect{double(cursor.x()), double(cursor.y()), 0, 0};
+    // A listener may unsubscribe while we call them.
+    std::vector<std::function<void()>> listeners;
+    for (const auto& [id, listener] : *listeners_)
+        listeners.push_back(listener);
+    for (const auto& listener : listeners)
+        listener();
+}
+
+}  // namespace zelmor

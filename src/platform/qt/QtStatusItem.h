@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/StatusItem.h"
+
+#include <QIcon>
+#include <QSystemTrayIcon>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace zelmor {
+
+// The tray item over QSystemTrayIcon: a StatusNotifierItem when a watcher is on the session bus,
+// else XEmbed. Most hosts show no text, so the icon carries the label. Main thread only; needs
+// a QApplication.
+class QtStatusItem final : public QObject, public StatusItem {
+public:
+    QtStatusItem();
+    ~QtStatusItem() override;
+
+    bool isAvailable() const override;
+    void setIcon(const StatusItemIcon& icon) override;
+    void setToolTip(const std::string& title, const std::string& text) override;
+    void setVisible(bool visible) override;
+    std::optional<Rect> anchor() const override;
+    [[nodiscard]] Subscription observeActivation(std::function<void()> activated) override;
+
+    // The icon's image at one size, as set on the tray.
+    static QImage renderIcon(const StatusItemIcon& icon, int size);
+
+private:
+    void activated(QSystemTrayIcon::ActivationReason reason);
+
+    QSystemTrayIcon tray_;
+    std::optional<Rect> cursorAnchor_;
+    // Shared with the subscriptions, which may outlive the item.
+    std::shared_ptr<std::map<std::uint64_t, std::function<void()>>> listeners_;
+    std::uint64_t nextListener_ = 0;
+};
+
+}  // namespace zelmor
