@@ -103,7 +103,7 @@ QRectF aspectFit(const QSizeF& size, const QRectF& frame)
 }  // namespace
 
 AccessoryCanvas::AccessoryCanvas(const QtTextMeasurer& measurer, Executor& executor, QWidget* parent)
-    : QWidget(parent), measurer_(measurer), animator_(executor, [this] { update(); })
+    : QWidget(parent), measurer_(measurer), animator_(executor, [this] { refresh(); })
 {
     spinnerTimer_.setInterval(80);
     connect(&spinnerTimer_, &QTimer::timeout, this, [this] {
@@ -115,6 +115,11 @@ AccessoryCanvas::AccessoryCanvas(const QtTextMeasurer& measurer, Executor& execu
 void AccessoryCanvas::setLayout(Layout layout)
 {
     layout_ = std::move(layout);
+    refresh();
+}
+
+void AccessoryCanvas::refresh()
+{
     relayout();
     update();
 }
@@ -157,7 +162,6 @@ const AccessoryDrawing& AccessoryCanvas::relayout()
 
 void AccessoryCanvas::paintEvent(QPaintEvent*)
 {
-    relayout();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -258,7 +262,7 @@ void AccessoryCanvas::mouseReleaseEvent(QMouseEvent* event)
 void AccessoryCanvas::animatePress(double target)
 {
     animator_.animate(pressProgress_, target, AccessoryPillButtonStyle::pressAnimation);
-    update();
+    refresh();
 }
 
 }  // namespace zelmor

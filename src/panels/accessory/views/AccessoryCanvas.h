@@ -17,8 +17,9 @@
 namespace zelmor {
 
 // Paints an accessory drawing and turns clicks on its controls into actions. The drawing comes
-// from a layout function, called again on every update() and with the pressed control's progress;
-// the widget keeps the drawing's size. A press outside every control moves the window.
+// from a layout function, called again by refresh() and at every frame of a press animation, with
+// the pressed control's progress; the widget keeps the drawing's size. A press outside every
+// control moves the window.
 class AccessoryCanvas : public QWidget {
 public:
     using Layout = std::function<AccessoryDrawing(const std::optional<AccessoryPress>& press)>;
@@ -32,8 +33,10 @@ public:
     void setOnLayout(std::function<void(const AccessoryDrawing&)> onLayout) { onLayout_ = std::move(onLayout); }
     void setImage(AccessoryImage::Source source, std::optional<QImage> image);
 
-    // Lays out again now (also done before every paint).
+    // Lays out again now, without painting.
     const AccessoryDrawing& relayout();
+    // Lays out again and paints: after the state the layout reads has changed.
+    void refresh();
     const AccessoryDrawing& drawing() const { return drawing_; }
 
 protected:

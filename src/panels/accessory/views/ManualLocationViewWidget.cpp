@@ -59,10 +59,8 @@ ManualLocationViewWidget::ManualLocationViewWidget(std::shared_ptr<ManualLocatio
     });
 
     const auto redraw = [this](const auto&) {
-        canvas_->relayout();
-        canvas_->update();
-        list_->relayout();
-        list_->update();
+        canvas_->refresh();
+        list_->refresh();
     };
     resultsObservation_ = view_->results.observe(redraw);
     searchingObservation_ = view_->isSearching.observe(redraw);
@@ -81,7 +79,7 @@ void ManualLocationViewWidget::place(const AccessoryDrawing& drawing)
     const QRect area = qRect(*drawing.scrollArea);
     if (scroll_->geometry() != area) {
         scroll_->setGeometry(area);
-        list_->relayout();
+        list_->refresh();
     }
     scroll_->show();
 }

@@ -20,7 +20,7 @@ PrayerAdjustmentsViewWidget::PrayerAdjustmentsViewWidget(PrayerAdjustmentsView v
 void PrayerAdjustmentsViewWidget::showEvent(QShowEvent* event)
 {
     view_.loadOffsets();
-    update();
+    refresh();
     AccessoryCanvas::showEvent(event);
 }
 
@@ -43,7 +43,7 @@ void PrayerAdjustmentsViewWidget::perform(const AccessoryAction& action)
     } else if (action.name == "done") {
         return view_.save();
     }
-    update();
+    refresh();
 }
 
 }  // namespace zelmor
