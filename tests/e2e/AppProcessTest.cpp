@@ -1,6 +1,11 @@
 // The application as a whole: the real binary on the test's X display (xvfb-run).
 #include "AppProcess.h"
 
+#include "platform/AutostartEntry.h"
+#include "platform/FileUserDefaults.h"
+#include "settings/SettingsStore.h"
+#include "support/CapturingLogSink.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -40,6 +45,33 @@ TEST(AppProcessTest, ASecondInstanceExits0AndTheFirstRunsOnUntilSigterm)
     ASSERT_TRUE(first.waitForExit());
     EXPECT_TRUE(first.exitedNormally());
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// A user who finished onboarding and chose a city.
+void storeReturningUser(const AppHome& home)
+{
+    CapturingLogSink log;
+    FileUserDefaults defaults(home.configFolder().toStdString(), log);
+    SettingsStore settings(defaults);
+    settings.markOnboardingComplete();
+    settings.setManualLocation(51.5074, -0.1278, "London");
+}
+
+TEST(AppProcessTest, AReturningUserGetsALoginItemNamingTheProgram)
+{
+    AppHome home;
+    storeReturningUser(home);
+    AppProcess app(home.environment());
+    const QString entryPath = home.path("config/autostart/com.zelmor.prayer.desktop");
+    ASSERT_TRUE(pollUntil([&] { return QFile::exists(entryPath); }));
+    QFile entryFile(entryPath);
+    ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly));
+    auto entry = decodeAutostartEntry(entryFile.readAll().toStdString());
+    EXPECT_EQ(entry.program, ZELMOR_APP_BINARY);
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 }  // namespace
