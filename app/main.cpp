@@ -2,7 +2,9 @@
 // runs the event loop.
 #include "AppDelegate.h"
 #include "QtPresentationFactory.h"
+#include "core/Analytics.h"
 #include "core/AppLog.h"
+#include "link/DesktopDeviceNames.h"
 #include "platform/AutostartLoginItemService.h"
 #include "platform/CountryZoneTable.h"
 #include "platform/FallbackPasswordStore.h"
@@ -13,6 +15,7 @@
 #include "platform/LogSink.h"
 #include "platform/NominatimReverseGeocoder.h"
 #include "platform/PlaceTimeZones.h"
+#include "platform/PostHogAnalyticsClient.h"
 #include "platform/TimeZoneBoundaries.h"
 #include "platform/URLText.h"
 #include "platform/XdgFolders.h"
@@ -49,12 +52,6 @@ namespace zelmor {
 namespace {
 
 constexpr const char* desktopId = "com.zelmor.prayer";
-
-// Analytics go nowhere until a collection client is configured into the build.
-class DroppedAnalytics final : public AnalyticsCapturing {
-public:
-    void captureAnalytics(const AnalyticsEvent&) override {}
-};
 
 std::string environmentText(const char* name)
 {
@@ -149,7 +146,9 @@ int run(int argc, char** argv)
         std::fputs("zelmor-prayer: the display offers no XInput 2.2 pointer events.\n", stderr);
         return 2;
     }
-    DroppedAnalytics analytics;
+    PostHogAnalyticsClient analyticsClient(executor, wallClock, http, defaults);
+    Analytics analytics(analyticsClient, defaults, identity, [] { return desktopDeviceName(); },
+                        [] { return desktopUserName(); });
     NoopHaptics haptics;
     FontRegistry fonts(*log);
     QtTextMeasurer measurer(fonts);
@@ -196,7 +195,7 @@ int run(int argc, char** argv)
             .http = http,
             .analytics = analytics,
             .haptics = haptics,
-            .configureAnalytics = nullptr,
+            .configureAnalytics = [&] { analytics.configureAnalytics(); },
             .startCrashReporting =
                 [&] {
                     try {
