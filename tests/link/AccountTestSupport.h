@@ -196,7 +196,8 @@ inline std::exception_ptr inClientError(std::exception_ptr underlying)
 
 inline std::exception_ptr transportFailure()
 {
-    return inClientError(std::make_exception_ptr(HttpTransportError(HttpTransportError::Kind::cannotConnect, "refused")));
+    const HttpTransportError refused(HttpTransportError::Kind::cannotConnect, "refused");
+    return inClientError(std::make_exception_ptr(refused));
 }
 
 inline std::exception_ptr httpStatus(int code)
