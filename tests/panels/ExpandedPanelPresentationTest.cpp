@@ -1,3 +1,4 @@
+#include "panels/EllipsisMenuButtonStyle.h"
 #include "panels/ExpandedPanelPresentation.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,17 @@ TEST(ExpandedPanelPresentation, DatesFollowTheMachinesZoneNotTheLocations)
     EXPECT_EQ(ExpandedPanelPresentation::make(inBerlin).gregorianDate, DateFormatter("MMM d, yyyy", berlin).string(lateEvening));
     EXPECT_NE(ExpandedPanelPresentation::make(inBerlin).gregorianDate, ExpandedPanelPresentation::make(inTokyo).gregorianDate);
     EXPECT_EQ(ExpandedPanelPresentation::make(inTokyo).hijriDate, hijriDateText(lateEvening, tokyo));
+}
+
+TEST(EllipsisMenuButtonStyle, CircleOnlyWhileHoveredOrPressedOverAWholeSquareHitArea)
+{
+    EllipsisMenuButtonStyle style;
+    EXPECT_FALSE(style.showsCircle(false));
+    EXPECT_TRUE(style.showsCircle(true));
+    style.isHovered = true;
+    EXPECT_TRUE(style.showsCircle(false));
+    EXPECT_EQ(style.hitArea(), (Rect{0, 0, 40, 40}));
+    EXPECT_EQ(style.circle(), (Rect{6, 6, 28, 28}));
 }
 
 }  // namespace
