@@ -1,10 +1,12 @@
 // Zelmor Prayer: builds the Qt and Linux backends, hands them to the application delegate, and
 // runs the event loop.
 #include "AppDelegate.h"
+#include "AppDesktopAccount.h"
 #include "QtPresentationFactory.h"
 #include "core/Analytics.h"
 #include "core/AppLog.h"
 #include "link/DesktopDeviceNames.h"
+#include "link/DesktopRealtime.h"
 #include "platform/AutostartLoginItemService.h"
 #include "platform/CountryZoneTable.h"
 #include "platform/FallbackPasswordStore.h"
@@ -14,6 +16,7 @@
 #include "platform/InProcessNotificationCenter.h"
 #include "platform/LogSink.h"
 #include "platform/NominatimReverseGeocoder.h"
+#include "platform/PhoenixRealtimeClient.h"
 #include "platform/PlaceTimeZones.h"
 #include "platform/PostHogAnalyticsClient.h"
 #include "platform/TimeZoneBoundaries.h"
@@ -33,6 +36,7 @@
 #include "platform/qt/QtScreenSource.h"
 #include "platform/qt/QtSystemEvents.h"
 #include "platform/qt/QtUpdateWindow.h"
+#include "platform/qt/QtWebSocketConnection.h"
 #include "platform/qt/SecretServicePasswordStore.h"
 #include "platform/qt/X11PointerMonitor.h"
 #include "panels/accessory/views/ArtworkImage.h"
@@ -166,7 +170,28 @@ int run(int argc, char** argv)
         .makeNotchContent = [](NotchViewModel&, const NotchGeometry&) { return std::make_unique<QWidget>(); },
     });
     AppComponents components{
-        .makeAccountModel = nullptr,
+        .makeAccountModel =
+            [&](std::shared_ptr<DesktopLinkClientProviding> client, SettingsStore& settings) {
+                auto session = DesktopRealtime::defaultSession(executor, [&](std::string url, RealtimeClientOptions options) {
+                    return std::make_shared<PhoenixRealtimeClient>(
+                        executor, [] { return std::make_unique<QtWebSocketConnection>(); }, std::move(url),
+                        std::move(options));
+                });
+                auto realtime = std::make_shared<DesktopRealtime>(client, std::move(session),
+                                                                  DesktopRealtime::defaultSleep(),
+                                                                  [&wallClock] { return wallClock.now(); });
+                return std::make_shared<AppDesktopAccount>(DesktopAccountViewModel::create({
+                    .client = std::move(client),
+                    .settings = settings,
+                    .realtime = std::move(realtime),
+                    .currentAnalyticsId = [&analytics] { return analytics.currentAnonymousAnalyticsId(); },
+                    .identifyEmail = [&analytics](std::string email) { return analytics.identifyAnalyticsEmail(email); },
+                    .executor = executor,
+                    .wallClock = wallClock,
+                    .defaults = defaults,
+                    .analytics = analytics,
+                }));
+            },
         .makeUpdater =
             [&](UpdaterDelegate& delegate) -> std::shared_ptr<Updater> {
             return std::make_shared<FeedUpdater>(http, executor, FeedUpdater::feedUrlFromEnvironment(),

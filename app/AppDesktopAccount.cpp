@@ -1,0 +1,24 @@
+#include "AppDesktopAccount.h"
+
+namespace zelmor {
+
+AppDesktopAccount::AppDesktopAccount(std::shared_ptr<DesktopAccountViewModel> model) : model_(std::move(model))
+{
+    // The delegate sets its callbacks on this object; the model reaches them through it.
+    model_->onStatusChanged = [this] {
+        if (onStatusChanged)
+            onStatusChanged();
+    };
+    model_->onRemotePreferencesApplied = [this] {
+        if (onRemotePreferencesApplied)
+            onRemotePreferencesApplied();
+    };
+}
+
+bool AppDesktopAccount::canUseDebugTools() const
+{
+    const auto* account = model_->status->linkedAccount();
+    return account && account->isAdmin;
+}
+
+}  // namespace zelmor
