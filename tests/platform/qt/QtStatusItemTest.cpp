@@ -1,0 +1,55 @@
+#include "platform/qt/QtStatusItem.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zelmor {
+namespace {
+
+// Widgets need one QApplication for the whole program.
+class WidgetsEnvironment final : public testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, nullptr); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 0;
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] const auto* const environment = testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+
+TEST(QtStatusItem, IconIsADarkSquareWithTheBlueDotOnlyWithTheBadge)
+{
+    for (int size : {16, 22, 24, 32, 48}) {
+        const QImage plain = QtStatusItem::renderIcon({"25m", false}, size);
+        const QImage badged = QtStatusItem::renderIcon({"25m", true}, size);
+        ASSERT_EQ(plain.size(), QSize(size, size));
+        // The middle of the top edge is the dark square, on light and dark panels alike.
+        EXPECT_LT(plain.pixelColor(size / 2, 1).lightness(), 60) << size;
+        // The top right corner holds the dot only with the badge.
+        const QPoint dot(size - 2, 2);
+        EXPECT_GT(badged.pixelColor(dot).blue(), 200) << size;
+        EXPECT_NE(plain.pixelColor(dot), badged.pixelColor(dot)) << size;
+    }
+}
+
+TEST(QtStatusItem, WithoutATrayHostItIsUnavailableAndHasNoPlace)
+{
+    QtStatusItem item;
+    EXPECT_FALSE(item.isAvailable());  // offscreen: no tray host
+    EXPECT_EQ(item.anchor(), std::nullopt);
+    int activations = 0;
+    auto subscription = item.observeActivation([&] { ++activations; });
+    item.setIcon({"--", false});
+    item.setToolTip("Zelmor Prayer", "--:--");
+    item.setVisible(true);
+    item.setVisible(false);
+    EXPECT_EQ(activations, 0);
+}
+
+}  // namespace
+}  // namespace zelmor
