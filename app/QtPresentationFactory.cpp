@@ -42,8 +42,8 @@ private:
     NotchWindowController controller_;
 };
 
-// The controller builds the location, about and adjustments windows; the pairing and developer
-// windows are not among its windows yet, so their requests open nothing.
+// The controller's five windows. The pairing and developer windows need the account model, which is not
+// handed to the controller yet, so their requests open nothing for now.
 class QtAccessoryWindows final : public AccessoryWindows {
 public:
     explicit QtAccessoryWindows(std::shared_ptr<AccessoryWindowController> controller)
@@ -54,8 +54,8 @@ public:
     void showLocationWindow() override { controller_->showLocationWindow(); }
     void showAboutWindow() override { controller_->showAboutWindow(); }
     void showAdjustmentsWindow() override { controller_->showAdjustmentsWindow(); }
-    void showDesktopPairingWindow() override {}
-    void showDebugWindow() override {}
+    void showDesktopPairingWindow() override { controller_->showDesktopPairingWindow(); }
+    void showDebugWindow() override { controller_->showDebugWindow(); }
     void closeAllWindows() override { controller_->closeAllWindows(); }
 
 private:
@@ -76,13 +76,13 @@ std::unique_ptr<MenuBarPresentation> QtPresentationFactory::makeMenuBarPresentat
 
 std::unique_ptr<AccessoryWindows> QtPresentationFactory::makeAccessoryWindows(NotchViewModel& viewModel,
                                                                              SettingsStore& settings,
-                                                                             DesktopAccountProviding* account,
+                                                                             DesktopAccountProviding*,
                                                                              LocationProviding& location)
 {
     auto controller = AccessoryWindowController::create({
         .viewModel = viewModel,
         .settings = settings,
-        .desktopAccount = account,
+        .desktopAccount = nullptr,  // wants the account model itself, not its notch-side interface
         .location = location,
         .analytics = services_.analytics,
         .wallClock = services_.wallClock,

@@ -1,9 +1,11 @@
 #include "panels/accessory/views/AccessoryWindowController.h"
+#include "panels/accessory/views/DesktopPairingQRCodeViewWidget.h"
 #include "panels/accessory/views/ManualLocationViewWidget.h"
 
 #include "AccessoryTestSupport.h"
 #include "PendingCitySearch.h"
 
+#include "link/AccountTestSupport.h"
 #include "notch/NotchModelFixture.h"
 
 #include <QCoreApplication>
@@ -68,9 +70,27 @@ protected:
     AccessoryWindowControllerTest()
     {
         makeRefreshedModel();
-        controller = AccessoryWindowController::create({*model, settings, &account, search, analytics, executor,
-                                                        executor, measurer, [](const std::string&) {}, QImage(),
-                                                        [this] { return pointer; }});
+        desktopAccount = DesktopAccountViewModel::create({linkClient, settings, nullptr, [] { return std::nullopt; },
+                                                          [](std::string) { return false; }, executor, executor,
+                                                          defaults, accountAnalytics});
+        controller = makeController(desktopAccount.get());
+    }
+
+    std::shared_ptr<AccessoryWindowController> makeController(DesktopAccountViewModel* account)
+    {
+        return AccessoryWindowController::create({*model, settings, account, search, analytics, executor, executor,
+                                                  measurer, [](const std::string&) {}, QImage(),
+                                                  [this] { return pointer; }});
+    }
+
+    // The account model linked to `linked` by a status refresh.
+    void linkAccount(const DesktopLinkedAccount& linked)
+    {
+        spawn(executor, desktopAccount->refreshStatus(false, false));
+        executor.runUntilIdle();
+        linkClient->statuses.answerLast(test::linkedAnswer(linked));
+        executor.runUntilIdle();
+        ASSERT_TRUE(desktopAccount->isLinked());
     }
     ~AccessoryWindowControllerTest() override { controller.reset(); }
 
@@ -95,6 +115,11 @@ protected:
     FontRegistry fonts{fontLog};
     QtTextMeasurer measurer{fonts};
     ScreenPoint pointer{100, 100};
+    std::shared_ptr<test::ScriptedLinkClient> linkClient = std::make_shared<test::ScriptedLinkClient>();
+    test::RecordingAnalyticsClient analyticsClient;
+    Analytics accountAnalytics{analyticsClient, defaults, AppBuildIdentity{}, [] { return std::string("Desk"); },
+                               [] { return std::string("Amina"); }};
+    std::shared_ptr<DesktopAccountViewModel> desktopAccount;
     std::shared_ptr<AccessoryWindowController> controller;
 };
 
@@ -168,14 +193,72 @@ TEST_F(AccessoryWindowControllerTest, CloseAllWindowsInOrder)
 
 TEST_F(AccessoryWindowControllerTest, AdjustmentsDoneClosesSyncsAndRefreshes)
 {
+    linkAccount(test::amina);
     controller->showAdjustmentsWindow();
     const std::size_t requestsBefore = prayers.requests.size();
     auto& content = controller->window(Kind::adjustments)->content();
     click(content, control(static_cast<AccessoryCanvas&>(content).drawing(), {"done"})->frame);
     EXPECT_FALSE(controller->window(Kind::adjustments)->isVisible());
-    EXPECT_THAT(account.calls, ElementsAre("queuePreferenceSync"));
     executor.runUntilIdle();
+    EXPECT_EQ(linkClient->uploads.size(), 1u);  // the linked account is sent the new offsets
     EXPECT_GT(prayers.requests.size(), requestsBefore);
+}
+
+TEST_F(AccessoryWindowControllerTest, AdjustmentsDoneWithoutALinkStillRefreshes)
+{
+    controller = makeController(nullptr);
+    controller->showAdjustmentsWindow();
+    const std::size_t requestsBefore = prayers.requests.size();
+    auto& content = controller->window(Kind::adjustments)->content();
+    click(content, control(static_cast<AccessoryCanvas&>(content).drawing(), {"done"})->frame);
+    executor.runUntilIdle();
+    EXPECT_TRUE(linkClient->uploads.empty());
+    EXPECT_GT(prayers.requests.size(), requestsBefore);
+}
+
+TEST_F(AccessoryWindowControllerTest, AFailedPreconditionOpensNothingAndRecordsNoPointer)
+{
+    controller = makeController(nullptr);
+    controller->showDesktopPairingWindow();
+    controller->showDebugWindow();
+    EXPECT_EQ(controller->window(Kind::desktopPairing), nullptr);
+    EXPECT_EQ(controller->window(Kind::debug), nullptr);
+    EXPECT_EQ(controller->lastMenuLocation(), std::nullopt);
+
+    controller = makeController(desktopAccount.get());
+    linkAccount(test::amina);  // linked, but neither an administrator nor at the staff domain
+    controller->showDebugWindow();
+    EXPECT_EQ(controller->window(Kind::debug), nullptr);
+    EXPECT_EQ(controller->lastMenuLocation(), std::nullopt);
+}
+
+TEST_F(AccessoryWindowControllerTest, TheDeveloperWindowOpensForAnAdministrator)
+{
+    linkAccount(test::bilal);
+    controller->showDebugWindow();
+    AccessoryWindow* window = controller->window(Kind::debug);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), "Debug");
+    EXPECT_EQ(window->width(), 460);
+}
+
+TEST_F(AccessoryWindowControllerTest, ThePairingWindowStartsAPairingAndItsCloseCancelsIt)
+{
+    controller->showDesktopPairingWindow();
+    AccessoryWindow* window = controller->window(Kind::desktopPairing);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), "Link Zelmor App");
+    EXPECT_EQ(window->width(), 360);
+    executor.runUntilIdle();
+    ASSERT_EQ(linkClient->pairings.size(), 1u);
+    linkClient->pairings.answerLast({"pairing-1", "https://zelmor.invalid/pair/1", executor.now() + 300});
+    executor.runUntilIdle();
+    EXPECT_TRUE(desktopAccount->status->isPairing());
+
+    auto& content = static_cast<DesktopPairingQRCodeViewWidget&>(window->content());
+    click(content, control(content.drawing(), {"done"})->frame);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(desktopAccount->status.get(), DesktopAccountStatus::signedOut());
 }
 
 TEST_F(AccessoryWindowControllerTest, AChosenPlaceClosesTheCitySearch)

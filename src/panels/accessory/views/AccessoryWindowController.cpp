@@ -2,8 +2,10 @@
 
 #include "AboutViewWidget.h"
 #include "DebugViewWidget.h"
+#include "DesktopPairingQRCodeViewWidget.h"
 #include "ManualLocationViewWidget.h"
 #include "PrayerAdjustmentsViewWidget.h"
+#include "panels/accessory/DebugToolsGate.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -36,23 +38,24 @@ std::shared_ptr<AccessoryWindowController> AccessoryWindowController::create(Ser
 
 AccessoryWindowController::AccessoryWindowController(Services services) : services_(std::move(services)) {}
 
-std::function<void()> AccessoryWindowController::weakly(void (AccessoryWindowController::*action)())
+std::function<void()> AccessoryWindowController::weakly(std::function<void(AccessoryWindowController&)> action)
 {
-    return [weakSelf = weak_from_this(), action] {
+    return [weakSelf = weak_from_this(), action = std::move(action)] {
         if (const auto self = weakSelf.lock())
-            ((*self).*action)();
+            action(*self);
     };
+}
+
+std::function<void()> AccessoryWindowController::closer(Kind kind)
+{
+    return weakly([kind](AccessoryWindowController& self) { self.closeWindow(kind); });
 }
 
 void AccessoryWindowController::showLocationWindow()
 {
     show(Kind::location, QStringLiteral("Set Location"), [this] {
-        const auto weakSelf = weak_from_this();
         auto view = ManualLocationView::create(services_.viewModel, services_.location, services_.analytics,
-                                               services_.executor, [weakSelf] {
-                                                   if (const auto self = weakSelf.lock())
-                                                       self->closeWindow(Kind::location);
-                                               });
+                                               services_.executor, closer(Kind::location));
         return new ManualLocationViewWidget(std::move(view), services_.measurer, services_.executor);
     });
 }
@@ -70,8 +73,29 @@ void AccessoryWindowController::showAdjustmentsWindow()
     show(Kind::adjustments, QStringLiteral("Time Adjustments"), [this] {
         return new PrayerAdjustmentsViewWidget(
             PrayerAdjustmentsView(services_.settings, services_.analytics,
-                                  weakly(&AccessoryWindowController::adjustmentsDidFinish)),
+                                  weakly([](AccessoryWindowController& self) { self.adjustmentsDidFinish(); })),
             services_.measurer, services_.executor);
+    });
+}
+
+void AccessoryWindowController::showDesktopPairingWindow()
+{
+    DesktopAccountViewModel* account = services_.desktopAccount;
+    if (!account)
+        return;
+    show(Kind::desktopPairing, QStringLiteral("Link Zelmor App"), [this, account] {
+        return new DesktopPairingQRCodeViewWidget(*account, closer(Kind::desktopPairing), services_.measurer,
+                                                  services_.executor);
+    });
+}
+
+void AccessoryWindowController::showDebugWindow()
+{
+    if (!services_.desktopAccount || !canUseDebugTools(services_.desktopAccount->status.get()))
+        return;
+    show(Kind::debug, QStringLiteral("Debug"), [this] {
+        return new DebugViewWidget(services_.viewModel, services_.viewModel.clock(), services_.wallClock,
+                                   services_.executor);
     });
 }
 

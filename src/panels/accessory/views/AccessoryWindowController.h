@@ -5,7 +5,7 @@
 #include "async/Executor.h"
 #include "core/AnalyticsCapturing.h"
 #include "core/LocationProviding.h"
-#include "link/DesktopAccountProviding.h"
+#include "link/DesktopAccountViewModel.h"
 #include "notch/NotchViewModel.h"
 #include "notch/views/QtTextMeasurer.h"
 #include "panels/accessory/AboutView.h"
@@ -32,7 +32,7 @@ public:
     struct Services {
         NotchViewModel& viewModel;
         SettingsStore& settings;
-        DesktopAccountProviding* desktopAccount;  // none: nothing is synchronised
+        DesktopAccountViewModel* desktopAccount;  // none: no pairing, no developer tools, no sync
         LocationProviding& location;  // the city search
         AnalyticsCapturing& analytics;
         const WallClock& wallClock;  // real time, for the developer window
@@ -51,6 +51,10 @@ public:
     void showLocationWindow();
     void showAboutWindow();
     void showAdjustmentsWindow();
+    // Only with an account model.
+    void showDesktopPairingWindow();
+    // Only while the developer-tools gate holds for the account's status.
+    void showDebugWindow();
 
     // Closes the about, adjustments, location, pairing and developer windows, in that order.
     void closeAllWindows();
@@ -61,7 +65,7 @@ public:
 
     // The window of a kind, open or closed; null before its first request.
     AccessoryWindow* window(Kind kind) const { return windows_[index(kind)].get(); }
-    // Where the pointer was at the last request that passed its precondition.
+    // Where the pointer was at the last request that passed its precondition; none before.
     std::optional<ScreenPoint> lastMenuLocation() const { return lastMenuLocation_; }
 
 private:
@@ -72,7 +76,9 @@ private:
     void show(Kind kind, const QString& title, const std::function<QWidget*()>& content);
     void position(AccessoryWindow& window) const;
     // A callback that runs `action` on the controller while it exists.
-    std::function<void()> weakly(void (AccessoryWindowController::*action)());
+    std::function<void()> weakly(std::function<void(AccessoryWindowController&)> action);
+    // A callback that closes the window of `kind` while the controller exists.
+    std::function<void()> closer(Kind kind);
 
     Services services_;
     std::array<std::unique_ptr<AccessoryWindow>, 5> windows_;
