@@ -2,8 +2,7 @@
 
 #include "PanelAccountModel.h"
 #include "link/DesktopAccountViewModel.h"
-
-#include <functional>
+#include "panels/accessory/DebugToolsGate.h"
 
 namespace zelmor {
 
@@ -14,16 +13,12 @@ PanelAccountStatus panelAccountStatus(const DesktopAccountStatus& status);
 // account outlives it.
 class DesktopAccountPanel final : public PanelAccountModel {
 public:
-    // The developer gate, applied to the account's current status.
-    using DebugToolsGate = std::function<bool(const DesktopAccountStatus&)>;
-
-    DesktopAccountPanel(DesktopAccountViewModel& account, DebugToolsGate canUseDebugTools)
-        : account_(account), canUseDebugTools_(std::move(canUseDebugTools)) {}
+    explicit DesktopAccountPanel(DesktopAccountViewModel& account) : account_(account) {}
 
     PanelAccountStatus status() const override { return panelAccountStatus(account_.status.get()); }
     bool isBusy() const override { return account_.isBusy.get(); }
     std::optional<std::string> errorMessage() const override { return account_.errorMessage.get(); }
-    bool canUseDebugTools() const override { return canUseDebugTools_ && canUseDebugTools_(account_.status.get()); }
+    bool canUseDebugTools() const override { return zelmor::canUseDebugTools(account_.status.get()); }
     Subscription observeStatus(std::function<void()> changed) override
     {
         return account_.status.observe([changed = std::move(changed)](const DesktopAccountStatus&) { changed(); });
@@ -37,7 +32,6 @@ public:
 
 private:
     DesktopAccountViewModel& account_;
-    DebugToolsGate canUseDebugTools_;
 };
 
 }  // namespace zelmor
