@@ -95,5 +95,19 @@ TEST_F(AccessoryCanvasTest, ReleasingOutsideClicksNothing)
     EXPECT_NEAR(grayAt(fillSpot(1)), 35, 2);
 }
 
+TEST_F(AccessoryCanvasTest, ABackgroundPressIsLeftToTheWindow)
+{
+    const QPointF background(150, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, background, canvas.mapToGlobal(background), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &press);
+    EXPECT_FALSE(press.isAccepted());  // it goes on to the window, which moves
+
+    QMouseEvent onPill(QEvent::MouseButtonPress, QPointF(fillSpot(0)), canvas.mapToGlobal(QPointF(fillSpot(0))),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &onPill);
+    EXPECT_TRUE(onPill.isAccepted());
+}
+
 }  // namespace
 }  // namespace zelmor

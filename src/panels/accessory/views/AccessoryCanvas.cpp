@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QWindow>
 
 #include <cmath>
 
@@ -242,8 +241,8 @@ void AccessoryCanvas::mousePressEvent(QMouseEvent* event)
         animatePress(1);
         return;
     }
-    if (QWindow* window = this->window()->windowHandle())
-        window->startSystemMove();
+    // Not ours: the press goes on to the window, which moves.
+    event->ignore();
 }
 
 void AccessoryCanvas::mouseReleaseEvent(QMouseEvent* event)

@@ -19,7 +19,7 @@ namespace zelmor {
 // Paints an accessory drawing and turns clicks on its controls into actions. The drawing comes
 // from a layout function, called again by refresh() and at every frame of a press animation, with
 // the pressed control's progress; the widget keeps the drawing's size. A press outside every
-// control moves the window.
+// control is left to the parent widgets.
 class AccessoryCanvas : public QWidget {
 public:
     using Layout = std::function<AccessoryDrawing(const std::optional<AccessoryPress>& press)>;

@@ -3,9 +3,11 @@
 #include "AccessoryPanelStyle.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace zelmor {
 
@@ -46,6 +48,13 @@ bool AccessoryWindow::event(QEvent* event)
         });
     }
     return QWidget::event(event);
+}
+
+void AccessoryWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    QWidget::mousePressEvent(event);
 }
 
 }  // namespace zelmor

@@ -9,7 +9,8 @@ namespace zelmor {
 // A top-level window around one accessory view: a close button only (where the window manager
 // honours the hints), above other windows, on the look's near-black, fixed to its content's size.
 // It closes once the application has lost the keyboard focus: focus moving to another of our
-// windows keeps it open. Closing hides it; its owner decides when to delete it.
+// windows keeps it open. A press on its background (one no control takes) moves it. Closing hides
+// it; its owner decides when to delete it.
 class AccessoryWindow final : public QWidget {
 public:
     // `title` is the window's title and accessible name: a Linux title bar cannot be hidden, and
@@ -23,6 +24,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QWidget* content_;
