@@ -28,9 +28,11 @@ double mix(double idle, double hoverValue, double hover)
 
 }  // namespace
 
+// Measured with the font's own digits, as the design measures it, though the countdown is set
+// with equal-width digits.
 double NotchPillMeasures::countdownTemplateWidth(const TextMeasurer& measurer)
 {
-    return layoutLine(measurer, "12h 59m", countdownStyle).width;
+    return measurer.width("12h 59m", countdownStyle);
 }
 
 double NotchPillMeasures::pillWidth(double notchWidth, double hover, const TextMeasurer& measurer)

@@ -27,7 +27,8 @@ inline constexpr TextStyle countdownStyle{FontName::favoritBook, countdownFontSi
 inline constexpr TextStyle hoverTextStyle{FontName::favoritBook, countdownFontSize, 0, false};
 inline constexpr double minimumScale = 0.7;
 
-// The width of "12h 59m" as the countdown is set: the pill is this wide whatever it counts.
+// The width of "12h 59m" in the countdown's font (its own, unequal digits): the pill is this wide
+// whatever it counts.
 double countdownTemplateWidth(const TextMeasurer& measurer);
 // The pill's width at hover progress `hover` (0 idle, 1 hover): notch width + 19 (30 in hover)
 // + 8 + 6 + the template width + 37.

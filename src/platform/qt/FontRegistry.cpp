@@ -34,6 +34,15 @@ const Substitute* substituteFor(std::string_view name)
 
 QFont FontRegistry::font(std::string_view name, int pixelSize, double kerning) const
 {
+    auto key = std::make_tuple(std::string(name), pixelSize, kerning);
+    auto found = fonts_.find(key);
+    if (found == fonts_.end())
+        found = fonts_.emplace(std::move(key), resolve(name, pixelSize, kerning)).first;
+    return found->second;
+}
+
+QFont FontRegistry::resolve(std::string_view name, int pixelSize, double kerning) const
+{
     QFont font;
     font.setStyleHint(QFont::SansSerif);
     const Substitute* substitute = substituteFor(name);
@@ -46,6 +55,8 @@ QFont FontRegistry::font(std::string_view name, int pixelSize, double kerning) c
     }
     font.setPixelSize(pixelSize);
     font.setLetterSpacing(QFont::AbsoluteSpacing, kerning);
+    // Unhinted, so advances keep their fractions and widths match the design's measures.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 

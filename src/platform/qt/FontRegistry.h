@@ -4,9 +4,11 @@
 
 #include <QFont>
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace zelmor {
 
@@ -23,9 +25,12 @@ public:
     QFont font(std::string_view name, int pixelSize, double kerning = 0) const;
 
 private:
+    QFont resolve(std::string_view name, int pixelSize, double kerning) const;
     void reportMissing(std::string_view name) const;
 
     LogSink& log_;
+    // Resolving a face asks the system's font configuration, far too slow for every frame.
+    mutable std::map<std::tuple<std::string, int, double>, QFont, std::less<>> fonts_;
     mutable std::set<std::string, std::less<>> reported_;
 };
 

@@ -45,8 +45,8 @@ public:
         QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &player_, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::LoadedMedia)
                 applyPendingSeek();
-            else if (status == QMediaPlayer::EndOfMedia)
-                notify(VideoPlayerEvent::ended);
+            else if (status == QMediaPlayer::EndOfMedia)  // told on a later turn: a seek inside this signal is lost
+                QMetaObject::invokeMethod(&player_, [this] { notify(VideoPlayerEvent::ended); }, Qt::QueuedConnection);
             else if (status == QMediaPlayer::InvalidMedia)
                 notify(VideoPlayerEvent::failed);
         });
@@ -102,6 +102,9 @@ private:
         loaded_ = true;
         if (!pendingSeek_)
             return;
+        // A player stopped at the end of its item ignores a new position until it is paused.
+        if (player_.playbackState() == QMediaPlayer::StoppedState)
+            player_.pause();
         player_.setPosition(static_cast<qint64>(pendingSeek_->seconds * 1000));
         finishPendingSeek();
     }

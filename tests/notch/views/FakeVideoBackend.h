@@ -30,7 +30,7 @@ public:
         return Subscription([this, id] { observers_.erase(id); });
     }
 
-    void emit(VideoPlayerEvent event)
+    void report(VideoPlayerEvent event)
     {
         auto copy = observers_;
         for (auto& [id, observer] : copy)

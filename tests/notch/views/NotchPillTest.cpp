@@ -11,8 +11,8 @@ using viewtest::FakeTextMeasurer;
 namespace {
 
 const Size virtualNotch{200, 32};
-// "12h 59m" with the fake's advances: four digit cells of 7.8, "h" and "m" 6.5, a space 3.9.
-constexpr double templateWidth = 48.1;
+// "12h 59m" with the fake's advances: "1" 5.2, the other digits 7.8, "h" and "m" 6.5, a space 3.9.
+constexpr double templateWidth = 45.5;
 
 struct PresentationHarness {
     ManualExecutor executor;

@@ -45,7 +45,7 @@ TEST(PrayerVideoController, FirstLoadMakesAPlayerAndPlaysTheSecondHalf)
     EXPECT_EQ(h.controller->loadedURL(), dhuhr);
     EXPECT_EQ(h.controller->loadedDuration(), 3.0);
     EXPECT_TRUE(h.controller->busy) << "until the item ends";
-    h.backend.players[0]->emit(VideoPlayerEvent::ended);
+    h.backend.players[0]->report(VideoPlayerEvent::ended);
     EXPECT_FALSE(h.controller->busy);
     EXPECT_EQ(h.calls().back(), "pause");
 }
@@ -165,7 +165,7 @@ TEST(PrayerVideoController, APlaybackErrorEndsBusy)
     h.backend.answer(0, 3.0);
     h.executor.runUntilIdle();
     ASSERT_TRUE(h.controller->busy);
-    h.backend.players[0]->emit(VideoPlayerEvent::failed);
+    h.backend.players[0]->report(VideoPlayerEvent::failed);
     EXPECT_FALSE(h.controller->busy);
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "NotchPillLayout.h"
+#include "PrayerArtwork.h"
+#include "PrayerImage.h"
+#include "QtTextMeasurer.h"
+
+class QPainter;
+
+namespace zelmor {
+
+// The collapsed face of the notch: the artwork left of the notch, the countdown right of it,
+// the second line under it in the hover form, the update dot. It draws no background: the
+// black shape is the root view's.
+struct NotchPillView {
+    NotchPillConfiguration configuration;
+    PrayerImageConfiguration leadingContent;  // size and radius come from the layout
+    // The second line's text before its last change, fading out while the new one fades in.
+    std::string previousHoverText;
+    double hoverTextProgress = 1;
+
+    // Paints the pill with its top-left corner at `origin`, at the animations' `progress`.
+    void paint(QPainter& painter, QPointF origin, const NotchPillProgress& progress, const QtTextMeasurer& measurer,
+               const PrayerArtwork& artwork) const;
+};
+
+}  // namespace zelmor

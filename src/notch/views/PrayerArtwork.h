@@ -1,0 +1,41 @@
+#pragma once
+
+#include "async/Executor.h"
+#include "core/PrayerInfo.h"
+#include "platform/VideoBackend.h"
+
+#include <QImage>
+
+#include <array>
+#include <map>
+#include <utility>
+#include <filesystem>
+#include <optional>
+
+namespace zelmor {
+
+// The prayer artwork in the resources folder: the stills ("prayer-<kind>.png") and the
+// transition videos, and what plays the videos. Main thread only; everything outlives it.
+class PrayerArtwork {
+public:
+    PrayerArtwork(std::filesystem::path folder, VideoBackend& videos, Executor& executor);
+
+    // The kind's still, read once; a null image when the file is missing (nothing is drawn).
+    const QImage& still(PrayerInfo::Kind kind) const;
+    // The still cropped to `size`'s aspect ratio and scaled smoothly to it, kept for the next
+    // frame of the same size (scaling the full still on every frame costs far more than drawing).
+    const QImage& scaledStill(PrayerInfo::Kind kind, QSize size) const;
+    std::optional<std::filesystem::path> transitionVideoURL(PrayerInfo::Kind kind) const;
+
+    VideoBackend& videos() const { return videos_; }
+    Executor& executor() const { return executor_; }
+
+private:
+    std::filesystem::path folder_;
+    VideoBackend& videos_;
+    Executor& executor_;
+    mutable std::array<std::optional<QImage>, allPrayerKinds.size()> stills_;
+    mutable std::map<std::pair<int, std::pair<int, int>>, QImage> scaled_;
+};
+
+}  // namespace zelmor

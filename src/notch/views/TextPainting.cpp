@@ -1,0 +1,34 @@
+#include "TextPainting.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace zelmor {
+
+void paintText(QPainter& painter, const PlacedText& text, const QtTextMeasurer& measurer, double opacity)
+{
+    const double alpha = text.color.alpha * opacity;
+    if (alpha <= 0 || text.text.empty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(measurer.font(text.style));
+    painter.setPen(QColor::fromRgbF(static_cast<float>(text.color.red), static_cast<float>(text.color.green),
+                                    static_cast<float>(text.color.blue), static_cast<float>(alpha)));
+    painter.translate(text.frame.x, text.frame.y);
+    painter.scale(text.scale, text.scale);
+    const double room = text.frame.width / text.scale;
+    const double baseline = measurer.metrics(text.style).ascent;
+    const TextLine line = layoutLine(measurer, text.text, text.style);
+    if (line.width > room + 0.5) {
+        const QFontMetricsF metrics(painter.font());
+        painter.drawText(QPointF(0, baseline),
+                         metrics.elidedText(QString::fromStdString(text.text), Qt::ElideRight, room));
+    } else {
+        for (const TextPiece& piece : line.pieces)
+            painter.drawText(QPointF(piece.x, baseline), QString::fromStdString(piece.text));
+    }
+    painter.restore();
+}
+
+}  // namespace zelmor
