@@ -4,6 +4,7 @@
 #include "notch/views/NotchRootLayout.h"
 #include "notch/views/NotchRootReveal.h"
 #include "notch/views/State3ExpandedPage.h"
+#include "notch/views/State3ExpandedView.h"
 
 #include <gtest/gtest.h>
 
@@ -214,4 +215,47 @@ TEST(State3ExpandedPage, SubtitleTable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(subtitleText(c.timeline, c.sticky, c.target), c.subtitle) << c.name;
+}
+
+TEST(State3ExpandedPage, LayoutTable)
+{
+    const FakeTextMeasurer measurer;
+    struct Case {
+        const char* name;
+        State3PageInput input;
+        const char* headline;
+        std::optional<std::string> button;
+        std::optional<Kind> still;
+    };
+    const Case cases[] = {
+        {"no schedule: empty texts and a clear square", {std::nullopt, "", std::nullopt, Kind::fajr, 1}, "", std::nullopt,
+         std::nullopt},
+        {"Isha shows Maghrib's still", {Kind::isha, "Fajr in 8h", std::nullopt, Kind::isha, 1}, "Isha", std::nullopt,
+         Kind::maghrib},
+        {"sticky with its accountability prayer", {Kind::asr, "Maghrib in 4m 59s", Kind::asr, Kind::asr, 1}, "Asr",
+         "I prayed Asr", Kind::dhuhr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const State3PageLayout layout = layoutState3Page(c.input, 327, measurer);
+        EXPECT_EQ(layout.headline.text, c.headline);
+        EXPECT_EQ(layout.headline.frame.y, 12);
+        EXPECT_EQ(layout.headline.style, State3Measures::headlineStyle);
+        EXPECT_EQ(layout.subtitle.color, Color::white(0.4));
+        EXPECT_EQ(layout.artworkSlot, (Rect{177, 12, 150, 150}));
+        EXPECT_EQ(layout.artwork ? layout.artwork->kind : std::nullopt, c.still);
+        if (layout.artwork) {
+            EXPECT_EQ(layout.artwork->zoom, 1.3);
+            EXPECT_EQ(layout.artwork->cornerRadius, 14);
+            EXPECT_EQ(layout.artwork->transitionKind, c.input.transitionKind);
+        }
+        EXPECT_EQ(layout.prayedButton.has_value(), c.button.has_value());
+        if (c.button) {
+            EXPECT_EQ(layout.prayedLabel.text, *c.button);
+            EXPECT_EQ(layout.prayedButton->y, layout.subtitle.frame.maxY() + 4);
+            EXPECT_EQ(layout.prayedButton->height, layout.prayedLabel.frame.height + 14);
+            EXPECT_EQ(layout.prayedButton->width, layout.prayedLabel.frame.width + 24);
+        }
+        EXPECT_EQ(layout.height, 162) << "the artwork is the taller column";
+    }
 }
