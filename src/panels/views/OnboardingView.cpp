@@ -47,7 +47,7 @@ void drawWrapped(QPainter& painter, const QtTextMeasurer& measurer, const QRectF
 }  // namespace
 
 OnboardingView::OnboardingView(const Services& services, double topPadding, QWidget* parent)
-    : QWidget(parent),
+    : PanelContentView(parent),
       services_(services),
       topPadding_(topPadding),
       location_(services.viewModel, services.analytics),
@@ -113,7 +113,7 @@ void OnboardingView::sync()
 
 void OnboardingView::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    PanelContentView::resizeEvent(event);
     emailField_->setGeometry(toQt(hitAreas(width(), height(), topPadding_).emailField).toRect());
 }
 
@@ -202,6 +202,13 @@ void OnboardingView::paintLinkStep(QPainter& painter, const OnboardingHitAreas& 
         QPainterPath tile;
         tile.addRoundedRect(toQt(areas.qrTile), 6, 6);
         painter.fillPath(tile, white(0.08));
+        if (link_.presentation().kind == Shown::generating) {
+            // A small spinner's arc: the tile waits for its code.
+            const QRectF tileRect = toQt(areas.qrTile);
+            painter.setPen(QPen(white(0.6), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawArc(QRectF(tileRect.center() - QPointF(7, 7), QSizeF(14, 14)), 90 * 16, -270 * 16);
+        }
     }
 
     const auto shown = link_.presentation();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notch/Animator.h"
+#include "notch/views/PanelContentFactory.h"
 #include "notch/views/QtTextMeasurer.h"
 #include "panels/OnboardingLinkContent.h"
 #include "panels/OnboardingLocationContent.h"
@@ -27,7 +28,7 @@ struct OnboardingHitAreas {
 // The onboarding screen: the header with its step counter, the location step and the link step,
 // layered, cross-faded and slid as the model's step changes. Its link step keeps its state for
 // as long as the view lives. Main thread only; everything given outlives it.
-class OnboardingView final : public QWidget {
+class OnboardingView final : public PanelContentView {
 public:
     struct Services {
         NotchViewModel& viewModel;
@@ -42,6 +43,9 @@ public:
     OnboardingView(const Services& services, double topPadding, QWidget* parent = nullptr);
 
     static OnboardingHitAreas hitAreas(double width, double height, double topPadding);
+
+    // Nothing here follows the clock.
+    void setTimeline(const PrayerTimelineValues&) override {}
 
     OnboardingLinkContent& linkContent() { return link_; }
     QLineEdit& emailField() { return *emailField_; }
