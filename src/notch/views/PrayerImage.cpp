@@ -26,18 +26,6 @@ QRectF qrect(const Rect& rect)
 
 }  // namespace
 
-Rect prayerImageDrawnRect(const PrayerImageConfiguration& configuration)
-{
-    const Size frame = configuration.frameSize();
-    const double width = frame.width * configuration.zoom, height = frame.height * configuration.zoom;
-    return {(frame.width - width) / 2, frame.height - height, width, height};
-}
-
-PrayerImageConfiguration pillArtwork(const PrayerTimelineValues& values, double size, double cornerRadius)
-{
-    return {values.displayCurrentKind, size, std::nullopt, cornerRadius, std::nullopt, 1};
-}
-
 void paintPrayerImage(QPainter& painter, const Rect& frame, const PrayerImageConfiguration& configuration,
                       const PrayerArtwork& artwork, const VideoFrame& videoFrame)
 {

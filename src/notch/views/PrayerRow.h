@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PlacedText.h"
-#include "PrayerImage.h"
+#include "PrayerImageConfiguration.h"
 #include "TextMeasurer.h"
 #include "core/Calendar.h"
 #include "core/PrayerInfo.h"

@@ -4,7 +4,7 @@
 #include "notch/views/NotchRootLayout.h"
 #include "notch/views/NotchRootReveal.h"
 #include "notch/views/State3ExpandedPage.h"
-#include "notch/views/State3ExpandedView.h"
+#include "notch/views/State3PageLayout.h"
 
 #include <gtest/gtest.h>
 

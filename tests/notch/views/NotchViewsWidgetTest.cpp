@@ -234,3 +234,26 @@ TEST(NotchTabBar, AClickOnALabelCallsItsCallback)
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"now", "all"}));
 }
+
+TEST_F(NotchViewsTest, IPrayedEndsTheStickyReminderAndClosesThePanel)
+{
+    send(VM::ToggleExpanded{});
+    model->stickyReminderPrayer.set(PrayerInfo::Kind::asr);
+    model->stickyReminderTargetDate.set(march7(15, 30));
+    model->stickyReminderAccountabilityPrayer.set(PrayerInfo::Kind::dhuhr);
+    executor.runUntilIdle();
+    const PrayerTimelineValues values(model->schedule.get(), model->nextSchedule.get(), march7(15, 25, 1));
+    State3ExpandedView page(*model, values, fonts.measurer, artwork, haptics, executor);
+    page.resize(327, 200);
+    const State3PageLayout layout = page.currentLayout();
+    EXPECT_EQ(layout.subtitle.text, "Asr in 4m 59s");
+    ASSERT_TRUE(layout.prayedButton);
+    EXPECT_EQ(layout.prayedLabel.text, "I prayed Dhuhr");
+    const QPointF centre(layout.prayedButton->midX(), layout.prayedButton->midY());
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&page, &release);
+    executor.runUntilIdle();
+    EXPECT_EQ(model->state.get(), NotchState::idle);
+    EXPECT_FALSE(model->stickyReminderPrayer.get());
+    EXPECT_FALSE(page.currentLayout().prayedButton) << "the button goes with the sticky fields";
+}
