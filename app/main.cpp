@@ -2,11 +2,14 @@
 // runs the event loop.
 #include "AppDelegate.h"
 #include "AppDesktopAccount.h"
+#include "BlankPanelContentFactory.h"
 #include "QtPresentationFactory.h"
 #include "core/Analytics.h"
 #include "core/AppLog.h"
 #include "link/DesktopDeviceNames.h"
 #include "link/DesktopRealtime.h"
+#include "notch/views/NotchRootView.h"
+#include "notch/views/PrayerArtwork.h"
 #include "platform/AutostartLoginItemService.h"
 #include "platform/CountryZoneTable.h"
 #include "platform/FallbackPasswordStore.h"
@@ -36,6 +39,7 @@
 #include "platform/qt/QtScreenSource.h"
 #include "platform/qt/QtSystemEvents.h"
 #include "platform/qt/QtUpdateWindow.h"
+#include "platform/qt/QtVideoBackend.h"
 #include "platform/qt/QtWebSocketConnection.h"
 #include "platform/qt/SecretServicePasswordStore.h"
 #include "platform/qt/X11PointerMonitor.h"
@@ -156,6 +160,9 @@ int run(int argc, char** argv)
     NoopHaptics haptics;
     FontRegistry fonts(*log);
     QtTextMeasurer measurer(fonts);
+    QtVideoBackend videos;
+    PrayerArtwork artwork(ZELMOR_ARTWORK_FOLDER, videos, executor);
+    BlankPanelContentFactory panels;
 
     QtPresentationFactory presentations({
         .executor = executor,
@@ -167,7 +174,11 @@ int run(int argc, char** argv)
         .measurer = measurer,
         .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
         .logo = artworkImage("zelmor-logo"),
-        .makeNotchContent = [](NotchViewModel&, const NotchGeometry&) { return std::make_unique<QWidget>(); },
+        .makeNotchContent =
+            [&](NotchViewModel& model, const NotchGeometry& geometry) -> std::unique_ptr<QWidget> {
+            return std::make_unique<NotchRootView>(
+                model, geometry, NotchRootView::Services{executor, wallClock, measurer, artwork, panels});
+        },
     });
     AppComponents components{
         .makeAccountModel =

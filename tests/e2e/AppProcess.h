@@ -61,6 +61,7 @@ public:
     QByteArray standardOutput();
     QByteArray standardError();
     void terminate() { process_.terminate(); }
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QProcess process_;

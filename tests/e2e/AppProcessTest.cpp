@@ -1,15 +1,26 @@
 // The application as a whole: the real binary on the test's X display (xvfb-run).
 #include "AppProcess.h"
 
+#include "async/Executor.h"
+#include "core/PrayerTimesService.h"
+#include "notch/NotchTexts.h"
 #include "platform/AutostartEntry.h"
 #include "platform/FileUserDefaults.h"
 #include "settings/SettingsStore.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/CapturingLogSink.h"
 
-#include <QCoreApplication>
+#include "ScreenText.h"
+
+#include <QGuiApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace zelmor::e2e {
 namespace {
@@ -74,12 +85,107 @@ TEST(AppProcessTest, AReturningUserGetsALoginItemNamingTheProgram)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+// The countdown texts the pill may show between `from` and `to` for London in UTC: to the next
+// prayer, and to the next one other than sunrise. The pill moves on at whole minutes of the
+// timeline, so a minute either side counts.
+std::set<std::string> countdownTexts(const AppHome& home, double from, double to)
+{
+    CapturingLogSink log;
+    FileUserDefaults defaults(home.configFolder().toStdString(), log);
+    SettingsStore settings(defaults);
+    const auto utc = TimeZone::utc();
+    std::vector<PrayerInfo> prayers;
+    for (double day : {from, from + 86400}) {
+        auto schedule = PrayerTimesService().computeDailySchedule(
+            day, settings.calculationMethod(), settings.madhab(), settings.highLatitudeRule(), settings.shafaq(),
+            settings.prayerAdjustments(), utc, 51.5074, -0.1278);
+        prayers.insert(prayers.end(), schedule->prayers.begin(), schedule->prayers.end());
+    }
+    std::set<std::string> texts;
+    for (double now = from - 61; now <= to + 61; now += 1) {
+        bool first = true;
+        for (const auto& prayer : prayers) {
+            if (prayer.time <= now)
+                continue;
+            if (auto text = compactDurationText(prayer.time - now))
+                texts.insert(*text);
+            if (!first || prayer.id != PrayerInfo::Kind::sunrise)
+                break;
+            first = false;
+        }
+    }
+    return texts;
+}
+
+TEST(AppProcessTest, ThePillAtTheTopCentreCountsDownToTheNextPrayer)
+{
+    AppHome home;
+    storeReturningUser(home);
+    testing::LoopbackHttpServer geocoder;
+    testing::LoopbackHttpServer::Response place;
+    place.body = R"({"address": {"city": "London", "country_code": "gb"}})";
+    geocoder.script("GET", "/reverse", place);
+    auto environment = home.environment();
+    environment.insert("ZELMOR_GEOCODER_BASE_URL", QString::fromStdString(geocoder.baseUrl()));
+    AppProcess app(environment);
+    // The pill hangs from the virtual notch at the top centre; its countdown stands at the right.
+    const QRect countdownArea(640, 4, 200, 32);
+    std::string text;
+    EXPECT_TRUE(pollUntil([&] {
+        const double before = SystemWallClock().now();
+        text = readLine(grabScreen(countdownArea));
+        return countdownTexts(home, before, SystemWallClock().now()).contains(text);
+    })) << "read \"" << text << "\"";
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The dark shape's extent along row `y` and down column 640 from the top edge.
+struct PillExtent {
+    int width = 0;
+    int height = 0;
+    int centre = 0;
+};
+
+PillExtent pillExtent(int y)
+{
+    const QImage top = grabScreen(QRect(0, 0, 1280, 120));
+    const QRect row = darkRun(top, 640, y);
+    int bottom = y;
+    while (bottom + 1 < top.height() && top.pixelColor(640, bottom + 1).lightness() < 40)
+        ++bottom;
+    return {row.width(), bottom + 1, row.center().x()};
+}
+
+TEST(AppProcessTest, ThePillHangsAtTheTopCentre)
+{
+    const auto backdrop = showBackdrop();
+    AppHome home;
+    storeReturningUser(home);
+    AppProcess app(home.environment());
+    const int row = 5;  // above the artwork and the texts
+    PillExtent pill;
+    // The window is shaped to the pill once its content has drawn and its animations settled:
+    // centred, from the top edge down to the notch's bottom, 4 pixels below it.
+    EXPECT_TRUE(pollUntil([&] {
+        QGuiApplication::processEvents();
+        pill = pillExtent(row);
+        return pill.width > 200 && pill.width < 375 && std::abs(pill.centre - 640) <= 2 && pill.height == 36;
+    })) << pill.width << "x" << pill.height << " centred at " << pill.centre;
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
 }  // namespace
 }  // namespace zelmor::e2e
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,67 @@
+#include "ScreenText.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QRasterWindow>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+namespace zelmor::e2e {
+
+QImage grabScreen(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage();
+}
+
+QRect darkRun(const QImage& image, int x, int y)
+{
+    auto dark = [&](int at) { return at >= 0 && at < image.width() && image.pixelColor(at, y).lightness() < 40; };
+    if (!dark(x))
+        return {};
+    int left = x;
+    int right = x;
+    while (dark(left - 1))
+        --left;
+    while (dark(right + 1))
+        ++right;
+    return QRect(left, y, right - left + 1, 1);
+}
+
+namespace {
+
+class Backdrop final : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(128, 128, 128)); }
+};
+
+}  // namespace
+
+std::unique_ptr<QWindow> showBackdrop()
+{
+    auto backdrop = std::make_unique<Backdrop>();
+    backdrop->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+    backdrop->setGeometry(QGuiApplication::primaryScreen()->geometry());
+    backdrop->show();
+    QGuiApplication::processEvents();
+    return backdrop;
+}
+
+std::string readLine(const QImage& image)
+{
+    QImage dark = image.convertToFormat(QImage::Format_RGB32);
+    dark.invertPixels();
+    QTemporaryDir folder;
+    const QString file = folder.filePath("line.png");
+    dark.scaled(dark.size() * 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file);
+    QProcess tesseract;
+    tesseract.start("tesseract", {file, "stdout", "--psm", "7"});
+    if (!tesseract.waitForFinished(30'000))
+        return {};
+    return QString::fromUtf8(tesseract.readAllStandardOutput()).trimmed().toStdString();
+}
+
+}  // namespace zelmor::e2e

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QWindow>
+
+#include <memory>
+#include <string>
+
+namespace zelmor::e2e {
+
+// The test's X display as pixels (a QGuiApplication on xcb must exist).
+QImage grabScreen(const QRect& area);
+
+// The horizontal run of pixels darker than the grey backdrop on row `y`, around `x`: where a
+// black shape spans on that row. Empty when the pixel at `x` is not dark.
+QRect darkRun(const QImage& image, int x, int y);
+
+// A grey window under everything, so black shapes stand out from the background; shown while the
+// object lives.
+std::unique_ptr<QWindow> showBackdrop();
+
+// The one line of text in `image` (light on dark), read with tesseract on a 4x inverted copy;
+// trimmed, empty when nothing was read.
+std::string readLine(const QImage& image);
+
+}  // namespace zelmor::e2e
