@@ -65,6 +65,7 @@ OnboardingView::OnboardingView(const Services& services, double topPadding, QWid
     link_.onChange = [this] { sync(); };
     link_.onResignEmailFocus = [this] { emailField_->clearFocus(); };
     stepObservation_ = services.viewModel.onboardingStep.observe([this](int step) { stepChanged(step); });
+    stateObservation_ = services.viewModel.state.observe([this](NotchState) { sync(); });
     sync();
 }
 
@@ -98,7 +99,10 @@ double OnboardingView::progress() const
 void OnboardingView::sync()
 {
     const int step = services_.viewModel.onboardingStep.get();
-    const bool fieldShown = link_.submitState() != OnboardingLinkContent::EmailSubmitState::submitted;
+    // Hosts keep the view in every state, transparent outside onboarding; a field left shown
+    // there would still take clicks and the keyboard.
+    const bool fieldShown = link_.submitState() != OnboardingLinkContent::EmailSubmitState::submitted
+                            && services_.viewModel.state.get() == NotchState::onboarding;
     emailField_->setVisible(fieldShown);
     emailField_->setEnabled(fieldShown && step != 1 && !link_.isFinishing());
     QPalette palette = emailField_->palette();
@@ -245,6 +249,8 @@ void OnboardingView::paintLinkStep(QPainter& painter, const OnboardingHitAreas& 
 
 void OnboardingView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (services_.viewModel.state.get() != NotchState::onboarding)
+        return;
     const QPointF at = event->position();
     const Point point{at.x(), at.y()};
     const OnboardingHitAreas areas = hitAreas(width(), height(), topPadding_);

@@ -72,6 +72,7 @@ private:
     std::optional<QImage> qrImage_;
     std::optional<std::string> qrImageUrl_;
     Subscription stepObservation_;
+    Subscription stateObservation_;
 };
 
 }  // namespace zelmor

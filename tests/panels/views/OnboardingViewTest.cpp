@@ -75,6 +75,21 @@ TEST_F(OnboardingViewTest, DontAllowAndRetry)
     EXPECT_EQ(panelAccount.calls, std::vector<std::string>{"startPairing"});
 }
 
+TEST_F(OnboardingViewTest, OutsideOnboardingItTakesNoClicksAndHidesItsField)
+{
+    const auto areas = OnboardingView::hitAreas(375, 352, 57);
+    click(areas.allow);
+    ASSERT_TRUE(view->emailField().isVisibleTo(view.get()));
+    send(NotchViewModel::Collapse{});
+    ASSERT_NE(model->state.get(), NotchState::onboarding);
+    EXPECT_FALSE(view->emailField().isVisibleTo(view.get()));
+    panelAccount.setStatus(ScriptedPanelAccount::of(PanelAccountStatus::Case::offline));
+    executor.runUntilIdle();
+    panelAccount.calls.clear();
+    click(areas.retry);
+    EXPECT_TRUE(panelAccount.calls.empty());
+}
+
 TEST_F(OnboardingViewTest, PaintsBothStepsWithoutFailing)
 {
     QImage frame(375, 352, QImage::Format_ARGB32_Premultiplied);
