@@ -9,7 +9,10 @@
 
 namespace zelmor {
 
-std::string_view trimmingWhitespace(std::string_view text)
+namespace {
+
+template <class IsTrimmed>
+std::string_view trimming(std::string_view text, IsTrimmed isTrimmed)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
@@ -18,7 +21,7 @@ std::string_view trimmingWhitespace(std::string_view text)
         std::int32_t next = start;
         UChar32 character;
         U8_NEXT(bytes, next, length, character);
-        if (character < 0 || !u_isUWhiteSpace(character))
+        if (character < 0 || !isTrimmed(character))
             break;
         start = next;
     }
@@ -27,11 +30,25 @@ std::string_view trimmingWhitespace(std::string_view text)
         std::int32_t previous = end;
         UChar32 character;
         U8_PREV(bytes, start, previous, character);
-        if (character < 0 || !u_isUWhiteSpace(character))
+        if (character < 0 || !isTrimmed(character))
             break;
         end = previous;
     }
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+}  // namespace
+
+std::string_view trimmingWhitespace(std::string_view text)
+{
+    return trimming(text, [](UChar32 character) { return bool(u_isUWhiteSpace(character)); });
+}
+
+std::string_view trimmingSpaces(std::string_view text)
+{
+    return trimming(text, [](UChar32 character) {
+        return character == '\t' || u_charType(character) == U_SPACE_SEPARATOR;
+    });
 }
 
 std::string upperCased(std::string_view text)

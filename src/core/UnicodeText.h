@@ -7,6 +7,8 @@ namespace zelmor {
 
 // `text` without the Unicode white space (line breaks included) at either end.
 std::string_view trimmingWhitespace(std::string_view text);
+// `text` without the spaces and tabs at either end; line breaks stay.
+std::string_view trimmingSpaces(std::string_view text);
 // `text` in upper case by the root locale's rules.
 std::string upperCased(std::string_view text);
 

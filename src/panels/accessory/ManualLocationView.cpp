@@ -2,11 +2,10 @@
 
 #include "async/Sleep.h"
 #include "async/TaskContext.h"
+#include "core/UnicodeText.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/uchar.h>
 #include <unicode/utext.h>
-#include <unicode/utf8.h>
 
 #include <array>
 #include <charconv>
@@ -17,11 +16,6 @@ namespace zelmor {
 namespace {
 
 constexpr double debounceSeconds = 0.5;
-
-bool isQuerySpace(UChar32 character)
-{
-    return character == '\t' || u_charType(character) == U_SPACE_SEPARATOR;
-}
 
 std::string fourDecimals(double value)
 {
@@ -124,27 +118,7 @@ std::string ManualLocationView::coordinatesText(const Coordinates& coordinates)
 
 std::string_view ManualLocationView::trimmedQuery(std::string_view text)
 {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 character;
-        U8_NEXT(bytes, next, length, character);
-        if (character < 0 || !isQuerySpace(character))
-            break;
-        start = next;
-    }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 character;
-        U8_PREV(bytes, start, previous, character);
-        if (character < 0 || !isQuerySpace(character))
-            break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    return trimmingSpaces(text);
 }
 
 bool ManualLocationView::hasSeveralCharacters(std::string_view text)
