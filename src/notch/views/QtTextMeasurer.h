@@ -5,9 +5,13 @@
 
 #include <QFont>
 
+#include <string>
+#include <unordered_map>
+
 namespace zelmor {
 
 // Measures texts in the fonts the registry hands out; the views draw with the same fonts.
+// Widths are kept: a frame measures the same few texts many times, and shaping is costly.
 class QtTextMeasurer final : public TextMeasurer {
 public:
     explicit QtTextMeasurer(const FontRegistry& fonts) : fonts_(fonts) {}
@@ -18,6 +22,7 @@ public:
 
 private:
     const FontRegistry& fonts_;
+    mutable std::unordered_map<std::string, double> widths_;
 };
 
 }  // namespace zelmor
