@@ -29,7 +29,7 @@ public:
     virtual void setToolTip(const std::string& title, const std::string& text) = 0;
     virtual void setVisible(bool visible) = 0;
     // Where the item is on screen (global pixels): the icon's frame where the host tells it,
-    // else the pointer's position at the last activation; none before any.
+    // else the pointer's position at the last activation; none when no place can be told.
     virtual std::optional<Rect> anchor() const = 0;
     // Calls `activated` when the user clicks the item.
     [[nodiscard]] virtual Subscription observeActivation(std::function<void()> activated) = 0;

@@ -1,6 +1,8 @@
 #include "QtStatusItem.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPainter>
 #include <QPainterPath>
 #include <vector>
@@ -74,7 +76,15 @@ std::optional<Rect> QtStatusItem::anchor() const
     const QRect frame = tray_.geometry();
     if (!frame.isEmpty())
         return Rect{double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())};
-    return cursorAnchor_;
+    if (cursorAnchor_)
+        return cursorAnchor_;
+    // Before any click (onboarding at first launch, a notification's click) the top right
+    // corner of the main screen's usable area, where trays usually sit.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        return Rect{double(area.right()), double(area.top()), 0, 0};
+    }
+    return std::nullopt;
 }
 
 Subscription QtStatusItem::observeActivation(std::function<void()> activated)

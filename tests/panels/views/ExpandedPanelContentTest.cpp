@@ -134,7 +134,7 @@ TEST_F(ExpandedPanelContentTest, FactoryMakesFreshPanelsAndAnOnboardingView)
     EXPECT_NE(dynamic_cast<OnboardingView*>(onboarding.get()), nullptr);
 }
 
-TEST_F(ExpandedPanelContentTest, TrayPresentationBuildsAndTearsDownWithoutSendingAnything)
+TEST_F(ExpandedPanelContentTest, TrayPresentationOpensAtTheScreensCornerAndTearsDownWithoutACollapse)
 {
     send(NotchViewModel::Collapse{});
     PanelContents factory({services(), analytics, QImage(), QImage()});
@@ -143,14 +143,17 @@ TEST_F(ExpandedPanelContentTest, TrayPresentationBuildsAndTearsDownWithoutSendin
     {
         QtMenuBarPresentation tray({*model, factory, executor, executor, pointer, menus, host, "Zelmor Prayer"});
         executor.advance(120);
-        // Offscreen there is no tray host: the item's place stays unknown and nothing opens.
+        // No click has told the item's place yet: the popover opens by the screen's top right.
         tray.showPopover();
-        EXPECT_FALSE(tray.isPopoverShown());
+        executor.runUntilIdle();
+        EXPECT_TRUE(tray.isPopoverShown());
+        EXPECT_EQ(model->state.get(), NotchState::expanded);
         tray.teardown();
+        EXPECT_FALSE(tray.isPopoverShown());
         EXPECT_EQ(pointer.presses.size(), 0u);
     }
     executor.runUntilIdle();
-    EXPECT_EQ(model->state.get(), NotchState::idle);
+    EXPECT_EQ(model->state.get(), NotchState::expanded);
 }
 
 TEST_F(ExpandedPanelContentTest, PaintsOffscreen)

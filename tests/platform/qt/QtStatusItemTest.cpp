@@ -1,6 +1,7 @@
 #include "platform/qt/QtStatusItem.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,12 @@ TEST(QtStatusItem, IconIsADarkSquareWithTheBlueDotOnlyWithTheBadge)
     }
 }
 
-TEST(QtStatusItem, WithoutATrayHostItIsUnavailableAndHasNoPlace)
+TEST(QtStatusItem, WithoutATrayHostItIsUnavailableAndAnchorsAtTheScreensTopRight)
 {
     QtStatusItem item;
     EXPECT_FALSE(item.isAvailable());  // offscreen: no tray host
-    EXPECT_EQ(item.anchor(), std::nullopt);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(item.anchor(), (Rect{double(area.right()), double(area.top()), 0, 0}));
     int activations = 0;
     auto subscription = item.observeActivation([&] { ++activations; });
     item.setIcon({"--", false});
