@@ -5,8 +5,14 @@
 #include "notch/NotchViewModelPanel.h"
 #include "notch/NotchWindowController.h"
 #include "notch/NotchWindowFakes.h"
+#include "notch/views/NotchRootView.h"
+#include "notch/views/PanelContentFactory.h"
+#include "notch/views/PrayerArtwork.h"
+#include "notch/views/QtTextMeasurer.h"
 #include "notch/window/NotchWindow.h"
+#include "notch/views/FakeVideoBackend.h"
 #include "platform/InMemoryUserDefaults.h"
+#include "platform/qt/FontRegistry.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtMenuTracker.h"
 #include "platform/qt/QtScreenSource.h"
@@ -154,50 +160,27 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->globalPosition().toPoint()); }
 };
 
-// Stands in for the root view: a black pill around the notch while collapsed, the whole panel
-// black while expanded or onboarding, a tap on the pill toggles, and a line edit in onboarding.
-class StandInRootView final : public QWidget {
+// The panels the root view hosts: an empty expanded content, and an onboarding view with a line edit.
+class TestPanels final : public PanelContentFactory {
 public:
-    StandInRootView(NotchViewModel& model, const NotchGeometry& geometry)
-        : model_(model), notchSize_(int(geometry.notchRect.width), int(geometry.notchRect.height)),
-          observation_(model.state.observe([this](NotchState) { refresh(); }))
+    std::unique_ptr<PanelContentView> makeExpandedContent(double) override { return std::make_unique<View>(); }
+    std::unique_ptr<PanelContentView> makeOnboardingView(double topPadding) override
     {
-        lineEdit = new QLineEdit(this);
-        lineEdit->setGeometry(40, 100, 200, 30);
-        refresh();
+        auto view = std::make_unique<View>();
+        lineEdit = new QLineEdit(view.get());
+        lineEdit->setGeometry(40, int(topPadding) + 40, 200, 30);
+        return view;
     }
-    QLineEdit* lineEdit = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Qt::black);
-        painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(isCollapsed(model_.state.get()) ? pill() : QRectF(rect()), 10, 10);
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (pill().contains(event->position()))
-            model_.send(NotchViewModel::ToggleExpanded{});
-    }
+    QLineEdit* lineEdit = nullptr;  // owned by the onboarding view
 
 private:
-    QRectF pill() const { return {(width() - notchSize_.width()) / 2.0, 0, double(notchSize_.width()), double(notchSize_.height())}; }
-    void refresh()
-    {
-        lineEdit->setVisible(model_.state.get() == NotchState::onboarding);
-        update();
-    }
-
-    NotchViewModel& model_;
-    QSize notchSize_;
-    Subscription observation_;
+    struct View final : PanelContentView {
+        void setTimeline(const PrayerTimelineValues&) override {}
+    };
 };
 
 // A notch model on fakes, the real controller over Qt's screens, the XInput pointer and the menu
-// tracker, and a window below the panel.
+// tracker, the real root view, and a window below the panel.
 class NotchWindowXvfbTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -214,7 +197,8 @@ protected:
         controller = std::make_unique<NotchWindowController>(NotchWindowController::Services{
             panelModel, screenSource, *pointer, menus, [this](const Rect& frame, const NotchGeometry& geometry) {
                 auto made = std::make_unique<NotchWindow>(executor, frame, geometry, [this](const NotchGeometry& g) {
-                    auto view = std::make_unique<StandInRootView>(*model, g);
+                    auto view = std::make_unique<NotchRootView>(
+                        *model, g, NotchRootView::Services{executor, wallClock, measurer, artwork, panels});
                     rootView = view.get();
                     return view;
                 });
@@ -229,7 +213,7 @@ protected:
     {
         return waitFor([&] { return model->state.get() == state; });
     }
-    // Expands the panel with a click on the pill.
+    // Expands the panel with a click on the pill, and waits until the shape fills the panel.
     void expand()
     {
         xtest.moveTo(640, 16);
@@ -237,8 +221,10 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !window->ignoresMouseEvents(); }));
         xtest.click(640, 16);
         ASSERT_TRUE(stateBecomes(NotchState::expanded));
-        ASSERT_TRUE(waitFor([&] { return controller->window() && !window->ignoresMouseEvents(); }));
+        ASSERT_TRUE(waitFor([&] { return !window->ignoresMouseEvents() && rootView->shapeRect().height == 352; }));
+        ASSERT_TRUE(waitFor([&] { return isDark(pixel(640, 300)); })) << "the window's shape followed";
     }
+    static bool isDark(const QColor& colour) { return colour.red() < 60 && colour.green() < 60 && colour.blue() < 60; }
     QColor pixel(int x, int y)
     {
         QCoreApplication::processEvents();
@@ -256,6 +242,12 @@ protected:
     RecordingAnalytics analytics;
     CountingHaptics haptics;
     RecordingAppHost host;
+    StderrLogSink fontLog;
+    FontRegistry fonts{fontLog};
+    QtTextMeasurer measurer{fonts};
+    viewtest::FakeVideoBackend videos{executor};
+    PrayerArtwork artwork{ZELMOR_ARTWORK_FOLDER, videos, executor};
+    TestPanels panels;
     std::shared_ptr<NotchViewModel> model = NotchViewModel::create(
         {location, prayers, settings, notifications, nullptr, clock, analytics, haptics, host, executor});
     NotchViewModelPanel panelModel{*model};
@@ -266,7 +258,7 @@ protected:
     WindowBelow below;
     std::unique_ptr<NotchWindowController> controller;
     NotchWindow* window = nullptr;
-    StandInRootView* rootView = nullptr;
+    NotchRootView* rootView = nullptr;
 };
 
 TEST_F(NotchWindowXvfbTest, ThePanelHangsFromTheVirtualNotchAndLetsClicksThroughItsEmptyPart)
@@ -323,15 +315,18 @@ TEST_F(NotchWindowXvfbTest, InOnboardingATypedKeyReachesALineEdit)
     show(screens);
     model->send(NotchViewModel::ShowOnboarding{});
     ASSERT_TRUE(stateBecomes(NotchState::onboarding));
-    ASSERT_TRUE(waitFor([&] { return window->acceptsKeyboardInput() && rootView->lineEdit->isVisible(); }));
-    ASSERT_TRUE(waitFor([&] { return window->isKeyWindow(); }));
-    xtest.click(452 + 60, 4 + 115);
-    ASSERT_TRUE(waitFor([&] { return rootView->lineEdit->hasFocus(); }));
+    QLineEdit* lineEdit = panels.lineEdit;
+    ASSERT_TRUE(waitFor([&] { return window->acceptsKeyboardInput() && lineEdit->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return window->isKeyWindow() && rootView->shapeRect().height == 352; }));
+    const QPoint field = lineEdit->mapToGlobal(QPoint(20, 15));
+    ASSERT_TRUE(waitFor([&] { return isDark(pixel(field.x() - 30, field.y())); })) << "the window's shape followed";
+    xtest.click(field.x(), field.y());
+    ASSERT_TRUE(waitFor([&] { return lineEdit->hasFocus(); }));
     xtest.type(0x61);  // a
-    EXPECT_TRUE(waitFor([&] { return rootView->lineEdit->text() == "a"; }));
+    EXPECT_TRUE(waitFor([&] { return lineEdit->text() == "a"; }));
 
     model->send(NotchViewModel::Collapse{});
-    EXPECT_TRUE(waitFor([&] { return !window->acceptsKeyboardInput() && !rootView->lineEdit->hasFocus(); }));
+    EXPECT_TRUE(waitFor([&] { return !window->acceptsKeyboardInput() && !lineEdit->hasFocus(); }));
 }
 
 TEST_F(NotchWindowXvfbTest, AShownMenuStopsTheCollapse)
@@ -364,17 +359,17 @@ TEST_F(NotchWindowXvfbTest, WithoutACompositorTheWindowBelowShowsThroughTheEmpty
 {
     show(screens);
     EXPECT_TRUE(waitFor([&] { return pixel(460, 300) == belowColour; }));
-    EXPECT_TRUE(waitFor([&] { return pixel(640, 16) == QColor(Qt::black); }));
+    EXPECT_TRUE(waitFor([&] { return pixel(640, 6) == QColor(Qt::black); })) << "the pill's top";
 }
 
 TEST_F(NotchWindowXvfbTest, BelowNormalLevelPutsThePanelUnderOtherWindowsUntilStatusAgain)
 {
     show(screens);
-    ASSERT_TRUE(waitFor([&] { return pixel(640, 16) == QColor(Qt::black); }));
+    ASSERT_TRUE(waitFor([&] { return pixel(640, 6) == QColor(Qt::black); }));
     window->setLevel(WindowLevel::belowNormal);
-    EXPECT_TRUE(waitFor([&] { return pixel(640, 16) == belowColour; }));
+    EXPECT_TRUE(waitFor([&] { return pixel(640, 6) == belowColour; }));
     window->setLevel(WindowLevel::status);
-    EXPECT_TRUE(waitFor([&] { return pixel(640, 16) == QColor(Qt::black); }));
+    EXPECT_TRUE(waitFor([&] { return pixel(640, 6) == QColor(Qt::black); }));
 }
 
 }  // namespace
