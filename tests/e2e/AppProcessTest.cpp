@@ -159,7 +159,7 @@ PillExtent pillExtent(int y)
     return {row.width(), bottom + 1, row.center().x()};
 }
 
-TEST(AppProcessTest, ThePillHangsAtTheTopCentre)
+TEST(AppProcessTest, ThePillHangsAtTheTopCentreGrowsUnderThePointerAndOpensOnAClick)
 {
     const auto backdrop = showBackdrop();
     AppHome home;
@@ -174,6 +174,20 @@ TEST(AppProcessTest, ThePillHangsAtTheTopCentre)
         pill = pillExtent(row);
         return pill.width > 200 && pill.width < 375 && std::abs(pill.centre - 640) <= 2 && pill.height == 36;
     })) << pill.width << "x" << pill.height << " centred at " << pill.centre;
+
+    // Under the pointer the pill grows; a click expands it into the panel.
+    ASSERT_TRUE(warpPointer(640, 100));
+    ASSERT_TRUE(movePointerBy(0, -80));
+    PillExtent hovered;
+    int nudge = 1;
+    EXPECT_TRUE(pollUntil([&] {
+        // A resting hand still moves: motion keeps coming until the panel has seen it.
+        movePointerBy(nudge = -nudge, 0);
+        hovered = pillExtent(row);
+        return hovered.height > pill.height + 20;
+    })) << hovered.width << "x" << hovered.height;
+    ASSERT_TRUE(click());
+    EXPECT_TRUE(pollUntil([&] { return pillExtent(row).height == 120; })) << "down past the grabbed strip";
 
     app.terminate();
     ASSERT_TRUE(app.waitForExit());

@@ -31,6 +31,21 @@ QRect darkRun(const QImage& image, int x, int y)
     return QRect(left, y, right - left + 1, 1);
 }
 
+bool warpPointer(int x, int y)
+{
+    return QProcess::execute("xdotool", {"mousemove", QString::number(x), QString::number(y)}) == 0;
+}
+
+bool movePointerBy(int dx, int dy)
+{
+    return QProcess::execute("xdotool", {"mousemove_relative", "--", QString::number(dx), QString::number(dy)}) == 0;
+}
+
+bool click()
+{
+    return QProcess::execute("xdotool", {"click", "1"}) == 0;
+}
+
 namespace {
 
 class Backdrop final : public QRasterWindow {

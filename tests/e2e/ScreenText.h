@@ -16,6 +16,13 @@ QImage grabScreen(const QRect& area);
 // black shape spans on that row. Empty when the pixel at `x` is not dark.
 QRect darkRun(const QImage& image, int x, int y);
 
+// Puts the pointer there at once, without a motion a pointer monitor would see (xdotool).
+bool warpPointer(int x, int y);
+// Moves the pointer by XTest motion, as a mouse would, from where it is (xdotool).
+bool movePointerBy(int dx, int dy);
+// Clicks the left button where the pointer is (xdotool).
+bool click();
+
 // A grey window under everything, so black shapes stand out from the background; shown while the
 // object lives.
 std::unique_ptr<QWindow> showBackdrop();
