@@ -4,10 +4,10 @@
 #include "notch/NotchWindowController.h"
 #include "notch/window/NotchWindow.h"
 #include "panels/accessory/views/AccessoryWindowController.h"
+#include "panels/views/QtMenuBarPresentation.h"
 
 #include <QCursor>
 
-#include <stdexcept>
 
 namespace zelmor {
 
@@ -42,8 +42,23 @@ private:
     NotchWindowController controller_;
 };
 
-// The controller's five windows. The pairing and developer windows need the account model, which is not
-// handed to the controller yet, so their requests open nothing for now.
+class QtTrayPresentation final : public MenuBarPresentation {
+public:
+    QtTrayPresentation(NotchViewModel& viewModel, const QtPresentationFactory::Services& services)
+        : tray_({viewModel, services.panels(viewModel), services.executor, services.wallClock, services.pointer,
+                 services.menus, services.appHost, services.displayName})
+    {
+    }
+
+    void teardown() override { tray_.teardown(); }
+    bool isPopoverShown() const override { return tray_.isPopoverShown(); }
+    void showPopover() override { tray_.showPopover(); }
+
+private:
+    QtMenuBarPresentation tray_;
+};
+
+// The controller's five windows.
 class QtAccessoryWindows final : public AccessoryWindows {
 public:
     explicit QtAccessoryWindows(std::shared_ptr<AccessoryWindowController> controller)
@@ -69,9 +84,14 @@ std::unique_ptr<NotchPresentation> QtPresentationFactory::makeNotchPresentation(
     return std::make_unique<QtNotchPresentation>(viewModel, services_);
 }
 
-std::unique_ptr<MenuBarPresentation> QtPresentationFactory::makeMenuBarPresentation(NotchViewModel&)
+bool QtPresentationFactory::isMenuBarAvailable() const
 {
-    throw std::logic_error("no tray presentation is available");
+    return QtMenuBarPresentation::isAvailable();
+}
+
+std::unique_ptr<MenuBarPresentation> QtPresentationFactory::makeMenuBarPresentation(NotchViewModel& viewModel)
+{
+    return std::make_unique<QtTrayPresentation>(viewModel, services_);
 }
 
 std::unique_ptr<AccessoryWindows> QtPresentationFactory::makeAccessoryWindows(NotchViewModel& viewModel,
@@ -82,7 +102,7 @@ std::unique_ptr<AccessoryWindows> QtPresentationFactory::makeAccessoryWindows(No
     auto controller = AccessoryWindowController::create({
         .viewModel = viewModel,
         .settings = settings,
-        .desktopAccount = nullptr,  // wants the account model itself, not its notch-side interface
+        .desktopAccount = services_.account(),
         .location = location,
         .analytics = services_.analytics,
         .wallClock = services_.wallClock,

@@ -2,9 +2,12 @@
 
 #include "PresentationFactory.h"
 #include "async/Executor.h"
+#include "link/DesktopAccountViewModel.h"
 #include "notch/NotchGeometry.h"
 #include "notch/views/QtTextMeasurer.h"
 #include "panels/accessory/AboutView.h"
+#include "panels/views/PanelContents.h"
+#include "platform/AppHost.h"
 #include "platform/MenuTracker.h"
 #include "platform/PointerMonitor.h"
 #include "platform/ScreenSource.h"
@@ -14,11 +17,13 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace zelmor {
 
 // The presentations on a Qt desktop: the notch panel as a NotchWindow under a
-// NotchWindowController, and the accessory windows. Main thread only; the services outlive it.
+// NotchWindowController, the tray item with its popover, and the accessory windows. Main thread
+// only; the services outlive it.
 class QtPresentationFactory final : public PresentationFactory {
 public:
     // The notch panel's content (its root view) for one notch.
@@ -35,12 +40,17 @@ public:
         AboutView::LinkOpener openURL;
         QImage logo;
         NotchContentFactory makeNotchContent;
+        AppHost& appHost;
+        std::string displayName;
+        // The panels' views over the view model (made once the delegate has built it).
+        std::function<PanelContents&(NotchViewModel&)> panels;
+        // The phone-link account, once the delegate has made it; null when there is none.
+        std::function<DesktopAccountViewModel*()> account;
     };
 
     explicit QtPresentationFactory(Services services) : services_(std::move(services)) {}
 
-    // No tray presentation is built yet, so the notch panel is always the one shown.
-    bool isMenuBarAvailable() const override { return false; }
+    bool isMenuBarAvailable() const override;
     std::unique_ptr<NotchPresentation> makeNotchPresentation(NotchViewModel& viewModel) override;
     std::unique_ptr<MenuBarPresentation> makeMenuBarPresentation(NotchViewModel& viewModel) override;
     std::unique_ptr<AccessoryWindows> makeAccessoryWindows(NotchViewModel& viewModel, SettingsStore& settings,

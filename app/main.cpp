@@ -2,7 +2,6 @@
 // runs the event loop.
 #include "AppDelegate.h"
 #include "AppDesktopAccount.h"
-#include "BlankPanelContentFactory.h"
 #include "QtPresentationFactory.h"
 #include "core/Analytics.h"
 #include "core/AppLog.h"
@@ -43,7 +42,9 @@
 #include "platform/qt/QtWebSocketConnection.h"
 #include "platform/qt/SecretServicePasswordStore.h"
 #include "platform/qt/X11PointerMonitor.h"
+#include "panels/DesktopAccountPanel.h"
 #include "panels/accessory/views/ArtworkImage.h"
+#include "panels/views/PanelContents.h"
 #include "updates/BuildVersion.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace zelmor {
 namespace {
@@ -162,7 +164,22 @@ int run(int argc, char** argv)
     QtTextMeasurer measurer(fonts);
     QtVideoBackend videos;
     PrayerArtwork artwork(ZELMOR_ARTWORK_FOLDER, videos, executor);
-    BlankPanelContentFactory panels;
+    // The account model and the settings store are made by the delegate, so the panels' views are
+    // made on first use, when both exist.
+    std::shared_ptr<DesktopAccountViewModel> accountModel;
+    std::unique_ptr<DesktopAccountPanel> accountPanel;
+    std::optional<PanelContents> panels;
+    auto panelContents = [&](NotchViewModel& model) -> PanelContents& {
+        if (!panels)
+            panels.emplace(PanelContents::Services{
+                .panel = {model, model.settingsStore(), accountPanel.get(), identity, executor, measurer, artwork,
+                          haptics},
+                .analytics = analytics,
+                .logo = artworkImage("zelmor-logo"),
+                .locationPicture = artworkImage("onboarding-location"),
+            });
+        return *panels;
+    };
 
     QtPresentationFactory presentations({
         .executor = executor,
@@ -177,8 +194,12 @@ int run(int argc, char** argv)
         .makeNotchContent =
             [&](NotchViewModel& model, const NotchGeometry& geometry) -> std::unique_ptr<QWidget> {
             return std::make_unique<NotchRootView>(
-                model, geometry, NotchRootView::Services{executor, wallClock, measurer, artwork, panels});
+                model, geometry, NotchRootView::Services{executor, wallClock, measurer, artwork, panelContents(model)});
         },
+        .appHost = appHost,
+        .displayName = identity.displayName,
+        .panels = panelContents,
+        .account = [&] { return accountModel.get(); },
     });
     AppComponents components{
         .makeAccountModel =
@@ -191,7 +212,7 @@ int run(int argc, char** argv)
                 auto realtime = std::make_shared<DesktopRealtime>(client, std::move(session),
                                                                   DesktopRealtime::defaultSleep(),
                                                                   [&wallClock] { return wallClock.now(); });
-                return std::make_shared<AppDesktopAccount>(DesktopAccountViewModel::create({
+                accountModel = DesktopAccountViewModel::create({
                     .client = std::move(client),
                     .settings = settings,
                     .realtime = std::move(realtime),
@@ -201,7 +222,9 @@ int run(int argc, char** argv)
                     .wallClock = wallClock,
                     .defaults = defaults,
                     .analytics = analytics,
-                }));
+                });
+                accountPanel = std::make_unique<DesktopAccountPanel>(*accountModel);
+                return std::make_shared<AppDesktopAccount>(accountModel);
             },
         .makeUpdater =
             [&](UpdaterDelegate& delegate) -> std::shared_ptr<Updater> {
