@@ -85,6 +85,17 @@ TEST(AppProcessTest, AReturningUserGetsALoginItemNamingTheProgram)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+bool hasBluePixel(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.blue() > 150 && colour.blue() > colour.red() + 60 && colour.blue() > colour.green() + 30)
+                return true;
+        }
+    return false;
+}
+
 // The countdown texts the pill may show between `from` and `to` for London in UTC: to the next
 // prayer, and to the next one other than sunrise. The pill moves on at whole minutes of the
 // timeline, so a minute either side counts.
@@ -136,6 +147,7 @@ TEST(AppProcessTest, ThePillAtTheTopCentreCountsDownToTheNextPrayer)
         text = readLine(grabScreen(countdownArea));
         return countdownTexts(home, before, SystemWallClock().now()).contains(text);
     })) << "read \"" << text << "\"";
+    EXPECT_FALSE(hasBluePixel(grabScreen(QRect(452, 4, 375, 40)))) << "no update dot without a newer version";
 
     app.terminate();
     ASSERT_TRUE(app.waitForExit());
@@ -188,6 +200,25 @@ TEST(AppProcessTest, ThePillHangsAtTheTopCentreGrowsUnderThePointerAndOpensOnACl
     })) << hovered.width << "x" << hovered.height;
     ASSERT_TRUE(click());
     EXPECT_TRUE(pollUntil([&] { return pillExtent(row).height == 120; })) << "down past the grabbed strip";
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST(AppProcessTest, ANewerVersionInTheFeedShowsTheBlueDot)
+{
+    AppHome home;
+    storeReturningUser(home);
+    testing::LoopbackHttpServer feed;
+    testing::LoopbackHttpServer::Response newer;
+    newer.body = R"({"version": "999", "downloadUrl": "https://example.org/get"})";
+    feed.script("GET", "/feed.json", newer);
+    auto environment = home.environment();
+    environment.insert("ZELMOR_UPDATE_FEED_URL", QString::fromStdString(feed.baseUrl() + "/feed.json"));
+    AppProcess app(environment);
+    EXPECT_TRUE(pollUntil([&] { return hasBluePixel(grabScreen(QRect(452, 4, 375, 40))); }));
+    EXPECT_FALSE(feed.requests().empty());
 
     app.terminate();
     ASSERT_TRUE(app.waitForExit());
