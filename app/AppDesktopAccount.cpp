@@ -1,5 +1,7 @@
 #include "AppDesktopAccount.h"
 
+#include "panels/accessory/DebugToolsGate.h"
+
 namespace zelmor {
 
 AppDesktopAccount::AppDesktopAccount(std::shared_ptr<DesktopAccountViewModel> model) : model_(std::move(model))
@@ -17,8 +19,7 @@ AppDesktopAccount::AppDesktopAccount(std::shared_ptr<DesktopAccountViewModel> mo
 
 bool AppDesktopAccount::canUseDebugTools() const
 {
-    const auto* account = model_->status->linkedAccount();
-    return account && account->isAdmin;
+    return zelmor::canUseDebugTools(model_->status.get());
 }
 
 }  // namespace zelmor

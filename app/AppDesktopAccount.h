@@ -21,7 +21,7 @@ public:
     {
         return model_->refreshStatus(applyPreferences, keepPairingIfUnlinked);
     }
-    // A linked administrator account.
+    // The developer-tools gate for the current status.
     bool canUseDebugTools() const override;
     Task<void> start() override { return model_->start(); }
     void stop() override { model_->stop(); }

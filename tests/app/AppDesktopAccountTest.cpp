@@ -8,7 +8,7 @@ namespace {
 
 class AppDesktopAccountTest : public AccountModelTest {};
 
-TEST_F(AppDesktopAccountTest, TheDelegatesCallbacksHearTheModelAndTheGateFollowsTheLinkedAccount)
+TEST_F(AppDesktopAccountTest, TheDelegatesCallbacksHearTheModelAndTheDeveloperGateFollowsTheLinkedAccount)
 {
     AppDesktopAccount account(model);
     int statusChanges = 0;
