@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -165,10 +167,15 @@ PillExtent pillExtent(int y)
 {
     const QImage top = grabScreen(QRect(0, 0, 1280, 120));
     const QRect row = darkRun(top, 640, y);
-    int bottom = y;
-    while (bottom + 1 < top.height() && top.pixelColor(640, bottom + 1).lightness() < 40)
-        ++bottom;
-    return {row.width(), bottom + 1, row.center().x()};
+    // The deepest dark column: a glyph of the pill's texts may cut any one column short.
+    int deepest = y;
+    for (int x = 540; x <= 740; x += 5) {
+        int bottom = y;
+        while (bottom + 1 < top.height() && top.pixelColor(x, bottom + 1).lightness() < 40)
+            ++bottom;
+        deepest = std::max(deepest, bottom);
+    }
+    return {row.width(), deepest + 1, row.center().x()};
 }
 
 TEST(AppProcessTest, ThePillHangsAtTheTopCentreGrowsUnderThePointerAndOpensOnAClick)
