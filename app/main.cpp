@@ -122,6 +122,10 @@ int run(int argc, char** argv)
     std::shared_ptr<LogSink> log = makeSystemLogSink();
     AppLog::setSink(log);
     QtExecutor executor;
+    // What a callback, an observer or an unawaited task threw is logged as a fault; the application goes on.
+    executor.setUnhandledErrorHandler([](std::exception_ptr error) {
+        AppLog::app.log(LogLevel::error, "Unhandled error: %s", describeError(error));
+    });
     SystemWallClock wallClock;
     FileUserDefaults defaults(FileUserDefaults::defaultFolder(), *log);
     auto http = std::make_shared<QtHttpTransport>();
