@@ -14,7 +14,7 @@ bool isControl(unsigned char c)
     return c < 0x20 || c == 0x7f;
 }
 
-// ---- string values: the general escapes of the specification -------------------------------
+// ---- string values: the general escapes of desktop entry files -------------------------------
 
 std::string escapeString(std::string_view value)
 {

@@ -31,7 +31,7 @@ std::string encodeAutostartEntry(const AutostartEntry& entry);
 // unknown keys are skipped. An Exec that is absent or cannot be read leaves `program` empty.
 AutostartEntry decodeAutostartEntry(std::string_view text);
 
-// One Exec argument as the Desktop Entry specification writes it: quoted when it holds a reserved
+// One Exec argument as a desktop entry file writes it: quoted when it holds a reserved
 // character, with '"', '`', '$' and '\' escaped inside the quotes, and '%' doubled. The general
 // escaping of string values applies on top when the entry is written.
 std::string quoteExecArgument(std::string_view argument);

@@ -6,7 +6,8 @@
 
 namespace {
 
-// Widgets need one QApplication for the whole program.
+// Widgets need one QApplication for the whole test program (offscreen in tests). Listed among a
+// program's own sources: from a library the linker would drop this unreferenced registration.
 class WidgetsEnvironment final : public testing::Environment {
 public:
     void SetUp() override { app_ = std::make_unique<QApplication>(argc_, nullptr); }
