@@ -1,5 +1,5 @@
 // The application as a user meets it: from start until the pill is painted, and what it costs
-// while it rests. Run on a private display: xvfb-run -a -s "-screen 0 1280x800x24" app_bench
+// while it rests. Run on a private display: tests/support/run-on-own-display app_bench
 #include "e2e/AppProcess.h"
 #include "e2e/ScreenText.h"
 #include "platform/FileUserDefaults.h"

@@ -1,4 +1,4 @@
-// The application as a whole: the real binary on the test's X display (xvfb-run).
+// The application as a whole: the real binary on the test's X display (a private Xvfb).
 #include "AppProcess.h"
 
 #include "async/Executor.h"
