@@ -234,10 +234,3 @@ TEST(AppProcessTest, ANewerVersionInTheFeedShowsTheBlueDot)
 
 }  // namespace
 }  // namespace zelmor::e2e
-
-int main(int argc, char** argv)
-{
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
