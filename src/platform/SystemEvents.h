@@ -1,11 +1,8 @@
 #pragma once
 
-#include "async/Observed.h"
+#include "async/Listeners.h"
 
-#include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
 
 namespace zelmor {
 
@@ -25,16 +22,8 @@ public:
     void activate();
 
 private:
-    struct Listeners {
-        std::map<std::uint64_t, std::function<void()>> byId;
-        std::uint64_t nextId = 0;
-    };
-
-    static Subscription add(const std::shared_ptr<Listeners>& listeners, std::function<void()> listener);
-    static void call(const std::shared_ptr<Listeners>& listeners);
-
-    std::shared_ptr<Listeners> wake_ = std::make_shared<Listeners>();
-    std::shared_ptr<Listeners> activation_ = std::make_shared<Listeners>();
+    Listeners<> wake_;
+    Listeners<> activation_;
 };
 
 }  // namespace zelmor

@@ -63,7 +63,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == windowHandle() && event->type() == QEvent::Wheel)
-            owner_.handleWheel(*static_cast<QWheelEvent*>(event));
+            owner_.wheelScrolls_.handle(*static_cast<QWheelEvent*>(event));
         return false;  // the content still scrolls
     }
 
@@ -83,10 +83,9 @@ private:
 
 NotchWindow::NotchWindow(Executor& executor, const Rect& frame, const NotchGeometry& geometry,
                          ContentFactory makeContent)
-    : executor_(executor),
-      makeContent_(std::move(makeContent)),
+    : makeContent_(std::move(makeContent)),
       panel_(std::make_unique<Panel>(*this)),
-      scrollObservers_(std::make_shared<std::map<std::uint64_t, std::function<void(const ScrollEvent&)>>>())
+      wheelScrolls_(executor)
 {
     panel_->setGeometry(windowRect(frame));
     setGeometry(geometry);
@@ -180,26 +179,7 @@ void NotchWindow::setLevel(WindowLevel level)
 
 Subscription NotchWindow::observeScrolls(std::function<void(const ScrollEvent&)> scrolled)
 {
-    const auto id = nextScrollObserver_++;
-    scrollObservers_->emplace(id, std::move(scrolled));
-    return Subscription([weak = std::weak_ptr(scrollObservers_), id] {
-        if (auto observers = weak.lock())
-            observers->erase(id);
-    });
-}
-
-void NotchWindow::handleWheel(const QWheelEvent& event)
-{
-    // X11 wheels and touchpads carry no gesture phase: a pause begins a gesture.
-    const bool begins = event.phase() == Qt::NoScrollPhase ? gestureStart_.begins(executor_.monotonicNow())
-                                                           : event.phase() == Qt::ScrollBegin;
-    // A notch is 120 eighths of a degree; two notches cross the swipe's 20 points.
-    const double points = event.pixelDelta().x() != 0 ? event.pixelDelta().x() : event.angleDelta().x() / 8.0;
-    const ScrollEvent scroll{points, begins};
-    const auto observers = *scrollObservers_;
-    for (const auto& [id, observer] : observers)
-        if (scrollObservers_->contains(id))
-            observer(scroll);
+    return wheelScrolls_.observe(std::move(scrolled));
 }
 
 }  // namespace zelmor

@@ -2,14 +2,13 @@
 
 #include "async/Executor.h"
 #include "notch/NotchPanelWindow.h"
+#include "notch/window/WheelScrolls.h"
 
 #include <QWidget>
 
 class QWheelEvent;
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace zelmor {
@@ -50,17 +49,13 @@ private:
     class Panel;
 
     void applyInputFlags();
-    void handleWheel(const QWheelEvent& event);
 
-    Executor& executor_;
     ContentFactory makeContent_;
     std::unique_ptr<Panel> panel_;
     QWidget* content_ = nullptr;  // owned by the panel
     bool ignoresMouseEvents_ = false;
     bool acceptsKeyboardInput_ = false;
-    ScrollGestureStart gestureStart_;
-    std::shared_ptr<std::map<std::uint64_t, std::function<void(const ScrollEvent&)>>> scrollObservers_;
-    std::uint64_t nextScrollObserver_ = 0;
+    WheelScrolls wheelScrolls_;
 };
 
 }  // namespace zelmor

@@ -11,8 +11,7 @@ namespace zelmor {
 
 QtPopoverWindow::QtPopoverWindow(Executor& executor)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      executor_(executor),
-      scrollObservers_(std::make_shared<std::map<std::uint64_t, std::function<void(const ScrollEvent&)>>>())
+      wheelScrolls_(executor)
 {
     setFixedSize(int(NotchLayout::panelWidth), int(NotchLayout::popoverHeight));
     setAutoFillBackground(true);
@@ -78,12 +77,7 @@ bool QtPopoverWindow::contains(Point point) const
 
 Subscription QtPopoverWindow::observeScrolls(std::function<void(const ScrollEvent&)> scrolled)
 {
-    const auto id = nextObserver_++;
-    scrollObservers_->emplace(id, std::move(scrolled));
-    return Subscription([weak = std::weak_ptr(scrollObservers_), id] {
-        if (auto observers = weak.lock())
-            observers->erase(id);
-    });
+    return wheelScrolls_.observe(std::move(scrolled));
 }
 
 void QtPopoverWindow::showEvent(QShowEvent* event)
@@ -110,21 +104,8 @@ void QtPopoverWindow::resizeEvent(QResizeEvent* event)
 bool QtPopoverWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Wheel)
-        handleWheel(*static_cast<QWheelEvent*>(event));
+        wheelScrolls_.handle(*static_cast<QWheelEvent*>(event));
     return false;  // the content still scrolls
-}
-
-void QtPopoverWindow::handleWheel(const QWheelEvent& event)
-{
-    // X11 wheels and touchpads carry no gesture phase: a pause begins a gesture.
-    const bool begins = event.phase() == Qt::NoScrollPhase ? gestureStart_.begins(executor_.monotonicNow())
-                                                           : event.phase() == Qt::ScrollBegin;
-    const double points = event.pixelDelta().x() != 0 ? event.pixelDelta().x() : event.angleDelta().x() / 8.0;
-    const ScrollEvent scroll{points, begins};
-    const auto observers = *scrollObservers_;
-    for (const auto& [id, observer] : observers)
-        if (scrollObservers_->contains(id))
-            observer(scroll);
 }
 
 }  // namespace zelmor

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "async/Executor.h"
-#include "notch/ScrollEvent.h"
+#include "notch/window/WheelScrolls.h"
 #include "panels/PopoverWindow.h"
 
 #include <QWidget>
 
-#include <cstdint>
-#include <map>
-#include <memory>
 
 namespace zelmor {
 
@@ -37,14 +34,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void handleWheel(const class QWheelEvent& event);
-
-    Executor& executor_;
     QWidget* content_ = nullptr;
-    ScrollGestureStart gestureStart_;
-    // Shared with the subscriptions, which may outlive the window.
-    std::shared_ptr<std::map<std::uint64_t, std::function<void(const ScrollEvent&)>>> scrollObservers_;
-    std::uint64_t nextObserver_ = 0;
+    WheelScrolls wheelScrolls_;
 };
 
 }  // namespace zelmor

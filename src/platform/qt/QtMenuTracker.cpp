@@ -9,8 +9,7 @@
 namespace zelmor {
 
 QtMenuTracker::QtMenuTracker(Executor& executor)
-    : listeners_(std::make_shared<std::map<std::uint64_t, std::function<void()>>>()),
-      announcement_(executor, [this] { callListeners(); })
+    : announcement_(executor, [this] { listeners_.call(); })
 {
     qApp->installEventFilter(this);
 }
@@ -28,12 +27,7 @@ int QtMenuTracker::depth() const
 
 Subscription QtMenuTracker::observeDepth(std::function<void()> changed)
 {
-    const auto id = nextListener_++;
-    listeners_->emplace(id, std::move(changed));
-    return Subscription([weak = std::weak_ptr(listeners_), id] {
-        if (auto listeners = weak.lock())
-            listeners->erase(id);
-    });
+    return listeners_.add(std::move(changed));
 }
 
 bool QtMenuTracker::eventFilter(QObject* watched, QEvent* event)
@@ -51,17 +45,6 @@ bool QtMenuTracker::eventFilter(QObject* watched, QEvent* event)
     }
     announceChange();
     return false;
-}
-
-void QtMenuTracker::callListeners()
-{
-    const auto listeners = listeners_;  // held here: a listener may end the tracker itself
-    std::vector<std::uint64_t> ids;     // a listener may end its own or another's subscription
-    for (const auto& [id, listener] : *listeners)
-        ids.push_back(id);
-    for (auto id : ids)
-        if (auto found = listeners->find(id); found != listeners->end())
-            std::function<void()>(found->second)();
 }
 
 }  // namespace zelmor

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/Listeners.h"
 #include "async/OncePerTurn.h"
 #include "platform/MenuTracker.h"
 
 #include <QObject>
 #include <QPointer>
 
-#include <cstdint>
-#include <map>
-#include <memory>
 #include <vector>
 
 class QMenu;
@@ -31,12 +29,9 @@ protected:
 
 private:
     void announceChange() { announcement_.request(); }
-    void callListeners();
 
     std::vector<QPointer<QMenu>> shown_;
-    // Shared with the subscriptions, which may outlive the tracker.
-    std::shared_ptr<std::map<std::uint64_t, std::function<void()>>> listeners_;
-    std::uint64_t nextListener_ = 0;
+    Listeners<> listeners_;
     OncePerTurn announcement_;
 };
 

@@ -4,21 +4,20 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <vector>
 
 namespace zelmor {
 
 QtScreenSource::QtScreenSource(Executor& executor)
-    : executor_(executor), listeners_(std::make_shared<std::map<std::uint64_t, std::function<void()>>>())
+    : announcement_(executor, [this] { listeners_.call(); })
 {
     for (QScreen* screen : QGuiApplication::screens())
         watch(screen);
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &context_, [this](QScreen* screen) {
         watch(screen);
-        announceChange();
+        announcement_.request();
     });
-    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &context_, [this] { announceChange(); });
-    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &context_, [this] { announceChange(); });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &context_, [this] { announcement_.request(); });
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &context_, [this] { announcement_.request(); });
 }
 
 QtScreenSource::~QtScreenSource() = default;
@@ -48,32 +47,12 @@ std::optional<ScreenDescription> QtScreenSource::mainScreen() const
 
 Subscription QtScreenSource::observeChanges(std::function<void()> changed)
 {
-    const auto id = nextListener_++;
-    listeners_->emplace(id, std::move(changed));
-    return Subscription([weak = std::weak_ptr(listeners_), id] {
-        if (auto listeners = weak.lock())
-            listeners->erase(id);
-    });
+    return listeners_.add(std::move(changed));
 }
 
 void QtScreenSource::watch(QScreen* screen)
 {
-    QObject::connect(screen, &QScreen::geometryChanged, &context_, [this] { announceChange(); });
-}
-
-void QtScreenSource::announceChange()
-{
-    executor_.post([weak = std::weak_ptr(listeners_)] {
-        auto listeners = weak.lock();
-        if (!listeners)
-            return;
-        std::vector<std::uint64_t> ids;  // a listener may end its own or another's subscription
-        for (const auto& [id, listener] : *listeners)
-            ids.push_back(id);
-        for (auto id : ids)
-            if (auto found = listeners->find(id); found != listeners->end())
-                std::function<void()>(found->second)();
-    });
+    QObject::connect(screen, &QScreen::geometryChanged, &context_, [this] { announcement_.request(); });
 }
 
 }  // namespace zelmor

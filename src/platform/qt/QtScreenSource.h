@@ -1,12 +1,11 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/Listeners.h"
+#include "async/OncePerTurn.h"
 #include "platform/ScreenSource.h"
 
 #include <QObject>
-
-#include <cstdint>
-#include <map>
 
 class QScreen;
 
@@ -28,12 +27,10 @@ public:
 
 private:
     void watch(QScreen* screen);
-    void announceChange();
 
-    Executor& executor_;
     QObject context_;  // owns the signal connections
-    std::shared_ptr<std::map<std::uint64_t, std::function<void()>>> listeners_;
-    std::uint64_t nextListener_ = 0;
+    Listeners<> listeners_;
+    OncePerTurn announcement_;  // the changes of a turn are one report
 };
 
 }  // namespace zelmor

@@ -5,12 +5,10 @@
 #include <QScreen>
 #include <QPainter>
 #include <QPainterPath>
-#include <vector>
 
 namespace zelmor {
 
 QtStatusItem::QtStatusItem()
-    : listeners_(std::make_shared<std::map<std::uint64_t, std::function<void()>>>())
 {
     connect(&tray_, &QSystemTrayIcon::activated, this, &QtStatusItem::activated);
 }
@@ -89,12 +87,7 @@ std::optional<Rect> QtStatusItem::anchor() const
 
 Subscription QtStatusItem::observeActivation(std::function<void()> activated)
 {
-    const auto id = nextListener_++;
-    listeners_->emplace(id, std::move(activated));
-    return Subscription([weak = std::weak_ptr(listeners_), id] {
-        if (auto listeners = weak.lock())
-            listeners->erase(id);
-    });
+    return listeners_.add(std::move(activated));
 }
 
 void QtStatusItem::activated(QSystemTrayIcon::ActivationReason reason)
@@ -103,12 +96,7 @@ void QtStatusItem::activated(QSystemTrayIcon::ActivationReason reason)
         return;
     const QPoint cursor = QCursor::pos();
     cursorAnchor_ = Rect{double(cursor.x()), double(cursor.y()), 0, 0};
-    // A listener may unsubscribe while we call them.
-    std::vector<std::function<void()>> listeners;
-    for (const auto& [id, listener] : *listeners_)
-        listeners.push_back(listener);
-    for (const auto& listener : listeners)
-        listener();
+    listeners_.call();
 }
 
 }  // namespace zelmor

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "async/Listeners.h"
 #include "platform/StatusItem.h"
 
 #include <QIcon>
 #include <QSystemTrayIcon>
 
-#include <cstdint>
-#include <map>
-#include <memory>
 
 namespace zelmor {
 
@@ -34,9 +32,7 @@ private:
 
     QSystemTrayIcon tray_;
     std::optional<Rect> cursorAnchor_;
-    // Shared with the subscriptions, which may outlive the item.
-    std::shared_ptr<std::map<std::uint64_t, std::function<void()>>> listeners_;
-    std::uint64_t nextListener_ = 0;
+    Listeners<> listeners_;
 };
 
 }  // namespace zelmor

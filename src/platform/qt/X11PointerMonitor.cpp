@@ -8,10 +8,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace zelmor {
 
@@ -33,17 +31,6 @@ void selectRawEvents(xcb_connection_t* connection, xcb_window_t root, std::uint3
 }
 
 constexpr std::uint32_t rawEventMask = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
-
-template <class Map>
-void callEach(const std::shared_ptr<Map>& listeners)
-{
-    std::vector<std::uint64_t> ids;  // a listener may end its own or another's subscription
-    for (const auto& [id, listener] : *listeners)
-        ids.push_back(id);
-    for (auto id : ids)
-        if (auto found = listeners->find(id); found != listeners->end())
-            std::function<void()>(found->second)();
-}
 
 }  // namespace
 
@@ -90,8 +77,8 @@ X11PointerMonitor::~X11PointerMonitor()
         qGuiApp->removeNativeEventFilter(this);
     selectRawEvents(connection_->connection, connection_->root, 0);
     // A report under way calls no one after this.
-    moves_->clear();
-    presses_->clear();
+    listeners_->moves.clear();
+    listeners_->presses.clear();
 }
 
 Point X11PointerMonitor::position() const
@@ -106,22 +93,12 @@ Point X11PointerMonitor::position() const
 
 Subscription X11PointerMonitor::observeMoves(std::function<void()> moved)
 {
-    return add(moves_, std::move(moved));
+    return listeners_->moves.add(std::move(moved));
 }
 
 Subscription X11PointerMonitor::observePresses(std::function<void()> pressed)
 {
-    return add(presses_, std::move(pressed));
-}
-
-Subscription X11PointerMonitor::add(const std::shared_ptr<Listeners>& listeners, std::function<void()> listener)
-{
-    const auto id = nextListener_++;
-    listeners->emplace(id, std::move(listener));
-    return Subscription([weak = std::weak_ptr(listeners), id] {
-        if (auto held = weak.lock())
-            held->erase(id);
-    });
+    return listeners_->presses.add(std::move(pressed));
 }
 
 bool X11PointerMonitor::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -153,12 +130,11 @@ void X11PointerMonitor::report()
     const bool moved = std::exchange(moved_, false);
     const bool pressed = std::exchange(pressed_, false);
     // Held here: a listener may end the monitor itself.
-    const auto moves = moves_;
-    const auto presses = presses_;
+    const auto listeners = listeners_;
     if (moved)
-        callEach(moves);
+        listeners->moves.call();
     if (pressed)
-        callEach(presses);
+        listeners->presses.call();
 }
 
 }  // namespace zelmor

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/Listeners.h"
 #include "async/OncePerTurn.h"
 #include "platform/PointerMonitor.h"
 
 #include <QAbstractNativeEventFilter>
 
-#include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -31,18 +30,18 @@ public:
 
 private:
     struct Connection;
-    using Listeners = std::map<std::uint64_t, std::function<void()>>;
 
     X11PointerMonitor(Executor& executor, std::unique_ptr<Connection> connection);
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-    Subscription add(const std::shared_ptr<Listeners>& listeners, std::function<void()> listener);
     void report();
 
     std::unique_ptr<Connection> connection_;
-    // Shared with the subscriptions, which may outlive the monitor.
-    std::shared_ptr<Listeners> moves_ = std::make_shared<Listeners>();
-    std::shared_ptr<Listeners> presses_ = std::make_shared<Listeners>();
-    std::uint64_t nextListener_ = 0;
+    struct PointerListeners {
+        Listeners<> moves;
+        Listeners<> presses;
+    };
+    // A report under way holds them: a listener may end the monitor itself.
+    std::shared_ptr<PointerListeners> listeners_ = std::make_shared<PointerListeners>();
     bool moved_ = false;
     bool pressed_ = false;
     // Every raw event of a turn is one report on the next, so a fast mouse costs one reading a turn.
