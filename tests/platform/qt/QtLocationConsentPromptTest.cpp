@@ -1,4 +1,5 @@
 #include "platform/qt/QtLocationConsentPrompt.h"
+#include "support/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,35 +12,6 @@
 
 namespace zelmor {
 namespace {
-
-// Widgets need one QApplication for the whole program.
-class WidgetsEnvironment final : public testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, nullptr); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 0;
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] const auto* const environment = testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
-
-QMessageBox* openQuestion()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    return nullptr;
-}
-
-QAbstractButton* button(QMessageBox& box, const QString& text)
-{
-    for (QAbstractButton* candidate : box.buttons())
-        if (candidate->text() == text)
-            return candidate;
-    return nullptr;
-}
 
 void deleteClosedWindows()
 {
@@ -57,16 +29,16 @@ TEST(QtLocationConsentPromptTest, TheUsersChoiceIsTheAnswer)
         SCOPED_TRACE(c.press);
         std::optional<bool> answer;
         const Subscription question = prompt.ask([&](bool allowed) { answer = allowed; });
-        QMessageBox* box = openQuestion();
+        QMessageBox* box = testing::visibleMessageBox();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), QStringLiteral("Allow \u201CZelmor Prayer\u201D to use your location?"));
         EXPECT_FALSE(answer);
 
-        ASSERT_NE(button(*box, c.press), nullptr);
-        button(*box, c.press)->click();
+        ASSERT_NE(testing::messageBoxButton(*box, c.press), nullptr);
+        testing::messageBoxButton(*box, c.press)->click();
         EXPECT_EQ(answer, c.allowed);
         deleteClosedWindows();
-        EXPECT_EQ(openQuestion(), nullptr);
+        EXPECT_EQ(testing::visibleMessageBox(), nullptr);
     }
 }
 
@@ -75,8 +47,8 @@ TEST(QtLocationConsentPromptTest, ClosingTheQuestionWithoutAChoiceIsDontAllow)
     QtLocationConsentPrompt prompt(QStringLiteral("Zelmor Prayer"));
     std::optional<bool> answer;
     const Subscription question = prompt.ask([&](bool allowed) { answer = allowed; });
-    ASSERT_NE(openQuestion(), nullptr);
-    openQuestion()->close();
+    ASSERT_NE(testing::visibleMessageBox(), nullptr);
+    testing::visibleMessageBox()->close();
     EXPECT_EQ(answer, false);
     deleteClosedWindows();
 }
@@ -87,16 +59,16 @@ TEST(QtLocationConsentPromptTest, ASubscriptionDroppedClosesTheQuestionUnanswere
     int answers = 0;
     {
         const Subscription question = prompt.ask([&](bool) { ++answers; });
-        ASSERT_NE(openQuestion(), nullptr);
+        ASSERT_NE(testing::visibleMessageBox(), nullptr);
     }
-    EXPECT_EQ(openQuestion(), nullptr);
+    EXPECT_EQ(testing::visibleMessageBox(), nullptr);
     deleteClosedWindows();
     EXPECT_EQ(answers, 0);
 
     // Dropped after the answer: nothing more happens.
     {
         const Subscription question = prompt.ask([&](bool) { ++answers; });
-        button(*openQuestion(), QStringLiteral("Allow"))->click();
+        testing::messageBoxButton(*testing::visibleMessageBox(), QStringLiteral("Allow"))->click();
         deleteClosedWindows();
     }
     EXPECT_EQ(answers, 1);

@@ -13,18 +13,6 @@
 namespace zelmor {
 namespace {
 
-class WidgetsEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, nullptr); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 0;
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
-
 // Runs the event loop until `done` holds, for five seconds at most.
 bool waitFor(const std::function<bool()>& done)
 {

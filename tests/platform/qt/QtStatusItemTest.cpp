@@ -10,19 +10,6 @@
 namespace zelmor {
 namespace {
 
-// Widgets need one QApplication for the whole program.
-class WidgetsEnvironment final : public testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, nullptr); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 0;
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] const auto* const environment = testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
-
 TEST(QtStatusItem, IconIsADarkSquareWithTheBlueDotOnlyWithTheBadge)
 {
     for (int size : {16, 22, 24, 32, 48}) {

@@ -1,6 +1,7 @@
 #include "async/TaskHandle.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtUpdateWindow.h"
+#include "support/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,34 +30,6 @@ namespace {
 
 using Choice = UpdateUserDriver::UpdateChoice;
 
-class WidgetsEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, nullptr); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 0;
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
-
-QMessageBox* openWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    return nullptr;
-}
-
-QAbstractButton* button(QMessageBox& box, const QString& text)
-{
-    for (QAbstractButton* candidate : box.buttons())
-        if (candidate->text().remove('&') == text)
-            return candidate;
-    return nullptr;
-}
-
 // Runs the event loop until `done` holds, for ten seconds at most.
 bool processUntil(const std::function<bool()>& done)
 {
@@ -72,9 +45,9 @@ protected:
     template <class T>
     QMessageBox* show(const TaskHandle<T>& task)
     {
-        EXPECT_TRUE(processUntil([] { return openWindow() != nullptr; }));
+        EXPECT_TRUE(processUntil([] { return testing::visibleMessageBox() != nullptr; }));
         EXPECT_FALSE(task.isDone());
-        return openWindow();
+        return testing::visibleMessageBox();
     }
 
     QtExecutor executor;
@@ -90,8 +63,8 @@ struct AnswerCase {
 TEST_F(QtUpdateWindowTest, TheUpdateWindowStaysOnTopAndAnswersTheUsersChoice)
 {
     const AnswerCase cases[] = {
-        {"Download", [](QMessageBox& box) { button(box, "Download")->click(); }, Choice::download},
-        {"Later", [](QMessageBox& box) { button(box, "Later")->click(); }, Choice::later},
+        {"Download", [](QMessageBox& box) { testing::messageBoxButton(box, "Download")->click(); }, Choice::download},
+        {"Later", [](QMessageBox& box) { testing::messageBoxButton(box, "Later")->click(); }, Choice::later},
         {"Closed", [](QMessageBox& box) { box.close(); }, Choice::later},
     };
     for (const auto& c : cases) {
@@ -108,7 +81,7 @@ TEST_F(QtUpdateWindowTest, TheUpdateWindowStaysOnTopAndAnswersTheUsersChoice)
         c.answer(*box);
         ASSERT_TRUE(processUntil([&] { return task.isDone(); }));
         EXPECT_EQ(task.result(), c.choice);
-        EXPECT_EQ(openWindow(), nullptr);
+        EXPECT_EQ(testing::visibleMessageBox(), nullptr);
     }
 }
 
@@ -134,7 +107,7 @@ TEST_F(QtUpdateWindowTest, AlertsSayWhatHappenedAndEndWhenClosed)
         EXPECT_EQ(box->informativeText(), c.details);
         EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
-        button(*box, "OK")->click();
+        testing::messageBoxButton(*box, "OK")->click();
         ASSERT_TRUE(processUntil([&] { return task.isDone(); }));
         EXPECT_NO_THROW(task.result());
     }
@@ -146,7 +119,7 @@ TEST_F(QtUpdateWindowTest, CancellingTheTaskClosesItsWindow)
     ASSERT_NE(show(task), nullptr);
 
     task.cancel();
-    ASSERT_TRUE(processUntil([&] { return task.isDone() && openWindow() == nullptr; }));
+    ASSERT_TRUE(processUntil([&] { return task.isDone() && testing::visibleMessageBox() == nullptr; }));
     EXPECT_THROW(task.result(), CancellationError);
 }
 
