@@ -1,0 +1,198 @@
+// The tray presentation end to end: the real binary on the test's X display, for a user who chose
+// the menu bar, with and without a tray host on its session bus.
+#include "AppProcess.h"
+#include "FakeStatusNotifierWatcher.h"
+#include "ScreenText.h"
+
+#include "async/Executor.h"
+#include "core/PrayerTimesService.h"
+#include "notch/NotchLayout.h"
+#include "notch/NotchTexts.h"
+#include "panels/PopoverWindow.h"
+#include "platform/FileUserDefaults.h"
+#include "settings/SettingsStore.h"
+#include "support/CapturingLogSink.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zelmor::e2e {
+namespace {
+
+constexpr double londonLatitude = 51.5074;
+constexpr double londonLongitude = -0.1278;
+
+// A user who finished onboarding, chose London and the menu bar.
+void storeMenuBarUser(const AppHome& home)
+{
+    CapturingLogSink log;
+    FileUserDefaults defaults(home.configFolder().toStdString(), log);
+    SettingsStore settings(defaults);
+    settings.markOnboardingComplete();
+    settings.setManualLocation(londonLatitude, londonLongitude, "London");
+    settings.setDesktopPresentationOverride(DesktopPresentationOverride::menuBar);
+}
+
+DesktopPresentationOverride storedOverride(const AppHome& home)
+{
+    CapturingLogSink log;
+    FileUserDefaults defaults(home.configFolder().toStdString(), log);
+    return SettingsStore(defaults).desktopPresentationOverride();
+}
+
+// The countdowns the tray may show between `from` and `to` for London in UTC: to the next prayer,
+// sunrise included. The timeline moves on at whole minutes, so a minute either side counts.
+std::set<std::string> countdownTexts(const AppHome& home, double from, double to)
+{
+    CapturingLogSink log;
+    FileUserDefaults defaults(home.configFolder().toStdString(), log);
+    SettingsStore settings(defaults);
+    std::vector<PrayerInfo> prayers;
+    for (double day : {from, from + 86400}) {
+        auto schedule = PrayerTimesService().computeDailySchedule(
+            day, settings.calculationMethod(), settings.madhab(), settings.highLatitudeRule(), settings.shafaq(),
+            settings.prayerAdjustments(), TimeZone::utc(), londonLatitude, londonLongitude);
+        prayers.insert(prayers.end(), schedule->prayers.begin(), schedule->prayers.end());
+    }
+    std::set<std::string> texts;
+    for (double now = from - 61; now <= to + 61; now += 1) {
+        for (const auto& prayer : prayers) {
+            if (prayer.time <= now)
+                continue;
+            if (auto text = compactDurationText(prayer.time - now))
+                texts.insert(*text);
+            break;
+        }
+    }
+    return texts;
+}
+
+// The environment for the binary, with the reverse geocoder answering "London".
+struct TrayApp {
+    AppHome home;
+    testing::LoopbackHttpServer geocoder;
+
+    TrayApp()
+    {
+        storeMenuBarUser(home);
+        testing::LoopbackHttpServer::Response place;
+        place.body = R"({"address": {"city": "London", "country_code": "gb"}})";
+        geocoder.script("GET", "/reverse", place);
+    }
+
+    QString busAddress() const { return home.environment().value("DBUS_SESSION_BUS_ADDRESS"); }
+
+    QProcessEnvironment environment() const
+    {
+        auto environment = home.environment();
+        environment.insert("ZELMOR_GEOCODER_BASE_URL", QString::fromStdString(geocoder.baseUrl()));
+        return environment;
+    }
+};
+
+// The screen as it looks once the test's backdrop has repainted what a window left uncovered.
+QImage screen()
+{
+    QGuiApplication::processEvents();
+    return grabScreen(QGuiApplication::primaryScreen()->geometry());
+}
+
+// The dark area around (x, y): its extent along the row and down the column through that point.
+QRect darkArea(const QImage& image, int x, int y)
+{
+    const QRect row = darkRun(image, x, y);
+    if (row.isEmpty())
+        return {};
+    auto dark = [&](int at) { return at >= 0 && at < image.height() && image.pixelColor(x, at).lightness() < 40; };
+    int top = y;
+    int bottom = y;
+    while (dark(top - 1))
+        --top;
+    while (dark(bottom + 1))
+        ++bottom;
+    return QRect(row.left(), top, row.width(), bottom - top + 1);
+}
+
+// Where the popover opens for a click at (x, y) on the test's screen.
+QRect popoverFrame(int x, int y)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const Rect frame = PopoverPlacement::frame({double(x), double(y), 0, 0},
+                                               {double(area.x()), double(area.y()), double(area.width()),
+                                                double(area.height())},
+                                               NotchLayout::panelWidth, NotchLayout::popoverHeight);
+    return QRect(int(frame.x), int(frame.y), int(frame.width), int(frame.height));
+}
+
+TEST(TrayTest, WithATrayHostTheItemCountsDownInItsToolTipAndAClickOpensThePopover)
+{
+    const auto backdrop = showBackdrop();
+    TrayApp setup;
+    // Applications look for a tray host once, at start.
+    FakeStatusNotifierWatcher watcher(setup.busAddress());
+    ASSERT_TRUE(watcher.isServing());
+    AppProcess app(setup.environment());
+
+    ASSERT_TRUE(pollUntil([&] { return !watcher.registeredItems().empty(); })) << "no item registered";
+    const auto item = watcher.registeredItems().front();
+    std::optional<StatusNotifierToolTip> toolTip;
+    std::set<std::string> acceptable;
+    EXPECT_TRUE(pollUntil([&] {
+        const double before = SystemWallClock().now();
+        toolTip = watcher.toolTip(item);
+        acceptable = countdownTexts(setup.home, before, SystemWallClock().now());
+        const auto lines = toolTip ? toolTip->title.split('\n') : QStringList();
+        return lines.size() == 2 && lines[0] == "Zelmor Prayer" && acceptable.contains(lines[1].toStdString());
+    })) << "tooltip \"" << (toolTip ? toolTip->title.toStdString() : "(none)") << "\", \""
+        << (toolTip ? toolTip->text.toStdString() : "") << "\"";
+    EXPECT_TRUE(darkRun(screen(), 640, 5).isEmpty()) << "no pill beside the tray";
+
+    // A host passes the click's point, where the pointer is; the popover hangs below it. Its
+    // left edge is clear of the panel's texts.
+    const int x = 1000;
+    const int y = 30;
+    const QRect expected = popoverFrame(x, y);
+    const QPoint probe = expected.topLeft() + QPoint(2, 2);
+    ASSERT_TRUE(darkArea(screen(), probe.x(), probe.y()).isEmpty()) << "nothing there before the click";
+    ASSERT_TRUE(warpPointer(x, y));
+    ASSERT_TRUE(watcher.activate(item, x, y));
+    QRect popover;
+    EXPECT_TRUE(pollUntil([&] {
+        popover = darkArea(screen(), probe.x(), probe.y());
+        return popover == expected;
+    })) << "popover at " << popover.x() << "," << popover.y() << " " << popover.width() << "x" << popover.height();
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_EQ(storedOverride(setup.home), DesktopPresentationOverride::menuBar);
+}
+
+TEST(TrayTest, WithoutATrayHostThePillShowsAtTheTopCentreAndTheChoiceIsKept)
+{
+    const auto backdrop = showBackdrop();
+    TrayApp setup;
+    AppProcess app(setup.environment());
+    // The pill hangs from the virtual notch, wider than it and narrower than the panel.
+    QRect row;
+    EXPECT_TRUE(pollUntil([&] {
+        row = darkRun(screen(), 640, 5);
+        return row.width() > 200 && row.width() < int(NotchLayout::panelWidth) && std::abs(row.center().x() - 640) <= 2;
+    })) << row.width() << " wide, centred at " << row.center().x();
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_EQ(storedOverride(setup.home), DesktopPresentationOverride::menuBar);
+}
+
+}  // namespace
+}  // namespace zelmor::e2e
