@@ -50,6 +50,8 @@ std::optional<StatusNotifierToolTip> decodeToolTip(const QDBusArgument& value)
 // Lives on the watcher's thread; the item list is shared with the test thread.
 class FakeStatusNotifierWatcher::Object final : public QDBusVirtualObject {
 public:
+    explicit Object(bool hostRegistered) : hostRegistered_(hostRegistered) {}
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         if (message.interface() == propertiesInterface)
@@ -100,7 +102,7 @@ private:
         for (const auto& item : items())
             registered.push_back(item.service + item.path);
         return {{QStringLiteral("RegisteredStatusNotifierItems"), registered},
-                {QStringLiteral("IsStatusNotifierHostRegistered"), true},
+                {QStringLiteral("IsStatusNotifierHostRegistered"), hostRegistered_},
                 {QStringLiteral("ProtocolVersion"), 0}};
     }
 
@@ -121,14 +123,15 @@ private:
         return true;
     }
 
+    const bool hostRegistered_;
     mutable std::mutex mutex_;
     std::vector<StatusNotifierItemAddress> items_;
 };
 
-FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(const QString& busAddress)
+FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(const QString& busAddress, bool hostRegistered)
     : connectionName_(QStringLiteral("fake-status-notifier-watcher-%1").arg(reinterpret_cast<quintptr>(this))),
       connection_(QDBusConnection::connectToBus(busAddress, connectionName_)),
-      object_(std::make_unique<Object>())
+      object_(std::make_unique<Object>(hostRegistered))
 {
     object_->moveToThread(&thread_);
     thread_.start();

@@ -25,14 +25,15 @@ struct StatusNotifierToolTip {
 };
 
 // A desktop's tray host as applications see it on a session bus: org.kde.StatusNotifierWatcher,
-// saying a host is registered and keeping the items registered with it, and the host's side of
+// saying whether a host is registered and keeping the items registered with it, and the host's side of
 // an item (its tooltip, a click). It serves calls on a thread of its own, so it answers while the
 // test waits, grabs or reads, from the moment the constructor returns. Owned and used by one test
 // thread.
 class FakeStatusNotifierWatcher {
 public:
-    // Owns the watcher's name on the bus at `busAddress`.
-    explicit FakeStatusNotifierWatcher(const QString& busAddress);
+    // Owns the watcher's name on the bus at `busAddress`. Without a host, applications find no
+    // tray to show an item in.
+    explicit FakeStatusNotifierWatcher(const QString& busAddress, bool hostRegistered = true);
     ~FakeStatusNotifierWatcher();
     FakeStatusNotifierWatcher(const FakeStatusNotifierWatcher&) = delete;
     FakeStatusNotifierWatcher& operator=(const FakeStatusNotifierWatcher&) = delete;

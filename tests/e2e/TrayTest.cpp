@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -169,29 +170,43 @@ TEST(TrayTest, WithATrayHostTheItemCountsDownInItsToolTipAndAClickOpensThePopove
         popover = darkArea(screen(), probe.x(), probe.y());
         return popover == expected;
     })) << "popover at " << popover.x() << "," << popover.y() << " " << popover.width() << "x" << popover.height();
+    ASSERT_TRUE(watcher.activate(item, x, y));
+    EXPECT_TRUE(pollUntil([&] { return darkArea(screen(), probe.x(), probe.y()).isEmpty(); }))
+        << "a second click closes it";
 
     app.terminate();
     ASSERT_TRUE(app.waitForExit());
-    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
     EXPECT_EQ(storedOverride(setup.home), DesktopPresentationOverride::menuBar);
 }
 
 TEST(TrayTest, WithoutATrayHostThePillShowsAtTheTopCentreAndTheChoiceIsKept)
 {
     const auto backdrop = showBackdrop();
-    TrayApp setup;
-    AppProcess app(setup.environment());
-    // The pill hangs from the virtual notch, wider than it and narrower than the panel.
-    QRect row;
-    EXPECT_TRUE(pollUntil([&] {
-        row = darkRun(screen(), 640, 5);
-        return row.width() > 200 && row.width() < int(NotchLayout::panelWidth) && std::abs(row.center().x() - 640) <= 2;
-    })) << row.width() << " wide, centred at " << row.center().x();
+    for (const bool watcherWithoutHost : {false, true}) {
+        SCOPED_TRACE(watcherWithoutHost ? "a watcher without a host" : "no watcher");
+        TrayApp setup;
+        std::optional<FakeStatusNotifierWatcher> watcher;
+        if (watcherWithoutHost)
+            watcher.emplace(setup.busAddress(), false);
+        AppProcess app(setup.environment());
+        // The pill hangs from the virtual notch, wider than it and narrower than the panel.
+        QRect row;
+        EXPECT_TRUE(pollUntil([&] {
+            row = darkRun(screen(), 640, 5);
+            return row.width() > 200 && row.width() < int(NotchLayout::panelWidth)
+                && std::abs(row.center().x() - 640) <= 2;
+        })) << row.width() << " wide, centred at " << row.center().x();
 
-    app.terminate();
-    ASSERT_TRUE(app.waitForExit());
-    EXPECT_EQ(app.exitCode(), 0);
-    EXPECT_EQ(storedOverride(setup.home), DesktopPresentationOverride::menuBar);
+        app.terminate();
+        ASSERT_TRUE(app.waitForExit());
+        EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
+        EXPECT_EQ(storedOverride(setup.home), DesktopPresentationOverride::menuBar);
+        if (watcher)
+            EXPECT_TRUE(watcher->registeredItems().empty());
+        // The next start draws on a clear screen.
+        EXPECT_TRUE(pollUntil([&] { return darkRun(screen(), 640, 5).isEmpty(); }));
+    }
 }
 
 }  // namespace
