@@ -1,5 +1,6 @@
 #include "AppProcess.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -8,7 +9,8 @@ namespace zelmor::e2e {
 bool pollUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
+    // The test's own windows (the backdrop) repaint what the application's windows uncover.
+    for (QCoreApplication::processEvents(); !done(); QCoreApplication::processEvents()) {
         if (deadline.hasExpired())
             return false;
         QThread::msleep(10);

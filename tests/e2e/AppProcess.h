@@ -11,7 +11,8 @@
 
 namespace zelmor::e2e {
 
-// Waits until `done` holds, checking every few milliseconds, for at most `timeoutMs`.
+// Waits until `done` holds, checking every few milliseconds, for at most `timeoutMs`; the test's
+// Qt events are handled meanwhile.
 bool pollUntil(const std::function<bool()>& done, int timeoutMs = 30'000);
 
 // A private dbus-daemon for one test, stopped with the object.

@@ -189,7 +189,6 @@ TEST(AppProcessTest, ThePillHangsAtTheTopCentreGrowsUnderThePointerAndOpensOnACl
     // The window is shaped to the pill once its content has drawn and its animations settled:
     // centred, from the top edge down to the notch's bottom, 4 pixels below it.
     EXPECT_TRUE(pollUntil([&] {
-        QGuiApplication::processEvents();
         pill = pillExtent(row);
         return pill.width > 200 && pill.width < 375 && std::abs(pill.centre - 640) <= 2 && pill.height == 36;
     })) << pill.width << "x" << pill.height << " centred at " << pill.centre;
