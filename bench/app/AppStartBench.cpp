@@ -69,6 +69,13 @@ long statusField(qint64 pid, const QByteArray& name)
     return -1;
 }
 
+// The main thread's wake-ups, where all of the application's own work runs: the process's own
+// status file counts only that thread.
+long mainThreadWakeups(qint64 pid)
+{
+    return statusField(pid, "voluntary_ctxt_switches") + statusField(pid, "nonvoluntary_ctxt_switches");
+}
+
 void startUntilPillPainted(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -87,7 +94,9 @@ void startUntilPillPainted(benchmark::State& state)
 }
 BENCHMARK(startUntilPillPainted)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Resident memory after one idle minute, and the wake-ups (context switches) in that minute.
+// Resident memory after one idle minute, and the wake-ups (context switches) in that minute. The
+// minute starts once the start-up has settled (the pill's reveal, the first requests), which
+// is counted apart; the realtime back-off is still growing towards its 30 s then.
 void idleMinute(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -98,13 +107,18 @@ void idleMinute(benchmark::State& state)
             return;
         }
         const qint64 pid = app.processId();
-        auto switches = [pid] {
-            return statusField(pid, "voluntary_ctxt_switches") + statusField(pid, "nonvoluntary_ctxt_switches");
-        };
-        const long before = switches();
+        const long painted = mainThreadWakeups(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const long settled = mainThreadWakeups(pid);
         std::this_thread::sleep_for(std::chrono::minutes(1));
-        state.counters["wakeups_per_minute"] = double(switches() - before);
-        state.counters["resident_MB"] = double(statusField(pid, "VmRSS")) / 1024;
+        const long residentKB = statusField(pid, "VmRSS");
+        if (residentKB < 0) {  // a zombie has no memory left
+            state.SkipWithError("the application ended during the idle minute");
+            return;
+        }
+        state.counters["startup_tail_wakeups"] = double(settled - painted);
+        state.counters["wakeups_per_minute"] = double(mainThreadWakeups(pid) - settled);
+        state.counters["resident_MB"] = double(residentKB) / 1024;
         app.terminate();
         app.waitForExit();
     }

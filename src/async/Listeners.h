@@ -36,6 +36,7 @@ public:
     }
 
     void clear() { shared_->byId.clear(); }
+    bool empty() const { return shared_->byId.empty(); }
 
     void call(const Args&... args) const
     {

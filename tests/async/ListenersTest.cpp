@@ -20,6 +20,16 @@ TEST(Listeners, CallsEveryListenerInTheOrderAddedWithTheArguments)
     EXPECT_EQ(heard, (std::vector<std::string>{"first 7a", "second 7a"}));
 }
 
+TEST(Listeners, IsEmptyWithoutALiveSubscription)
+{
+    Listeners<> listeners;
+    EXPECT_TRUE(listeners.empty());
+    auto subscription = listeners.add([] {});
+    EXPECT_FALSE(listeners.empty());
+    subscription.reset();
+    EXPECT_TRUE(listeners.empty());
+}
+
 TEST(Listeners, AnEndedSubscriptionIsNotCalledAlsoWhenItEndsDuringACall)
 {
     Listeners<> listeners;

@@ -30,8 +30,6 @@ void selectRawEvents(xcb_connection_t* connection, xcb_window_t root, std::uint3
     xcb_flush(connection);
 }
 
-constexpr std::uint32_t rawEventMask = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
-
 }  // namespace
 
 struct X11PointerMonitor::Connection {
@@ -67,7 +65,7 @@ X11PointerMonitor::X11PointerMonitor(Executor& executor, std::unique_ptr<Connect
       report_(executor, [this] { report(); }),
       forgetPosition_(executor, [this] { position_.reset(); })
 {
-    selectRawEvents(connection_->connection, connection_->root, rawEventMask);
+    listeners_->changed = [this] { selectObservedEvents(); };
     qGuiApp->installNativeEventFilter(this);
 }
 
@@ -75,10 +73,11 @@ X11PointerMonitor::~X11PointerMonitor()
 {
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
-    selectRawEvents(connection_->connection, connection_->root, 0);
-    // A report under way calls no one after this.
+    // A report under way calls no one after this, and a later unsubscription selects nothing.
     listeners_->moves.clear();
     listeners_->presses.clear();
+    listeners_->changed = nullptr;
+    selectObservedEvents();
 }
 
 Point X11PointerMonitor::position() const
@@ -93,12 +92,36 @@ Point X11PointerMonitor::position() const
 
 Subscription X11PointerMonitor::observeMoves(std::function<void()> moved)
 {
-    return listeners_->moves.add(std::move(moved));
+    return observe(&PointerListeners::moves, std::move(moved));
 }
 
 Subscription X11PointerMonitor::observePresses(std::function<void()> pressed)
 {
-    return listeners_->presses.add(std::move(pressed));
+    return observe(&PointerListeners::presses, std::move(pressed));
+}
+
+Subscription X11PointerMonitor::observe(Listeners<> PointerListeners::*kind, std::function<void()> listener)
+{
+    auto added = std::make_shared<Subscription>(((*listeners_).*kind).add(std::move(listener)));
+    selectObservedEvents();
+    return Subscription([weak = std::weak_ptr(listeners_), added] {
+        added->reset();
+        if (const auto listeners = weak.lock(); listeners && listeners->changed)
+            listeners->changed();
+    });
+}
+
+void X11PointerMonitor::selectObservedEvents()
+{
+    std::uint32_t wanted = 0;
+    if (!listeners_->moves.empty())
+        wanted |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+    if (!listeners_->presses.empty())
+        wanted |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+    if (wanted == selectedEvents_)
+        return;
+    selectRawEvents(connection_->connection, connection_->root, wanted);
+    selectedEvents_ = wanted;
 }
 
 bool X11PointerMonitor::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
