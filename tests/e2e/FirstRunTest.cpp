@@ -1,0 +1,260 @@
+// The first run: the real binary with a fresh home walks through the onboarding on the test's X
+// display, against loopback servers for the geocoder and the link API.
+#include "AppProcess.h"
+#include "Keyboard.h"
+#include "QrCode.h"
+#include "ScreenText.h"
+
+#include "link/DesktopAccountViewModel.h"
+#include "notch/NotchGeometry.h"
+#include "notch/NotchLayout.h"
+#include "notch/NotchWindowController.h"
+#include "notch/views/NotchTabBar.h"
+#include "notch/views/QtTextMeasurer.h"
+#include "panels/accessory/views/AccessoryWindowPlacement.h"
+#include "panels/accessory/views/ManualLocationViewLayout.h"
+#include "panels/views/ExpandedPanelContent.h"
+#include "panels/views/OnboardingView.h"
+#include "platform/FileUserDefaults.h"
+#include "platform/qt/FontRegistry.h"
+#include "settings/SettingsStore.h"
+#include "support/CapturingLogSink.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string>
+
+namespace zelmor::e2e {
+namespace {
+
+using testing::LoopbackHttpServer;
+using Json = nlohmann::json;
+
+constexpr const char* pairingUrl = "https://zelmor.example/pair?t=first-run-7";
+const LocationResult makkah{"", "Makkah, Makkah Province, Saudi Arabia", {21.4225, 39.8262}, "SA"};
+
+LoopbackHttpServer::Response json(const Json& body)
+{
+    LoopbackHttpServer::Response response;
+    response.body = body.dump();
+    return response;
+}
+
+// The link API's answers, each inside its envelope.
+LoopbackHttpServer::Response linkAnswer(Json data)
+{
+    return json({{"result", {{"data", std::move(data)}}}});
+}
+
+Json device()
+{
+    return {{"id", "device-1"}, {"displayName", "Studio"}, {"localizedName", "amal"}, {"platform", "macos"}};
+}
+
+// The screen's point at the middle of `area`, given relative to `origin`.
+QPoint middle(const Rect& area, double originX = 0, double originY = 0)
+{
+    return {static_cast<int>(std::lround(originX + area.midX())), static_cast<int>(std::lround(originY + area.midY()))};
+}
+
+QRect screenRect(const Rect& area, double originX = 0, double originY = 0)
+{
+    return QRect(static_cast<int>(std::lround(originX + area.x)), static_cast<int>(std::lround(originY + area.y)),
+                 static_cast<int>(std::lround(area.width)), static_cast<int>(std::lround(area.height)));
+}
+
+bool clickAt(QPoint point)
+{
+    return warpPointer(point.x(), point.y()) && click();
+}
+
+class FirstRunTest : public ::testing::Test {
+protected:
+    FirstRunTest()
+    {
+        LoopbackHttpServer::Response search = json(Json::array({{
+            {"lat", "21.4225"},
+            {"lon", "39.8262"},
+            {"display_name", "Makkah, Makkah Province, Saudi Arabia"},
+            {"address",
+             {{"city", "Makkah"}, {"state", "Makkah Province"}, {"country", "Saudi Arabia"}, {"country_code", "sa"}}},
+        }}));
+        geocoder.script("GET", "/search", search);
+        geocoder.script("GET", "/reverse", json({{"address", {{"city", "Makkah"}, {"country_code", "sa"}}}}));
+
+        linkApi.script("POST", "/api/trpc/desktopLink.registerDevice",
+                       linkAnswer({{"status", "created"}, {"device", device()}}));
+        linkApi.script("GET", "/api/trpc/desktopLink.getStatus",
+                       linkAnswer({{"status", {{"status", "unlinked"}, {"device", device()}}}}));
+        linkApi.script("POST", "/api/trpc/desktopLink.createPairingSession",
+                       linkAnswer({{"pairing",
+                                    {{"pairingToken", "first-run-7"},
+                                     {"qrUrl", pairingUrl},
+                                     {"expiresAt", "2099-01-01T00:00:00.000Z"}}}}));
+        linkApi.script("POST", "/api/trpc/desktopLink.requestDownloadLink", linkAnswer({{"status", "sent"}}));
+    }
+
+    QProcessEnvironment environment() const
+    {
+        auto environment = home.environment();
+        environment.insert("ZELMOR_GEOCODER_BASE_URL", QString::fromStdString(geocoder.baseUrl()));
+        environment.insert("ZELMOR_DESKTOP_API_BASE_URL", QString::fromStdString(linkApi.baseUrl()));
+        // The realtime channel finds a closed port.
+        environment.insert("ZELMOR_DESKTOP_SUPABASE_URL", "http://127.0.0.1:9");
+        return environment;
+    }
+
+    static Rect screen()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->geometry();
+        return {double(area.x()), double(area.y()), double(area.width()), double(area.height())};
+    }
+
+    // The onboarding fills the panel that hangs from the virtual notch.
+    static Rect panel()
+    {
+        ScreenDescription description;
+        description.frame = screen();
+        return NotchWindowController::panelRect(NotchGeometry(description));
+    }
+
+    static OnboardingHitAreas onboarding()
+    {
+        return OnboardingView::hitAreas(panel().width, panel().height, NotchLayout::notchContentTopPadding + 10);
+    }
+
+    // The expanded panel's page buttons, "Now" and "All Prayers".
+    Rect tabBar() const
+    {
+        const Size tabs = layoutNotchTabBar(true, measurer).size;
+        return {NotchLayout::contentHorizontalPadding,
+                NotchLayout::notchContentTopPadding + (ExpandedPanelContent::headerHeight - tabs.height) / 2,
+                std::ceil(tabs.width), std::ceil(tabs.height)};
+    }
+
+    static QPoint onPanel(const Rect& area) { return middle(area, panel().x, panel().y); }
+
+    // The text in `area` of the panel, read with a margin of the panel's black around it.
+    std::string readOnPanel(const Rect& area) const
+    {
+        return readLine(grabScreen(screenRect(area, panel().x, panel().y).adjusted(-3, -3, 3, 3)));
+    }
+
+    // The QR tile as shown, inverted back to dark modules on light, read.
+    std::optional<std::string> readQrTile() const
+    {
+        QImage tile = grabScreen(screenRect(onboarding().qrTile, panel().x, panel().y).adjusted(-6, -6, 6, 6));
+        tile.invertPixels();
+        return decodeQrCode(tile);
+    }
+
+    // The city search window opened by a click at `pointer`: where it stands, by its own layout.
+    ScreenPoint citySearchOrigin(QPoint pointer) const
+    {
+        const Size size = layoutManualLocationView({}, measurer).size;
+        return accessoryWindowOrigin(size, ScreenPoint{double(pointer.x()), double(pointer.y())}, screen());
+    }
+
+    // Types `city` into the search window at `origin` and chooses the first place found.
+    void searchAndChoose(ScreenPoint origin, const QString& city, const LocationResult& place)
+    {
+        ASSERT_TRUE(pollUntil([] { return isWindowShown("^Set Location"); }));
+        const AccessoryDrawing empty = layoutManualLocationView({}, measurer);
+        ASSERT_TRUE(empty.textField);
+        ASSERT_TRUE(clickAt(middle(*empty.textField, origin.x, origin.y)));
+        ASSERT_TRUE(typeText(city));
+
+        const AccessoryDrawing found = layoutManualLocationView({false, false, true}, measurer);
+        ASSERT_TRUE(found.scrollArea);
+        const Rect list = *found.scrollArea;
+        const AccessoryDrawing rows = layoutManualLocationResults({place}, list.width, std::nullopt, measurer);
+        ASSERT_FALSE(rows.controls.empty());
+        const Rect row = rows.controls.front().frame;
+        std::string text;
+        EXPECT_TRUE(pollUntil([&] {
+            text = readLine(grabScreen(screenRect(row, origin.x + list.x, origin.y + list.y)));
+            return text.find(place.label.substr(0, place.label.find(','))) != std::string::npos;
+        })) << "read \"" << text << "\"";
+        ASSERT_TRUE(clickAt(middle(row, origin.x + list.x, origin.y + list.y)));
+        EXPECT_TRUE(pollUntil([] { return !isWindowShown("^Set Location"); }));
+    }
+
+    std::vector<LoopbackHttpServer::Request> requestsTo(const LoopbackHttpServer& server, const std::string& path) const
+    {
+        std::vector<LoopbackHttpServer::Request> found;
+        for (auto& request : server.requests())
+            if (request.path == path)
+                found.push_back(request);
+        return found;
+    }
+
+    // The address waiting to be sent, as the settings file holds it now.
+    std::optional<std::string> pendingEmail()
+    {
+        return FileUserDefaults(home.configFolder().toStdString(), log).stringValue(pendingDownloadEmailKey);
+    }
+
+    AppHome home;
+    LoopbackHttpServer geocoder;
+    LoopbackHttpServer linkApi;
+    CapturingLogSink log;
+    FontRegistry fonts{log};
+    QtTextMeasurer measurer{fonts};
+};
+
+TEST_F(FirstRunTest, DontAllowThenACityThenTheLinkCodeAndAnEmailEndTheOnboarding)
+{
+    AppProcess app(environment());
+
+    // Step 1 asks for the location.
+    std::string text;
+    ASSERT_TRUE(pollUntil([&] {
+        text = readOnPanel(onboarding().dontAllow);
+        return text == "Don't Allow" || text == "Don’t Allow";
+    })) << "read \"" << text << "\"";
+    const QPoint dontAllow = onPanel(onboarding().dontAllow);
+    ASSERT_TRUE(clickAt(dontAllow));
+    searchAndChoose(citySearchOrigin(dontAllow), "Makkah", makkah);
+    const auto searches = requestsTo(geocoder, "/search");
+    ASSERT_FALSE(searches.empty());
+    EXPECT_EQ(searches.back().target.substr(0, 16), "/search?q=Makkah");
+
+    // Step 2: the QR tile carries the served pairing URL.
+    std::optional<std::string> code;
+    EXPECT_TRUE(pollUntil([&] { return (code = readQrTile()) == pairingUrl; })) << "read " << code.value_or("nothing");
+
+    // An e-mail asks for the download link and ends the onboarding: the panel shows.
+    ASSERT_TRUE(clickAt(onPanel(onboarding().emailField)));
+    ASSERT_TRUE(typeText("Amal@Example.com"));
+    ASSERT_TRUE(clickAt(onPanel(onboarding().submit)));
+    EXPECT_TRUE(pollUntil([&] { return !requestsTo(linkApi, "/api/trpc/desktopLink.requestDownloadLink").empty(); }));
+    EXPECT_TRUE(pollUntil([&] { return !pendingEmail(); })) << "the sent address is forgotten";
+    EXPECT_TRUE(pollUntil([&] { return (text = readOnPanel(tabBar())) == "Now All Prayers"; }))
+        << "read \"" << text << "\"";
+    EXPECT_TRUE(pollUntil([&] { return !readQrTile(); })) << "the onboarding fades out";
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_TRUE(app.exitedNormally());
+    EXPECT_EQ(app.exitCode(), 0);
+
+    const auto emails = requestsTo(linkApi, "/api/trpc/desktopLink.requestDownloadLink");
+    ASSERT_EQ(emails.size(), 1u);
+    EXPECT_EQ(Json::parse(emails.front().body), Json({{"email", "amal@example.com"}}));
+    FileUserDefaults defaults(home.configFolder().toStdString(), log);
+    SettingsStore settings(defaults);
+    EXPECT_EQ(settings.manualPlaceLabel(), makkah.label);
+    EXPECT_EQ(settings.manualLatitude(), 21.4225);
+    EXPECT_EQ(settings.manualLongitude(), 39.8262);
+    EXPECT_EQ(defaults.stringValue(SettingsKey::onboardingCompletedVersion), "2");
+    EXPECT_EQ(pendingEmail(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zelmor::e2e
