@@ -112,6 +112,9 @@ std::string geocoderBaseUrl()
 
 int run(int argc, char** argv)
 {
+    // Everything is painted with QPainter; without this, Qt turns every video frame into an image
+    // through an OpenGL context of its own on the main thread (a software one without a GPU).
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(desktopId);

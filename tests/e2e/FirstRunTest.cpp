@@ -242,7 +242,7 @@ TEST_F(FirstRunTest, DontAllowThenACityThenTheLinkCodeAndAnEmailEndTheOnboarding
     app.terminate();
     ASSERT_TRUE(app.waitForExit());
     EXPECT_TRUE(app.exitedNormally());
-    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
 
     const auto emails = requestsTo(linkApi, "/api/trpc/desktopLink.requestDownloadLink");
     ASSERT_EQ(emails.size(), 1u);
