@@ -1,9 +1,9 @@
 // The first run: the real binary with a fresh home walks through the onboarding on the test's X
 // display, against loopback servers for the geocoder and the link API.
 #include "AppProcess.h"
-#include "Keyboard.h"
 #include "QrCode.h"
 #include "ScreenText.h"
+#include "Xdotool.h"
 
 #include "link/DesktopAccountViewModel.h"
 #include "notch/NotchGeometry.h"
@@ -17,6 +17,7 @@
 #include "panels/views/OnboardingView.h"
 #include "platform/FileUserDefaults.h"
 #include "platform/qt/FontRegistry.h"
+#include "platform/qt/QtLocationManager.h"
 #include "settings/SettingsStore.h"
 #include "support/CapturingLogSink.h"
 #include "support/LoopbackHttpServer.h"
@@ -164,7 +165,7 @@ protected:
     // Types `city` into the search window at `origin` and chooses the first place found.
     void searchAndChoose(ScreenPoint origin, const QString& city, const LocationResult& place)
     {
-        ASSERT_TRUE(pollUntil([] { return isWindowShown("^Set Location"); }));
+        ASSERT_TRUE(pollUntil([] { return shownWindows("^Set Location") == 1; }));
         const AccessoryDrawing empty = layoutManualLocationView({}, measurer);
         ASSERT_TRUE(empty.textField);
         ASSERT_TRUE(clickAt(middle(*empty.textField, origin.x, origin.y)));
@@ -182,7 +183,7 @@ protected:
             return text.find(place.label.substr(0, place.label.find(','))) != std::string::npos;
         })) << "read \"" << text << "\"";
         ASSERT_TRUE(clickAt(middle(row, origin.x + list.x, origin.y + list.y)));
-        EXPECT_TRUE(pollUntil([] { return !isWindowShown("^Set Location"); }));
+        EXPECT_TRUE(pollUntil([] { return shownWindows("^Set Location") == 0; }));
     }
 
     std::vector<LoopbackHttpServer::Request> requestsTo(const LoopbackHttpServer& server, const std::string& path) const
@@ -194,10 +195,78 @@ protected:
         return found;
     }
 
-    // The address waiting to be sent, as the settings file holds it now.
-    std::optional<std::string> pendingEmail()
+    std::vector<LoopbackHttpServer::Request> emailsSent() const
     {
-        return FileUserDefaults(home.configFolder().toStdString(), log).stringValue(pendingDownloadEmailKey);
+        return requestsTo(linkApi, "/api/trpc/desktopLink.requestDownloadLink");
+    }
+
+    FileUserDefaults storedSettings() { return FileUserDefaults(home.configFolder().toStdString(), log); }
+
+    // The address waiting to be sent, as the settings file holds it now.
+    std::optional<std::string> pendingEmail() { return storedSettings().stringValue(pendingDownloadEmailKey); }
+
+    // Step 1 asks for the location.
+    void awaitLocationStep() const
+    {
+        std::string text;
+        ASSERT_TRUE(pollUntil([&] {
+            text = readOnPanel(onboarding().dontAllow);
+            return text == "Don't Allow" || text == "Don’t Allow";
+        })) << "read \"" << text << "\"";
+    }
+
+    // Step 2's QR tile carries the served pairing URL.
+    void awaitLinkCode() const
+    {
+        std::optional<std::string> code;
+        EXPECT_TRUE(pollUntil([&] { return (code = readQrTile()) == pairingUrl; }))
+            << "read " << code.value_or("nothing");
+    }
+
+    // Types `address` into step 2's field and submits it with the arrow, which it returns.
+    QPoint submitEmail(const QString& address) const
+    {
+        const QPoint submit = onPanel(onboarding().submit);
+        EXPECT_TRUE(clickAt(onPanel(onboarding().emailField)));
+        EXPECT_TRUE(typeText(address));
+        EXPECT_TRUE(clickAt(submit));
+        return submit;
+    }
+
+    // The onboarding has ended: the panel shows its page buttons, the onboarding fades out, and
+    // the address has been sent and forgotten.
+    void expectPanelAfterOnboarding()
+    {
+        std::string text;
+        EXPECT_TRUE(pollUntil([&] { return (text = readOnPanel(tabBar())) == "Now All Prayers"; }))
+            << "read \"" << text << "\"";
+        EXPECT_TRUE(pollUntil([&] { return !readQrTile(); })) << "the onboarding fades out";
+        EXPECT_TRUE(pollUntil([&] { return !emailsSent().empty(); }));
+        EXPECT_TRUE(pollUntil([&] { return !pendingEmail(); })) << "the sent address is forgotten";
+    }
+
+    static void quit(AppProcess& app)
+    {
+        app.terminate();
+        ASSERT_TRUE(app.waitForExit());
+        EXPECT_TRUE(app.exitedNormally());
+        EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
+    }
+
+    // What the onboarding leaves behind: the address sent once, the place, the finished
+    // onboarding's version, no address waiting.
+    void expectSettingsAfterOnboarding()
+    {
+        const auto emails = emailsSent();
+        ASSERT_EQ(emails.size(), 1u);
+        EXPECT_EQ(Json::parse(emails.front().body), Json({{"email", "amal@example.com"}}));
+        FileUserDefaults defaults = storedSettings();
+        SettingsStore settings(defaults);
+        EXPECT_EQ(settings.manualPlaceLabel(), makkah.label);
+        EXPECT_EQ(settings.manualLatitude(), 21.4225);
+        EXPECT_EQ(settings.manualLongitude(), 39.8262);
+        EXPECT_EQ(defaults.stringValue(SettingsKey::onboardingCompletedVersion), "2");
+        EXPECT_EQ(defaults.stringValue(pendingDownloadEmailKey), std::nullopt);
     }
 
     AppHome home;
@@ -211,13 +280,7 @@ protected:
 TEST_F(FirstRunTest, DontAllowThenACityThenTheLinkCodeAndAnEmailEndTheOnboarding)
 {
     AppProcess app(environment());
-
-    // Step 1 asks for the location.
-    std::string text;
-    ASSERT_TRUE(pollUntil([&] {
-        text = readOnPanel(onboarding().dontAllow);
-        return text == "Don't Allow" || text == "Don’t Allow";
-    })) << "read \"" << text << "\"";
+    awaitLocationStep();
     const QPoint dontAllow = onPanel(onboarding().dontAllow);
     ASSERT_TRUE(clickAt(dontAllow));
     searchAndChoose(citySearchOrigin(dontAllow), "Makkah", makkah);
@@ -225,35 +288,35 @@ TEST_F(FirstRunTest, DontAllowThenACityThenTheLinkCodeAndAnEmailEndTheOnboarding
     ASSERT_FALSE(searches.empty());
     EXPECT_EQ(searches.back().target.substr(0, 16), "/search?q=Makkah");
 
-    // Step 2: the QR tile carries the served pairing URL.
-    std::optional<std::string> code;
-    EXPECT_TRUE(pollUntil([&] { return (code = readQrTile()) == pairingUrl; })) << "read " << code.value_or("nothing");
+    awaitLinkCode();
+    submitEmail("Amal@Example.com");
+    expectPanelAfterOnboarding();
+    quit(app);
+    expectSettingsAfterOnboarding();
+    EXPECT_EQ(storedSettings().boolValue(QtLocationManager::consentKey), std::nullopt) << "never asked";
+}
 
-    // An e-mail asks for the download link and ends the onboarding: the panel shows.
-    ASSERT_TRUE(clickAt(onPanel(onboarding().emailField)));
-    ASSERT_TRUE(typeText("Amal@Example.com"));
-    ASSERT_TRUE(clickAt(onPanel(onboarding().submit)));
-    EXPECT_TRUE(pollUntil([&] { return !requestsTo(linkApi, "/api/trpc/desktopLink.requestDownloadLink").empty(); }));
-    EXPECT_TRUE(pollUntil([&] { return !pendingEmail(); })) << "the sent address is forgotten";
-    EXPECT_TRUE(pollUntil([&] { return (text = readOnPanel(tabBar())) == "Now All Prayers"; }))
-        << "read \"" << text << "\"";
-    EXPECT_TRUE(pollUntil([&] { return !readQrTile(); })) << "the onboarding fades out";
+TEST_F(FirstRunTest, AllowThenDontAllowInTheConsentPromptLeavesTheCityToTheEndOfTheOnboarding)
+{
+    AppProcess app(environment());
+    awaitLocationStep();
+    // "Allow" moves on to step 2 and asks for a fix, so the consent prompt opens.
+    const int windows = shownWindows("^Zelmor Prayer$");
+    ASSERT_TRUE(clickAt(onPanel(onboarding().allow)));
+    ASSERT_TRUE(pollUntil([&] { return shownWindows("^Zelmor Prayer$") == windows + 1; }));
+    // Escape answers with the prompt's "Don't Allow".
+    ASSERT_TRUE(pressKey("Escape"));
+    EXPECT_TRUE(pollUntil([&] { return storedSettings().boolValue(QtLocationManager::consentKey) == false; }));
+    EXPECT_TRUE(pollUntil([&] { return shownWindows("^Zelmor Prayer$") == windows; }));
 
-    app.terminate();
-    ASSERT_TRUE(app.waitForExit());
-    EXPECT_TRUE(app.exitedNormally());
-    EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
-
-    const auto emails = requestsTo(linkApi, "/api/trpc/desktopLink.requestDownloadLink");
-    ASSERT_EQ(emails.size(), 1u);
-    EXPECT_EQ(Json::parse(emails.front().body), Json({{"email", "amal@example.com"}}));
-    FileUserDefaults defaults(home.configFolder().toStdString(), log);
-    SettingsStore settings(defaults);
-    EXPECT_EQ(settings.manualPlaceLabel(), makkah.label);
-    EXPECT_EQ(settings.manualLatitude(), 21.4225);
-    EXPECT_EQ(settings.manualLongitude(), 39.8262);
-    EXPECT_EQ(defaults.stringValue(SettingsKey::onboardingCompletedVersion), "2");
-    EXPECT_EQ(pendingEmail(), std::nullopt);
+    // Without a place, the e-mail that would end the onboarding asks for a city first.
+    awaitLinkCode();
+    const QPoint submit = submitEmail("amal@example.com");
+    searchAndChoose(citySearchOrigin(submit), "Makkah", makkah);
+    expectPanelAfterOnboarding();
+    quit(app);
+    expectSettingsAfterOnboarding();
+    EXPECT_EQ(storedSettings().boolValue(QtLocationManager::consentKey), false);
 }
 
 }  // namespace

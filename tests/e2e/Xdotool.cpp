@@ -1,4 +1,4 @@
-#include "Keyboard.h"
+#include "Xdotool.h"
 
 #include <QProcess>
 
@@ -14,11 +14,14 @@ bool pressKey(const QString& key)
     return QProcess::execute("xdotool", {"key", key}) == 0;
 }
 
-bool isWindowShown(const QString& title)
+int shownWindows(const QString& title)
 {
     QProcess search;
     search.start("xdotool", {"search", "--onlyvisible", "--name", title});
-    return search.waitForFinished(10'000) && search.exitCode() == 0;
+    if (!search.waitForFinished(10'000))
+        return 0;
+    // One window id a line; none found is exit status 1 and no output.
+    return static_cast<int>(search.readAllStandardOutput().count('\n'));
 }
 
 }  // namespace zelmor::e2e
