@@ -125,9 +125,10 @@ protected:
         return NotchWindowController::panelRect(NotchGeometry(description));
     }
 
-    static OnboardingHitAreas onboarding()
+    OnboardingHitAreas onboarding() const
     {
-        return OnboardingView::hitAreas(panel().width, panel().height, NotchLayout::notchContentTopPadding + 10);
+        return OnboardingView::hitAreas(panel().width, panel().height, NotchLayout::notchContentTopPadding + 10,
+                                        measurer);
     }
 
     // The expanded panel's page buttons, "Now" and "All Prayers".

@@ -1,6 +1,7 @@
 #include "OnboardingView.h"
 
 #include "panels/OnboardingSteps.h"
+#include "panels/accessory/views/AccessoryText.h"
 #include "panels/accessory/views/QRCodeImage.h"
 
 #include <QMouseEvent>
@@ -24,6 +25,19 @@ constexpr TextStyle statusStyle{FontName::favoritRegular, 11, -0.22};
 constexpr TextStyle allowStyle{FontName::favoritRegular, 14, 0};
 constexpr TextStyle counterStyle{FontName::favoritMonoBook, 10, 0};
 const QColor green = QColor::fromRgbF(0.204f, 0.78f, 0.349f);
+constexpr std::string_view locationTitle = "Allow Location";
+constexpr std::string_view linkTitle = "Do you have the Zelmor iOS app?";
+
+// The width of a step's text column beside its picture or its QR tile.
+double locationTextWidth(double width)
+{
+    return width - 2 * sidePadding - 88 - 32;
+}
+
+double linkTextWidth(double width)
+{
+    return width - 2 * sidePadding - 62 - 32;
+}
 
 QColor white(double opacity)
 {
@@ -42,6 +56,21 @@ void drawWrapped(QPainter& painter, const QtTextMeasurer& measurer, const QRectF
     painter.setFont(measurer.font(style));
     painter.setPen(color);
     painter.drawText(rect, flags | Qt::TextWordWrap, text);
+}
+
+// A step's title in at most two lines, one title line height apart from `top`: the lines
+// titleOverflow counts.
+void drawTitle(QPainter& painter, const QtTextMeasurer& measurer, std::string_view title, double top, double width)
+{
+    const double lineHeight = measurer.metrics(titleStyle).height();
+    painter.setFont(measurer.font(titleStyle));
+    painter.setPen(white(1));
+    double y = top;
+    for (const std::string& line : wrapText(measurer, title, titleStyle, width, 2)) {
+        painter.drawText(QRectF(sidePadding, y, width, lineHeight), Qt::AlignLeft | Qt::AlignTop,
+                         QString::fromStdString(line));
+        y += lineHeight;
+    }
 }
 
 }  // namespace
@@ -69,7 +98,13 @@ OnboardingView::OnboardingView(const Services& services, double topPadding, QWid
     sync();
 }
 
-OnboardingHitAreas OnboardingView::hitAreas(double width, double height, double topPadding)
+double OnboardingView::titleOverflow(std::string_view title, double width, const TextMeasurer& measurer)
+{
+    return wrapText(measurer, title, titleStyle, width, 2).size() > 1 ? measurer.metrics(titleStyle).height() : 0;
+}
+
+OnboardingHitAreas OnboardingView::hitAreas(double width, double height, double topPadding,
+                                            const TextMeasurer& measurer)
 {
     const double left = sidePadding;
     const double right = width - sidePadding;
@@ -79,7 +114,7 @@ OnboardingHitAreas OnboardingView::hitAreas(double width, double height, double 
     areas.allow = {left, bottom - 41, 74, 41};
     areas.dontAllow = {right - 90, bottom - 41, 90, 41};
     areas.qrTile = {right - 62, top, 62, 62};
-    areas.retry = {left, top + 100, 80, 16};
+    areas.retry = {left, top + 100 + titleOverflow(linkTitle, linkTextWidth(width), measurer), 80, 16};
     areas.submit = {right - 16, bottom - 20, 16, 16};
     areas.emailField = {left, bottom - 22, right - left - 24, 18};
     return areas;
@@ -118,14 +153,14 @@ void OnboardingView::sync()
 void OnboardingView::resizeEvent(QResizeEvent* event)
 {
     PanelContentView::resizeEvent(event);
-    emailField_->setGeometry(toQt(hitAreas(width(), height(), topPadding_).emailField).toRect());
+    emailField_->setGeometry(toQt(hitAreas(width(), height(), topPadding_, services_.measurer).emailField).toRect());
 }
 
 void OnboardingView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const OnboardingHitAreas areas = hitAreas(width(), height(), topPadding_);
+    const OnboardingHitAreas areas = hitAreas(width(), height(), topPadding_, services_.measurer);
     const int step = services_.viewModel.onboardingStep.get();
 
     // Header: the tinted logo and the step counter.
@@ -160,10 +195,10 @@ void OnboardingView::paintLocationStep(QPainter& painter, const OnboardingHitAre
         return;
     painter.setOpacity(opacity);
     const double top = areas.qrTile.y;
-    const double textWidth = width() - 2 * sidePadding - 88 - 32;
-    drawWrapped(painter, services_.measurer, QRectF(sidePadding, top, textWidth, 52), QStringLiteral("Allow Location"),
-                titleStyle, white(1));
-    drawWrapped(painter, services_.measurer, QRectF(sidePadding, top + 36, textWidth, 80),
+    const double textWidth = locationTextWidth(width());
+    drawTitle(painter, services_.measurer, locationTitle, top, textWidth);
+    const double promptTop = top + 36 + titleOverflow(locationTitle, textWidth, services_.measurer);
+    drawWrapped(painter, services_.measurer, QRectF(sidePadding, promptTop, textWidth, 80),
                 QStringLiteral("We need your location to provide you with accurate prayer times."), promptStyle, white(0.6));
     if (!services_.locationPicture.isNull()) {
         painter.setOpacity(opacity * 0.7);
@@ -188,10 +223,9 @@ void OnboardingView::paintLinkStep(QPainter& painter, const OnboardingHitAreas& 
     painter.setOpacity(opacity);
     painter.save();
     painter.translate(OnboardingSteps::link(step, progress()).offsetX, 0);
-    const double top = areas.qrTile.y;
-    const double textWidth = width() - 2 * sidePadding - 62 - 32;
-    drawWrapped(painter, services_.measurer, QRectF(sidePadding, top, textWidth, 52),
-                QStringLiteral("Do you have the Zelmor iOS app?"), titleStyle, white(1));
+    const double textWidth = linkTextWidth(width());
+    drawTitle(painter, services_.measurer, linkTitle, areas.qrTile.y, textWidth);
+    const double top = areas.qrTile.y + titleOverflow(linkTitle, textWidth, services_.measurer);
     drawWrapped(painter, services_.measurer, QRectF(sidePadding, top + 34, textWidth, 18),
                 QStringLiteral("Scan to sync your prayer settings."), promptStyle, white(0.6));
     drawWrapped(painter, services_.measurer, QRectF(sidePadding, top + 54, textWidth, 14),
@@ -253,7 +287,7 @@ void OnboardingView::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QPointF at = event->position();
     const Point point{at.x(), at.y()};
-    const OnboardingHitAreas areas = hitAreas(width(), height(), topPadding_);
+    const OnboardingHitAreas areas = hitAreas(width(), height(), topPadding_, services_.measurer);
     const int step = services_.viewModel.onboardingStep.get();
     const auto shown = link_.presentation();
     if (OnboardingSteps::location(step, 1).takesClicks) {

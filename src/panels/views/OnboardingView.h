@@ -11,11 +11,13 @@
 #include <QWidget>
 
 #include <optional>
+#include <string_view>
 
 namespace zelmor {
 
 // Where the onboarding's controls sit in a view of a given size (pixels, the view's
-// coordinates, before the steps' slide).
+// coordinates, before the steps' slide). "Retry" follows the link step's title down when that
+// takes two lines.
 struct OnboardingHitAreas {
     Rect allow;
     Rect dontAllow;
@@ -42,7 +44,10 @@ public:
 
     OnboardingView(const Services& services, double topPadding, QWidget* parent = nullptr);
 
-    static OnboardingHitAreas hitAreas(double width, double height, double topPadding);
+    static OnboardingHitAreas hitAreas(double width, double height, double topPadding, const TextMeasurer& measurer);
+    // A step's title takes at most two lines of `width`; what stands under it moves down by the
+    // second line's height, which this returns (0 for a title on one line).
+    static double titleOverflow(std::string_view title, double width, const TextMeasurer& measurer);
 
     // Nothing here follows the clock.
     void setTimeline(const PrayerTimelineValues&) override {}

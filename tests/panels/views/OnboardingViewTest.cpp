@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace zelmor {
 namespace {
 
@@ -41,7 +43,7 @@ protected:
 
 TEST_F(OnboardingViewTest, AllowMovesToTheLinkStepWhoseFieldSubmits)
 {
-    const auto areas = OnboardingView::hitAreas(375, 352, 57);
+    const auto areas = OnboardingView::hitAreas(375, 352, 57, measurer);
     panelAccount.setStatus(ScriptedPanelAccount::of(PanelAccountStatus::Case::offline));
     executor.runUntilIdle();
     click(areas.retry);  // the link step takes no clicks at step 1
@@ -64,7 +66,7 @@ TEST_F(OnboardingViewTest, AllowMovesToTheLinkStepWhoseFieldSubmits)
 
 TEST_F(OnboardingViewTest, DontAllowAndRetry)
 {
-    const auto areas = OnboardingView::hitAreas(375, 352, 57);
+    const auto areas = OnboardingView::hitAreas(375, 352, 57, measurer);
     click(areas.dontAllow);
     EXPECT_EQ(model->onboardingStep.get(), 2);
     auto offline = ScriptedPanelAccount::of(PanelAccountStatus::Case::offline);
@@ -77,7 +79,7 @@ TEST_F(OnboardingViewTest, DontAllowAndRetry)
 
 TEST_F(OnboardingViewTest, OutsideOnboardingItTakesNoClicksAndHidesItsField)
 {
-    const auto areas = OnboardingView::hitAreas(375, 352, 57);
+    const auto areas = OnboardingView::hitAreas(375, 352, 57, measurer);
     click(areas.allow);
     ASSERT_TRUE(view->emailField().isVisibleTo(view.get()));
     send(NotchViewModel::Collapse{});
@@ -96,8 +98,30 @@ TEST_F(OnboardingViewTest, PaintsBothStepsWithoutFailing)
     frame.fill(Qt::black);
     view->render(&frame);
     // The "Allow" capsule is white.
-    const auto allow = OnboardingView::hitAreas(375, 352, 57).allow;
+    const auto allow = OnboardingView::hitAreas(375, 352, 57, measurer).allow;
     EXPECT_EQ(frame.pixelColor(int(allow.x + 4), int(allow.y + allow.height / 2)), QColor(Qt::white));
+}
+
+TEST_F(OnboardingViewTest, ALinkTitleOnTwoLinesPushesWhatStandsUnderItDown)
+{
+    // In the panel the link step's title takes two lines of the substitute font; "Allow Location" one.
+    const double overflow = OnboardingView::titleOverflow("Do you have the Zelmor iOS app?", 233, measurer);
+    EXPECT_GT(overflow, 20);
+    EXPECT_EQ(OnboardingView::titleOverflow("Do you have the Zelmor iOS app?", 600, measurer), 0);
+    EXPECT_EQ(OnboardingView::titleOverflow("Allow Location", 207, measurer), 0);
+    EXPECT_EQ(OnboardingView::hitAreas(375, 352, 57, measurer).retry.y,
+              OnboardingView::hitAreas(700, 352, 57, measurer).retry.y + overflow);
+
+    click(OnboardingView::hitAreas(375, 352, 57, measurer).allow);
+    executor.advance(2);  // the steps' spring settles
+    QImage frame(375, 352, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::black);  // the panel's ground
+    view->render(&frame, {}, {}, QWidget::DrawChildren);
+    // The title's two lines start at 89; the prompt stands 10 below them, so the rows between are dark.
+    const int titleBottom = int(std::ceil(89 + 2 * overflow));
+    for (int y = titleBottom + 1; y < titleBottom + 9; ++y)
+        for (int x = 24; x < 24 + 233; ++x)
+            ASSERT_LT(frame.pixelColor(x, y).lightness(), 40) << x << "," << y;
 }
 
 }  // namespace
