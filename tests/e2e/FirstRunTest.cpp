@@ -281,10 +281,10 @@ protected:
 TEST_F(FirstRunTest, DontAllowThenACityThenTheLinkCodeAndAnEmailEndTheOnboarding)
 {
     AppProcess app(environment());
-    awaitLocationStep();
+    ASSERT_NO_FATAL_FAILURE(awaitLocationStep());
     const QPoint dontAllow = onPanel(onboarding().dontAllow);
     ASSERT_TRUE(clickAt(dontAllow));
-    searchAndChoose(citySearchOrigin(dontAllow), "Makkah", makkah);
+    ASSERT_NO_FATAL_FAILURE(searchAndChoose(citySearchOrigin(dontAllow), "Makkah", makkah));
     const auto searches = requestsTo(geocoder, "/search");
     ASSERT_FALSE(searches.empty());
     EXPECT_EQ(searches.back().target.substr(0, 16), "/search?q=Makkah");
@@ -292,7 +292,7 @@ TEST_F(FirstRunTest, DontAllowThenACityThenTheLinkCodeAndAnEmailEndTheOnboarding
     awaitLinkCode();
     submitEmail("Amal@Example.com");
     expectPanelAfterOnboarding();
-    quit(app);
+    ASSERT_NO_FATAL_FAILURE(quit(app));
     expectSettingsAfterOnboarding();
     EXPECT_EQ(storedSettings().boolValue(QtLocationManager::consentKey), std::nullopt) << "never asked";
 }
@@ -300,7 +300,7 @@ TEST_F(FirstRunTest, DontAllowThenACityThenTheLinkCodeAndAnEmailEndTheOnboarding
 TEST_F(FirstRunTest, AllowThenDontAllowInTheConsentPromptLeavesTheCityToTheEndOfTheOnboarding)
 {
     AppProcess app(environment());
-    awaitLocationStep();
+    ASSERT_NO_FATAL_FAILURE(awaitLocationStep());
     // "Allow" moves on to step 2 and asks for a fix, so the consent prompt opens.
     const int windows = shownWindows("^Zelmor Prayer$");
     ASSERT_TRUE(clickAt(onPanel(onboarding().allow)));
@@ -313,9 +313,9 @@ TEST_F(FirstRunTest, AllowThenDontAllowInTheConsentPromptLeavesTheCityToTheEndOf
     // Without a place, the e-mail that would end the onboarding asks for a city first.
     awaitLinkCode();
     const QPoint submit = submitEmail("amal@example.com");
-    searchAndChoose(citySearchOrigin(submit), "Makkah", makkah);
+    ASSERT_NO_FATAL_FAILURE(searchAndChoose(citySearchOrigin(submit), "Makkah", makkah));
     expectPanelAfterOnboarding();
-    quit(app);
+    ASSERT_NO_FATAL_FAILURE(quit(app));
     expectSettingsAfterOnboarding();
     EXPECT_EQ(storedSettings().boolValue(QtLocationManager::consentKey), false);
 }
