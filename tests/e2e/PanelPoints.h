@@ -1,0 +1,58 @@
+#pragma once
+
+#include "notch/NotchState.h"
+#include "notch/views/QtTextMeasurer.h"
+#include "notch/views/State3PageLayout.h"
+#include "platform/qt/FontRegistry.h"
+#include "support/CapturingLogSink.h"
+
+#include <QPoint>
+#include <QRect>
+
+namespace zelmor::e2e {
+
+// Where the notch panel draws its controls and texts on the test's screen, from the views' own
+// layout functions measured in the fonts the application draws with. Needs a QGuiApplication.
+class PanelPoints {
+public:
+    // For the notch of the primary screen.
+    PanelPoints();
+
+    // The panel window: the expanded shape fills it; the pill hangs from its top centre.
+    QRect panel() const { return panel_; }
+    // The pill at rest.
+    QRect idlePill() const { return pill(NotchState::idle); }
+    // The pill in its hover form (also a sticky reminder's form).
+    QRect hoverPill() const { return pill(NotchState::hover); }
+    // The band of the hover form's second line, between the pill's side paddings.
+    QRect hoverPillLine() const;
+    QPoint hoverPillCentre() const { return hoverPill().center(); }
+
+    // The expanded panel's header.
+    QPoint nowTab() const;
+    QPoint allPrayersTab() const;
+    // The "…" button; the settings menu opens at its lower left corner.
+    QRect ellipsisButton() const;
+    // The first page: the headline (the current prayer) left of the artwork, and "I prayed" while a
+    // sticky reminder asks for it.
+    QRect headline() const;
+    QPoint prayedButton() const;
+    QRect prayedLabel() const;
+    // The detail page's first row (Fajr, not the current prayer): its name and its time.
+    QRect firstDetailRow() const;
+
+private:
+    QRect pill(NotchState state) const;
+    QPoint inPanel(double x, double y) const;
+    QRect inPanel(const Rect& rect) const;
+    Rect pages() const;
+    // The first page while a sticky reminder before Dhuhr asks "I prayed Fajr".
+    State3PageLayout stickyPage() const;
+
+    CapturingLogSink log_;
+    FontRegistry fonts_{log_};
+    QtTextMeasurer measurer_{fonts_};
+    QRect panel_;
+};
+
+}  // namespace zelmor::e2e
