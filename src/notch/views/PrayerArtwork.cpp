@@ -1,5 +1,11 @@
 #include "PrayerArtwork.h"
 
+#include "RoundedPath.h"
+
+#include <QPainter>
+
+#include <cmath>
+
 namespace zelmor {
 
 PrayerArtwork::PrayerArtwork(std::filesystem::path folder, VideoBackend& videos, Executor& executor)
@@ -33,6 +39,41 @@ const QImage& PrayerArtwork::scaledStill(PrayerInfo::Kind kind, QSize size) cons
         scaled = scaled.copy(QRect(QPoint((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2), size));
     }
     return scaled_.emplace(key, std::move(scaled)).first->second;
+}
+
+const QImage& PrayerArtwork::framedStill(PrayerInfo::Kind kind, const QRectF& frame, const QRectF& drawn,
+                                         double cornerRadius, double devicePixelRatio) const
+{
+    const FramedKey key{static_cast<int>(kind), frame.x(), frame.y(), frame.width(), frame.height(), drawn.x(),
+                        drawn.y(), drawn.width(), drawn.height(), cornerRadius, devicePixelRatio};
+    auto found = framed_.find(key);
+    if (found != framed_.end())
+        return found->second;
+    // Animated geometry (the pill growing, a page sliding) would otherwise pile up; a frame of
+    // its own is rarely seen twice.
+    if (framed_.size() >= 16)
+        framed_.clear();
+    const QImage& scaled = scaledStill(kind, QSize(static_cast<int>(std::lround(drawn.width())),
+                                                   static_cast<int>(std::lround(drawn.height()))));
+    const QSize size(static_cast<int>(std::ceil(frame.right())), static_cast<int>(std::ceil(frame.bottom())));
+    QImage framed;
+    if (!scaled.isNull() && !size.isEmpty()) {
+        framed = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        framed.fill(Qt::transparent);
+        // Drawn as on the device itself (Qt places an image inside a pixel differently at other ratios).
+        framed.setDevicePixelRatio(devicePixelRatio);
+        const auto logical = [devicePixelRatio](const QRectF& rect) {
+            return QRectF(rect.topLeft() / devicePixelRatio, rect.size() / devicePixelRatio);
+        };
+        const QRectF frameRect = logical(frame);
+        QPainter painter(&framed);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setClipPath(roundedPath({frameRect.x(), frameRect.y(), frameRect.width(), frameRect.height()},
+                                        CornerRadii::all(cornerRadius / devicePixelRatio)));
+        painter.drawImage(logical(drawn), scaled);
+    }
+    return framed_.emplace(key, std::move(framed)).first->second;
 }
 
 std::optional<std::filesystem::path> PrayerArtwork::transitionVideoURL(PrayerInfo::Kind kind) const

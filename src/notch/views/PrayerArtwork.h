@@ -5,12 +5,13 @@
 #include "platform/VideoBackend.h"
 
 #include <QImage>
+#include <QRectF>
 
 #include <array>
-#include <map>
-#include <utility>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <utility>
 
 namespace zelmor {
 
@@ -25,6 +26,13 @@ public:
     // The still cropped to `size`'s aspect ratio and scaled smoothly to it, kept for the next
     // frame of the same size (scaling the full still on every frame costs far more than drawing).
     const QImage& scaledStill(PrayerInfo::Kind kind, QSize size) const;
+    // The scaled still as a rounded frame shows it on a device of `devicePixelRatio`, in its
+    // pixels: drawn at `drawn`, cut to `frame` with corners of `cornerRadius`, clear elsewhere.
+    // The image reaches from (0, 0) to the frame's far corner, so what starts inside a pixel keeps
+    // its place. Kept for the next frame of the same geometry: cutting the still on every frame
+    // costs far more than copying it.
+    const QImage& framedStill(PrayerInfo::Kind kind, const QRectF& frame, const QRectF& drawn, double cornerRadius,
+                              double devicePixelRatio) const;
     std::optional<std::filesystem::path> transitionVideoURL(PrayerInfo::Kind kind) const;
 
     VideoBackend& videos() const { return videos_; }
@@ -35,7 +43,14 @@ private:
     VideoBackend& videos_;
     Executor& executor_;
     mutable std::array<std::optional<QImage>, allPrayerKinds.size()> stills_;
+    struct FramedKey {
+        int kind;
+        double frameX, frameY, frameWidth, frameHeight, drawnX, drawnY, drawnWidth, drawnHeight, cornerRadius,
+            devicePixelRatio;
+        auto operator<=>(const FramedKey&) const = default;
+    };
     mutable std::map<std::pair<int, std::pair<int, int>>, QImage> scaled_;
+    mutable std::map<FramedKey, QImage> framed_;
 };
 
 }  // namespace zelmor

@@ -31,28 +31,44 @@ void paintPrayerImage(QPainter& painter, const Rect& frame, const PrayerImageCon
 {
     if (!configuration.kind)
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipPath(roundedPath(frame, CornerRadii::all(configuration.cornerRadius * frame.width / configuration.size)),
-                        Qt::IntersectClip);
     // The frame may be the configuration's size scaled (a hovered artwork grows by 2 %).
     const double scale = frame.width / configuration.frameSize().width;
+    const double cornerRadius = configuration.cornerRadius * frame.width / configuration.size;
     const Rect unscaled = prayerImageDrawnRect(configuration);
     const Rect drawn{frame.x + unscaled.x * scale, frame.y + unscaled.y * scale, unscaled.width * scale,
                      unscaled.height * scale};
-    // The still comes scaled to the device pixels it covers.
-    const double devicePixels = painter.device()->devicePixelRatioF() * painter.worldTransform().m11();
-    const QSize pixelSize(static_cast<int>(std::lround(drawn.width * devicePixels)),
-                          static_cast<int>(std::lround(drawn.height * devicePixels)));
-    const QImage& still = artwork.scaledStill(*configuration.kind, pixelSize);
-    if (!still.isNull())
-        painter.drawImage(qrect(drawn), still);
-    if (!videoFrame.isEmpty()) {
-        const QImage image(videoFrame.pixels.get(), videoFrame.width, videoFrame.height, videoFrame.bytesPerLine,
-                           QImage::Format_ARGB32_Premultiplied);
-        painter.drawImage(qrect(drawn), image, aspectFillSource(image.size(), drawn));
+
+    // The still comes cut and scaled to the device pixels it covers, and is copied one to one
+    // onto them: no clipping and no filtering on every frame. Its image starts at the whole pixel
+    // where the frame or the still starts, whichever is further up and left, so that both keep
+    // their places within their pixels.
+    const double devicePixelRatio = painter.device()->devicePixelRatioF();
+    const double devicePixels = devicePixelRatio * painter.worldTransform().m11();
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF frameOrigin = toDevice.map(QPointF(frame.x, frame.y));
+    const QPointF drawnOrigin = toDevice.map(QPointF(drawn.x, drawn.y));
+    const QPointF pixel(std::floor(std::min(frameOrigin.x(), drawnOrigin.x())),
+                        std::floor(std::min(frameOrigin.y(), drawnOrigin.y())));
+    const QImage& still = artwork.framedStill(
+        *configuration.kind, QRectF(frameOrigin - pixel, QSizeF(frame.width, frame.height) * devicePixels),
+        QRectF(drawnOrigin - pixel, QSizeF(drawn.width, drawn.height) * devicePixels), cornerRadius * devicePixels,
+        devicePixels);
+    if (!still.isNull()) {
+        painter.save();
+        painter.resetTransform();
+        painter.drawImage(QRectF(pixel / devicePixelRatio, QSizeF(still.size()) / devicePixelRatio), still);
+        painter.restore();
     }
+
+    if (videoFrame.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(roundedPath(frame, CornerRadii::all(cornerRadius)), Qt::IntersectClip);
+    const QImage image(videoFrame.pixels.get(), videoFrame.width, videoFrame.height, videoFrame.bytesPerLine,
+                       QImage::Format_ARGB32_Premultiplied);
+    painter.drawImage(qrect(drawn), image, aspectFillSource(image.size(), drawn));
     painter.restore();
 }
 

@@ -2,9 +2,17 @@
 #include "QtViewSupport.h"
 #include "async/ManualExecutor.h"
 #include "notch/views/PrayerImage.h"
+#include "notch/views/RoundedPath.h"
+
+#include <QPainter>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 using namespace zelmor;
 using namespace zelmor::viewtest;
@@ -94,6 +102,73 @@ TEST(PrayerImage, AMissingVideoChangesNothing)
     EXPECT_TRUE(h.backend.pending.empty());
     EXPECT_FALSE(h.image.controller().busy);
 }
+
+namespace {
+
+// The scaled still clipped to its rounded frame at draw time: what the view must look like.
+QImage clippedReference(const PrayerArtwork& artwork, const Rect& frame, const PrayerImageConfiguration& configuration,
+                        double devicePixelRatio)
+{
+    QImage image(QSize(240, 240) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(roundedPath(frame, CornerRadii::all(configuration.cornerRadius)));
+    const Rect inside = prayerImageDrawnRect(configuration);
+    const QSize pixels(int(std::lround(inside.width * devicePixelRatio)), int(std::lround(inside.height * devicePixelRatio)));
+    painter.drawImage(QRectF(frame.x + inside.x, frame.y + inside.y, inside.width, inside.height),
+                      artwork.scaledStill(*configuration.kind, pixels));
+    return image;
+}
+
+// Of two images of one size and format, in the premultiplied values that get composited.
+int largestChannelDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (qsizetype i = 0; i < a.bytesPerLine(); ++i)
+            largest = std::max(largest, std::abs(int(p[i]) - int(q[i])));
+    }
+    return largest;
+}
+
+struct FramePlacement {
+    const char* name;
+    double devicePixelRatio;
+    Rect frame;
+};
+
+class PrayerImagePlacement : public ::testing::TestWithParam<FramePlacement> {};
+
+}  // namespace
+
+TEST_P(PrayerImagePlacement, TheStillLooksAsIfClippedToItsRoundedFrame)
+{
+    ImageHarness h;
+    const PrayerImageConfiguration configuration{Kind::asr, 150, std::nullopt, 14, std::nullopt, 1.3};
+    const double ratio = GetParam().devicePixelRatio;
+    const QImage expected = clippedReference(h.artwork, GetParam().frame, configuration, ratio);
+    for (int frame = 0; frame < 2; ++frame) {  // the second frame comes from the kept image
+        QImage drawn(QSize(240, 240) * ratio, QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        paintPrayerImage(painter, GetParam().frame, configuration, h.artwork);
+        painter.end();
+        EXPECT_LE(largestChannelDifference(drawn, expected), 1) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PrayerImagePlacement,
+                         ::testing::Values(FramePlacement{"OnPixels", 1, {30, 50, 150, 150}},
+                                           FramePlacement{"InsideAPixel", 1, {30.5, 50.25, 150, 150}},
+                                           FramePlacement{"TwiceThePixels", 2, {30, 50, 150, 150}},
+                                           FramePlacement{"TwiceThePixelsInsideOne", 2, {30.25, 50.75, 150, 150}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrayerImage, DrawsTheStillCroppedToItsRoundedFrame)
 {
