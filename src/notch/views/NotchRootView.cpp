@@ -1,11 +1,11 @@
 #include "NotchRootView.h"
 
+#include "FadeOpacity.h"
 #include "NotchPillView.h"
 #include "NotchRootLayout.h"
 #include "RoundedPath.h"
 #include "notch/NotchLayout.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -29,12 +29,7 @@ void present(QWidget& view, double y, double opacity, const QPainterPath& shape)
 {
     view.setGeometry(0, static_cast<int>(std::lround(y)), static_cast<int>(NotchLayout::panelWidth),
                      static_cast<int>(NotchLayout::panelHeight));
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view.graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(&view);
-        view.setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
+    setFadeOpacity(view, opacity);
     view.setMask(QRegion(shape.translated(0, -view.y()).toFillPolygon().toPolygon()));
     view.setVisible(opacity > 0);
 }

@@ -1,8 +1,7 @@
 #include "MenuBarExpandedView.h"
 
 #include "notch/NotchLayout.h"
-
-#include <QGraphicsOpacityEffect>
+#include "notch/views/FadeOpacity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +13,6 @@ namespace {
 constexpr EaseCurve crossFade{EaseCurve::Kind::out, 0.2, 0};
 constexpr double appearSlide = -8;
 
-QGraphicsOpacityEffect* opacityOf(QWidget* widget)
-{
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    widget->setGraphicsEffect(effect);
-    return effect;
-}
-
 }  // namespace
 
 MenuBarExpandedView::MenuBarExpandedView(NotchViewModel& viewModel, MenuBarAnimationState& animState,
@@ -31,9 +23,7 @@ MenuBarExpandedView::MenuBarExpandedView(NotchViewModel& viewModel, MenuBarAnima
       onboardingProgress_(viewModel.state.get() == NotchState::onboarding ? 1 : 0),
       appearProgress_(animState.appeared.get() ? 1 : 0),
       panel_(panel),
-      onboarding_(onboarding),
-      panelOpacity_(opacityOf(panel)),
-      onboardingOpacity_(opacityOf(onboarding))
+      onboarding_(onboarding)
 {
     setFixedSize(int(NotchLayout::panelWidth), int(NotchLayout::popoverHeight));
     setAutoFillBackground(true);
@@ -102,8 +92,8 @@ void MenuBarExpandedView::frame()
     const int offset = int(std::lround(appearOffset()));
     panel_->setGeometry(0, offset, width(), height());
     onboarding_->setGeometry(0, offset, width(), height());
-    panelOpacity_->setOpacity(panelOpacity());
-    onboardingOpacity_->setOpacity(onboardingOpacity());
+    setFadeOpacity(*panel_, panelOpacity());
+    setFadeOpacity(*onboarding_, onboardingOpacity());
 }
 
 }  // namespace zelmor

@@ -8,8 +8,6 @@
 
 #include <vector>
 
-class QGraphicsOpacityEffect;
-
 namespace zelmor {
 
 // The popover's content, 375 x 321 on black: the expanded panel and the onboarding layered, only
@@ -45,8 +43,6 @@ private:
     AnimatedValue appearProgress_;
     QWidget* panel_;
     QWidget* onboarding_;
-    QGraphicsOpacityEffect* panelOpacity_;
-    QGraphicsOpacityEffect* onboardingOpacity_;
     std::vector<Subscription> subscriptions_;
 };
 

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -43,6 +44,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace zelmor;
@@ -160,10 +162,31 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->globalPosition().toPoint()); }
 };
 
-// The panels the root view hosts: an empty expanded content, and an onboarding view with a line edit.
+// A page that fades on its own, as the panel's pages do when they cross-fade: white at half opacity.
+class FadingPage final : public QWidget {
+public:
+    explicit FadingPage(QWidget* parent) : QWidget(parent)
+    {
+        setGeometry(40, 80, 100, 100);
+        auto* effect = new QGraphicsOpacityEffect(this);
+        effect->setOpacity(0.5);
+        setGraphicsEffect(effect);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
+};
+
+// The panels the root view hosts: an expanded content with a fading page, and an onboarding view
+// with a line edit.
 class TestPanels final : public PanelContentFactory {
 public:
-    std::unique_ptr<PanelContentView> makeExpandedContent(double) override { return std::make_unique<View>(); }
+    std::unique_ptr<PanelContentView> makeExpandedContent(double) override
+    {
+        auto view = std::make_unique<View>();
+        new FadingPage(view.get());
+        return view;
+    }
     std::unique_ptr<PanelContentView> makeOnboardingView(double topPadding) override
     {
         auto view = std::make_unique<View>();
@@ -295,6 +318,37 @@ TEST_F(NotchWindowXvfbTest, AClickOnThePillExpandsAndAClickBelowCollapsesAndStil
     xtest.click(100, 600);
     EXPECT_TRUE(stateBecomes(NotchState::idle));
     EXPECT_TRUE(waitFor([&] { return below.presses == std::vector<QPoint>{QPoint(100, 600)}; }));
+}
+
+// Qt's warnings while the object lives.
+class QtWarnings {
+public:
+    QtWarnings() { previous_ = qInstallMessageHandler(&QtWarnings::handle); }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    static std::vector<std::string>& messages()
+    {
+        static std::vector<std::string> kept;
+        return kept;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            messages().push_back(message.toStdString());
+    }
+    QtMessageHandler previous_;
+};
+
+TEST_F(NotchWindowXvfbTest, APageFadingInsideTheShownContentIsDrawnWithoutAWarning)
+{
+    QtWarnings::messages().clear();
+    const QtWarnings warnings;
+    show(screens);
+    expand();
+    const QPoint page = window->widget().geometry().topLeft() + QPoint(90, 130);
+    EXPECT_TRUE(waitFor([&] { return std::abs(pixel(page.x(), page.y()).red() - 128) <= 2; })) << "white at half";
+    EXPECT_EQ(QtWarnings::messages(), std::vector<std::string>{});
 }
 
 TEST_F(NotchWindowXvfbTest, TwoWheelNotchesShowTheDetailPageOnce)
