@@ -7,6 +7,7 @@
 
 #include "async/Executor.h"
 #include "core/PrayerTimesService.h"
+#include "notch/views/PrayerRow.h"
 #include "platform/FileUserDefaults.h"
 #include "platform/PlaceTimeZones.h"
 #include "settings/SettingsStore.h"
@@ -113,6 +114,13 @@ PrayerInfo nextPrayer(const AppHome& home, double now, double longitude)
     std::erase_if(prayers, [&](const PrayerInfo& prayer) { return prayer.time <= now; });
     return *std::min_element(prayers.begin(), prayers.end(),
                              [](const PrayerInfo& a, const PrayerInfo& b) { return a.time < b.time; });
+}
+
+// The detail page's first row as the application writes it: today's Fajr and its clock time.
+std::string fajrRow(const AppHome& home, double longitude, bool use24HourClock)
+{
+    const PrayerInfo fajr = prayersAround(home, SystemWallClock().now(), longitude).front();
+    return "Fajr " + PrayerRow{fajr, false, false, placeZone(longitude), false, use24HourClock}.timeText();
 }
 
 // Settles a returning user where Dhuhr comes at the first whole minute `seconds` or more from
@@ -226,7 +234,7 @@ TEST(ReturningUserTest, ThePanelsTabsSwitchPagesAndItsMenuSetsTheClockAndQuits)
     const auto backdrop = showBackdrop();
     AppHome home;
     // Half an hour after Dhuhr: the panel's first page names it and no reminder comes for hours.
-    settleWhereDhuhrComesIn(home, -1800);
+    const double longitude = settleWhereDhuhrComesIn(home, -1800);
     testing::LoopbackHttpServer geocoder;
     AppProcess app(withGeocoder(home, geocoder));
     PanelPoints points;
@@ -237,8 +245,9 @@ TEST(ReturningUserTest, ThePanelsTabsSwitchPagesAndItsMenuSetsTheClockAndQuits)
     EXPECT_TRUE(pollUntil([&] { return (text = readLine(grabScreen(points.headline()))) == "Dhuhr"; }))
         << "read \"" << text << "\"";
     ASSERT_TRUE(clickAt(points.allPrayersTab()));
-    EXPECT_TRUE(pollUntil([&] { return (text = readLine(grabScreen(points.firstDetailRow()))).starts_with("Fajr"); }))
-        << "read \"" << text << "\"";
+    EXPECT_TRUE(pollUntil([&] {
+        return (text = readLine(grabScreen(points.firstDetailRow()))) == fajrRow(home, longitude, false);
+    })) << "read \"" << text << "\"";
     ASSERT_TRUE(clickAt(points.nowTab()));
     EXPECT_TRUE(pollUntil([&] { return (text = readLine(grabScreen(points.headline()))) == "Dhuhr"; }))
         << "read \"" << text << "\"";
@@ -250,6 +259,11 @@ TEST(ReturningUserTest, ThePanelsTabsSwitchPagesAndItsMenuSetsTheClockAndQuits)
     ASSERT_TRUE(chooseInMenu(menus, "Display"));
     ASSERT_TRUE(chooseInMenu(menus, "24-Hour"));
     EXPECT_TRUE(pollUntil([&] { return StoredSettings(home)->use24HourClock(); }));
+    // The detail page follows the setting.
+    ASSERT_TRUE(clickAt(points.allPrayersTab()));
+    EXPECT_TRUE(pollUntil([&] {
+        return (text = readLine(grabScreen(points.firstDetailRow()))) == fajrRow(home, longitude, true);
+    })) << "read \"" << text << "\"";
 
     ASSERT_TRUE(clickAt(ellipsis.center()));
     ASSERT_TRUE(chooseInMenu(menus, "Quit"));
