@@ -1,28 +1,21 @@
 // The application as a whole: the real binary on the test's X display (a private Xvfb).
 #include "AppProcess.h"
+#include "ScreenText.h"
+#include "StoredSettings.h"
 
 #include "async/Executor.h"
-#include "core/PrayerTimesService.h"
-#include "notch/NotchTexts.h"
 #include "platform/AutostartEntry.h"
-#include "platform/FileUserDefaults.h"
-#include "settings/SettingsStore.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/CapturingLogSink.h"
 
-#include "ScreenText.h"
-
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace zelmor::e2e {
 namespace {
@@ -60,20 +53,19 @@ TEST(AppProcessTest, ASecondInstanceExits0AndTheFirstRunsOnUntilSigterm)
     EXPECT_EQ(first.exitCode(), 0);
 }
 
-// A user who finished onboarding and chose a city.
-void storeReturningUser(const AppHome& home)
+constexpr double londonLatitude = 51.5074;
+constexpr double londonLongitude = -0.1278;
+
+// A user who finished onboarding and chose London.
+void storeLondonUser(const AppHome& home)
 {
-    CapturingLogSink log;
-    FileUserDefaults defaults(home.configFolder().toStdString(), log);
-    SettingsStore settings(defaults);
-    settings.markOnboardingComplete();
-    settings.setManualLocation(51.5074, -0.1278, "London");
+    storeReturningUser(home, londonLatitude, londonLongitude, "London");
 }
 
 TEST(AppProcessTest, AReturningUserGetsALoginItemNamingTheProgram)
 {
     AppHome home;
-    storeReturningUser(home);
+    storeLondonUser(home);
     AppProcess app(home.environment());
     const QString entryPath = home.path("config/autostart/com.zelmor.prayer.desktop");
     ASSERT_TRUE(pollUntil([&] { return QFile::exists(entryPath); }));
@@ -98,42 +90,17 @@ bool hasBluePixel(const QImage& image)
     return false;
 }
 
-// The countdown texts the pill may show between `from` and `to` for London in UTC: to the next
-// prayer, and to the next one other than sunrise. The pill moves on at whole minutes of the
-// timeline, so a minute either side counts.
+// The countdowns the pill may show between `from` and `to` for London in UTC.
 std::set<std::string> countdownTexts(const AppHome& home, double from, double to)
 {
-    CapturingLogSink log;
-    FileUserDefaults defaults(home.configFolder().toStdString(), log);
-    SettingsStore settings(defaults);
-    const auto utc = TimeZone::utc();
-    std::vector<PrayerInfo> prayers;
-    for (double day : {from, from + 86400}) {
-        auto schedule = PrayerTimesService().computeDailySchedule(
-            day, settings.calculationMethod(), settings.madhab(), settings.highLatitudeRule(), settings.shafaq(),
-            settings.prayerAdjustments(), utc, 51.5074, -0.1278);
-        prayers.insert(prayers.end(), schedule->prayers.begin(), schedule->prayers.end());
-    }
-    std::set<std::string> texts;
-    for (double now = from - 61; now <= to + 61; now += 1) {
-        bool first = true;
-        for (const auto& prayer : prayers) {
-            if (prayer.time <= now)
-                continue;
-            if (auto text = compactDurationText(prayer.time - now))
-                texts.insert(*text);
-            if (!first || prayer.id != PrayerInfo::Kind::sunrise)
-                break;
-            first = false;
-        }
-    }
-    return texts;
+    const auto prayers = prayersAround(home, from, londonLatitude, londonLongitude, TimeZone::utc());
+    return e2e::countdownTexts(prayers, from, to, true);
 }
 
 TEST(AppProcessTest, ThePillAtTheTopCentreCountsDownToTheNextPrayer)
 {
     AppHome home;
-    storeReturningUser(home);
+    storeLondonUser(home);
     testing::LoopbackHttpServer geocoder;
     testing::LoopbackHttpServer::Response place;
     place.body = R"({"address": {"city": "London", "country_code": "gb"}})";
@@ -182,7 +149,7 @@ TEST(AppProcessTest, ThePillHangsAtTheTopCentreGrowsUnderThePointerAndOpensOnACl
 {
     const auto backdrop = showBackdrop();
     AppHome home;
-    storeReturningUser(home);
+    storeLondonUser(home);
     AppProcess app(home.environment());
     const int row = 5;  // above the artwork and the texts
     PillExtent pill;
@@ -215,7 +182,7 @@ TEST(AppProcessTest, ThePillHangsAtTheTopCentreGrowsUnderThePointerAndOpensOnACl
 TEST(AppProcessTest, ANewerVersionInTheFeedShowsTheBlueDot)
 {
     AppHome home;
-    storeReturningUser(home);
+    storeLondonUser(home);
     testing::LoopbackHttpServer feed;
     testing::LoopbackHttpServer::Response newer;
     newer.body = R"({"version": "999", "downloadUrl": "https://example.org/get"})";

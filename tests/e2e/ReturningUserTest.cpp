@@ -4,13 +4,11 @@
 #include "PanelPoints.h"
 #include "ScreenText.h"
 #include "ScreenWords.h"
+#include "StoredSettings.h"
 
 #include "async/Executor.h"
-#include "core/PrayerTimesService.h"
 #include "notch/views/PrayerRow.h"
-#include "platform/FileUserDefaults.h"
 #include "platform/PlaceTimeZones.h"
-#include "settings/SettingsStore.h"
 #include "support/CapturingLogSink.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -31,27 +29,10 @@ namespace {
 constexpr double latitude = 30;
 
 // A user who finished onboarding and chose a place on `latitude`.
-void storeReturningUser(const AppHome& home, double longitude)
+void storeMeridianUser(const AppHome& home, double longitude)
 {
-    CapturingLogSink log;
-    FileUserDefaults defaults(home.configFolder().toStdString(), log);
-    SettingsStore settings(defaults);
-    settings.markOnboardingComplete();
-    settings.setManualLocation(latitude, longitude, "Meridian");
+    storeReturningUser(home, latitude, longitude, "Meridian");
 }
-
-// The settings as the file holds them now.
-class StoredSettings {
-public:
-    explicit StoredSettings(const AppHome& home) : defaults_(home.configFolder().toStdString(), log_) {}
-    const SettingsStore& operator*() const { return settings_; }
-    const SettingsStore* operator->() const { return &settings_; }
-
-private:
-    CapturingLogSink log_;
-    FileUserDefaults defaults_;
-    SettingsStore settings_{defaults_};
-};
 
 // The zone the application gives a place: the reverse geocoder's answer is completed from the
 // time-zone boundaries at the position; without a zone the machine's (TZ=UTC) stands.
@@ -66,21 +47,10 @@ TimeZone placeZone(double longitude)
     return zone ? *zone : TimeZone::utc();
 }
 
-// The prayers of the place's day and of the next, as the application computes them at `now`
-// from the stored settings.
+// The prayers of the place's day and of the next, as the application computes them at `now`.
 std::vector<PrayerInfo> prayersAround(const AppHome& home, double now, double longitude)
 {
-    const StoredSettings settings(home);
-    const TimeZone zone = placeZone(longitude);
-    std::vector<PrayerInfo> prayers;
-    for (double day : {now, Calendar::gregorian(zone).addingDays(now, 1).value_or(now)}) {
-        const auto schedule = PrayerTimesService().computeDailySchedule(
-            day, settings->calculationMethod(), settings->madhab(), settings->highLatitudeRule(), settings->shafaq(),
-            settings->prayerAdjustments(), zone, latitude, longitude);
-        if (schedule)
-            prayers.insert(prayers.end(), schedule->prayers.begin(), schedule->prayers.end());
-    }
-    return prayers;
+    return e2e::prayersAround(home, now, latitude, longitude, placeZone(longitude));
 }
 
 double wrappedLongitude(double longitude)
@@ -127,10 +97,10 @@ std::string fajrRow(const AppHome& home, double longitude, bool use24HourClock)
 // now. The settings are stored first, so that the search computes with what the application reads.
 double settleWhereDhuhrComesIn(const AppHome& home, double seconds)
 {
-    storeReturningUser(home, 0);
+    storeMeridianUser(home, 0);
     const double now = SystemWallClock().now();
     const double longitude = longitudeOfDhuhrAt(home, now, std::ceil((now + seconds) / 60) * 60);
-    storeReturningUser(home, longitude);
+    storeMeridianUser(home, longitude);
     return longitude;
 }
 

@@ -3,15 +3,11 @@
 #include "AppProcess.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "ScreenText.h"
+#include "StoredSettings.h"
 
 #include "async/Executor.h"
-#include "core/PrayerTimesService.h"
 #include "notch/NotchLayout.h"
-#include "notch/NotchTexts.h"
 #include "panels/PopoverWindow.h"
-#include "platform/FileUserDefaults.h"
-#include "settings/SettingsStore.h"
-#include "support/CapturingLogSink.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QGuiApplication>
@@ -23,7 +19,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace zelmor::e2e {
 namespace {
@@ -34,46 +29,20 @@ constexpr double londonLongitude = -0.1278;
 // A user who finished onboarding, chose London and the menu bar.
 void storeMenuBarUser(const AppHome& home)
 {
-    CapturingLogSink log;
-    FileUserDefaults defaults(home.configFolder().toStdString(), log);
-    SettingsStore settings(defaults);
-    settings.markOnboardingComplete();
-    settings.setManualLocation(londonLatitude, londonLongitude, "London");
-    settings.setDesktopPresentationOverride(DesktopPresentationOverride::menuBar);
+    storeReturningUser(home, londonLatitude, londonLongitude, "London");
+    StoredSettings(home)->setDesktopPresentationOverride(DesktopPresentationOverride::menuBar);
 }
 
 DesktopPresentationOverride storedOverride(const AppHome& home)
 {
-    CapturingLogSink log;
-    FileUserDefaults defaults(home.configFolder().toStdString(), log);
-    return SettingsStore(defaults).desktopPresentationOverride();
+    return StoredSettings(home)->desktopPresentationOverride();
 }
 
-// The countdowns the tray may show between `from` and `to` for London in UTC: to the next prayer,
-// sunrise included. The timeline moves on at whole minutes, so a minute either side counts.
+// The countdowns the tray may show between `from` and `to` for London in UTC.
 std::set<std::string> countdownTexts(const AppHome& home, double from, double to)
 {
-    CapturingLogSink log;
-    FileUserDefaults defaults(home.configFolder().toStdString(), log);
-    SettingsStore settings(defaults);
-    std::vector<PrayerInfo> prayers;
-    for (double day : {from, from + 86400}) {
-        auto schedule = PrayerTimesService().computeDailySchedule(
-            day, settings.calculationMethod(), settings.madhab(), settings.highLatitudeRule(), settings.shafaq(),
-            settings.prayerAdjustments(), TimeZone::utc(), londonLatitude, londonLongitude);
-        prayers.insert(prayers.end(), schedule->prayers.begin(), schedule->prayers.end());
-    }
-    std::set<std::string> texts;
-    for (double now = from - 61; now <= to + 61; now += 1) {
-        for (const auto& prayer : prayers) {
-            if (prayer.time <= now)
-                continue;
-            if (auto text = compactDurationText(prayer.time - now))
-                texts.insert(*text);
-            break;
-        }
-    }
-    return texts;
+    const auto prayers = prayersAround(home, from, londonLatitude, londonLongitude, TimeZone::utc());
+    return e2e::countdownTexts(prayers, from, to, false);
 }
 
 // The environment for the binary, with the reverse geocoder answering "London".

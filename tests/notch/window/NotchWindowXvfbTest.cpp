@@ -24,9 +24,9 @@
 #include "support/RecordingAnalytics.h"
 #include "support/RecordingAppHost.h"
 #include "support/RecordingNotificationScheduler.h"
+#include "support/ProcessEventsUntil.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,17 +53,7 @@ namespace {
 
 const QColor belowColour{30, 144, 255};
 
-// Processes events until `done` holds or five seconds pass.
-bool waitFor(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using zelmor::testing::processEventsUntil;
 
 // The X server as a user's hands: the pointer, its buttons and the keyboard, through XTest.
 class XTest {
@@ -210,7 +200,7 @@ protected:
     {
         ASSERT_TRUE(pointer) << "XInput 2.2 on the X server";
         below.show();
-        ASSERT_TRUE(waitFor([&] { return below.windowHandle()->isExposed(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return below.windowHandle()->isExposed(); }));
         xtest.moveTo(100, 600);
     }
 
@@ -230,22 +220,22 @@ protected:
             }});
         controller->show();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(waitFor([&] { return window->widget().windowHandle()->isExposed(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return window->widget().windowHandle()->isExposed(); }));
     }
     bool stateBecomes(NotchState state)
     {
-        return waitFor([&] { return model->state.get() == state; });
+        return processEventsUntil([&] { return model->state.get() == state; });
     }
     // Expands the panel with a click on the pill, and waits until the shape fills the panel.
     void expand()
     {
         xtest.moveTo(640, 16);
         ASSERT_TRUE(stateBecomes(NotchState::hover));
-        ASSERT_TRUE(waitFor([&] { return !window->ignoresMouseEvents(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !window->ignoresMouseEvents(); }));
         xtest.click(640, 16);
         ASSERT_TRUE(stateBecomes(NotchState::expanded));
-        ASSERT_TRUE(waitFor([&] { return !window->ignoresMouseEvents() && rootView->shapeRect().height == 352; }));
-        ASSERT_TRUE(waitFor([&] { return isDark(pixel(640, 300)); })) << "the window's shape followed";
+        ASSERT_TRUE(processEventsUntil([&] { return !window->ignoresMouseEvents() && rootView->shapeRect().height == 352; }));
+        ASSERT_TRUE(processEventsUntil([&] { return isDark(pixel(640, 300)); })) << "the window's shape followed";
     }
     static bool isDark(const QColor& colour) { return colour.red() < 60 && colour.green() < 60 && colour.blue() < 60; }
     QColor pixel(int x, int y)
@@ -290,7 +280,7 @@ TEST_F(NotchWindowXvfbTest, ThePanelHangsFromTheVirtualNotchAndLetsClicksThrough
     EXPECT_EQ(xtest.placement(window->widget().winId()), QRect(452, 4, 375, 352));
 
     xtest.click(460, 300);
-    ASSERT_TRUE(waitFor([&] { return !below.presses.empty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !below.presses.empty(); }));
     EXPECT_EQ(below.presses, std::vector<QPoint>{QPoint(460, 300)});
     EXPECT_EQ(model->state.get(), NotchState::idle);
 }
@@ -303,11 +293,11 @@ TEST_F(NotchWindowXvfbTest, TheHoverZoneSendsHoverInAndOutAndSwitchesClickThroug
 
     xtest.moveTo(480, 0);
     EXPECT_TRUE(stateBecomes(NotchState::hover)) << "the top edge beside the notch";
-    EXPECT_TRUE(waitFor([&] { return xtest.takesInput(id); }));
+    EXPECT_TRUE(processEventsUntil([&] { return xtest.takesInput(id); }));
 
     xtest.moveTo(640, 100);
     EXPECT_TRUE(stateBecomes(NotchState::idle));
-    EXPECT_TRUE(waitFor([&] { return !xtest.takesInput(id); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !xtest.takesInput(id); }));
     EXPECT_TRUE(xtest.isViewable(id)) << "still shown";
 }
 
@@ -317,7 +307,7 @@ TEST_F(NotchWindowXvfbTest, AClickOnThePillExpandsAndAClickBelowCollapsesAndStil
     expand();
     xtest.click(100, 600);
     EXPECT_TRUE(stateBecomes(NotchState::idle));
-    EXPECT_TRUE(waitFor([&] { return below.presses == std::vector<QPoint>{QPoint(100, 600)}; }));
+    EXPECT_TRUE(processEventsUntil([&] { return below.presses == std::vector<QPoint>{QPoint(100, 600)}; }));
 }
 
 // Qt's warnings while the object lives.
@@ -347,7 +337,7 @@ TEST_F(NotchWindowXvfbTest, APageFadingInsideTheShownContentIsDrawnWithoutAWarni
     show(screens);
     expand();
     const QPoint page = window->widget().geometry().topLeft() + QPoint(90, 130);
-    EXPECT_TRUE(waitFor([&] { return std::abs(pixel(page.x(), page.y()).red() - 128) <= 2; })) << "white at half";
+    EXPECT_TRUE(processEventsUntil([&] { return std::abs(pixel(page.x(), page.y()).red() - 128) <= 2; })) << "white at half";
     EXPECT_EQ(QtWarnings::messages(), std::vector<std::string>{});
 }
 
@@ -360,7 +350,7 @@ TEST_F(NotchWindowXvfbTest, TwoWheelNotchesShowTheDetailPageOnce)
     xtest.press(7);
     xtest.press(7);
     EXPECT_TRUE(stateBecomes(NotchState::expandedDetail));
-    EXPECT_TRUE(waitFor([&] { return analytics.names().size() >= 2; }));
+    EXPECT_TRUE(processEventsUntil([&] { return analytics.names().size() >= 2; }));
     EXPECT_EQ(analytics.names(), (std::vector<std::string>{"prayer_panel_expanded", "prayer_detail_viewed"}));
 }
 
@@ -370,17 +360,17 @@ TEST_F(NotchWindowXvfbTest, InOnboardingATypedKeyReachesALineEdit)
     model->send(NotchViewModel::ShowOnboarding{});
     ASSERT_TRUE(stateBecomes(NotchState::onboarding));
     QLineEdit* lineEdit = panels.lineEdit;
-    ASSERT_TRUE(waitFor([&] { return window->acceptsKeyboardInput() && lineEdit->isVisible(); }));
-    ASSERT_TRUE(waitFor([&] { return window->isKeyWindow() && rootView->shapeRect().height == 352; }));
+    ASSERT_TRUE(processEventsUntil([&] { return window->acceptsKeyboardInput() && lineEdit->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window->isKeyWindow() && rootView->shapeRect().height == 352; }));
     const QPoint field = lineEdit->mapToGlobal(QPoint(20, 15));
-    ASSERT_TRUE(waitFor([&] { return isDark(pixel(field.x() - 30, field.y())); })) << "the window's shape followed";
+    ASSERT_TRUE(processEventsUntil([&] { return isDark(pixel(field.x() - 30, field.y())); })) << "the window's shape followed";
     xtest.click(field.x(), field.y());
-    ASSERT_TRUE(waitFor([&] { return lineEdit->hasFocus(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return lineEdit->hasFocus(); }));
     xtest.type(0x61);  // a
-    EXPECT_TRUE(waitFor([&] { return lineEdit->text() == "a"; }));
+    EXPECT_TRUE(processEventsUntil([&] { return lineEdit->text() == "a"; }));
 
     model->send(NotchViewModel::Collapse{});
-    EXPECT_TRUE(waitFor([&] { return !window->acceptsKeyboardInput() && !lineEdit->hasFocus(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !window->acceptsKeyboardInput() && !lineEdit->hasFocus(); }));
 }
 
 TEST_F(NotchWindowXvfbTest, AShownMenuStopsTheCollapse)
@@ -390,10 +380,10 @@ TEST_F(NotchWindowXvfbTest, AShownMenuStopsTheCollapse)
     QMenu menu;
     menu.addAction("Settings");
     menu.popup(QPoint(900, 300));
-    ASSERT_TRUE(waitFor([&] { return controller->menuTrackingDepth() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return controller->menuTrackingDepth() == 1; }));
 
     xtest.click(100, 600);  // closes the menu
-    ASSERT_TRUE(waitFor([&] { return controller->menuTrackingDepth() == 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return controller->menuTrackingDepth() == 0; }));
     EXPECT_EQ(model->state.get(), NotchState::expanded);
 
     xtest.click(100, 600);
@@ -406,24 +396,24 @@ TEST_F(NotchWindowXvfbTest, AScreenChangeMovesTheWindow)
     fakeScreens.list = {{"fake", {0, 0, 1280, 800}, 0, {}, {}}};
     show(fakeScreens);
     fakeScreens.change({{"fake", {0, 0, 1920, 1080}, 0, {}, {}}});
-    EXPECT_TRUE(waitFor([&] { return xtest.placement(window->widget().winId()) == QRect(772, 4, 375, 352); }));
+    EXPECT_TRUE(processEventsUntil([&] { return xtest.placement(window->widget().winId()) == QRect(772, 4, 375, 352); }));
 }
 
 TEST_F(NotchWindowXvfbTest, WithoutACompositorTheWindowBelowShowsThroughTheEmptyPart)
 {
     show(screens);
-    EXPECT_TRUE(waitFor([&] { return pixel(460, 300) == belowColour; }));
-    EXPECT_TRUE(waitFor([&] { return pixel(640, 6) == QColor(Qt::black); })) << "the pill's top";
+    EXPECT_TRUE(processEventsUntil([&] { return pixel(460, 300) == belowColour; }));
+    EXPECT_TRUE(processEventsUntil([&] { return pixel(640, 6) == QColor(Qt::black); })) << "the pill's top";
 }
 
 TEST_F(NotchWindowXvfbTest, BelowNormalLevelPutsThePanelUnderOtherWindowsUntilStatusAgain)
 {
     show(screens);
-    ASSERT_TRUE(waitFor([&] { return pixel(640, 6) == QColor(Qt::black); }));
+    ASSERT_TRUE(processEventsUntil([&] { return pixel(640, 6) == QColor(Qt::black); }));
     window->setLevel(WindowLevel::belowNormal);
-    EXPECT_TRUE(waitFor([&] { return pixel(640, 6) == belowColour; }));
+    EXPECT_TRUE(processEventsUntil([&] { return pixel(640, 6) == belowColour; }));
     window->setLevel(WindowLevel::status);
-    EXPECT_TRUE(waitFor([&] { return pixel(640, 6) == QColor(Qt::black); }));
+    EXPECT_TRUE(processEventsUntil([&] { return pixel(640, 6) == QColor(Qt::black); }));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtMenuTracker.h"
+#include "support/ProcessEventsUntil.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -13,14 +13,7 @@
 namespace zelmor {
 namespace {
 
-// Runs the event loop until `done` holds, for five seconds at most.
-bool waitFor(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+using zelmor::testing::processEventsUntil;
 
 struct QtMenuTrackerTest : ::testing::Test {
     QtExecutor executor;
@@ -38,7 +31,7 @@ TEST_F(QtMenuTrackerTest, CountsShownMenusAndReportsALaterTurn)
     second.popup({200, 10});
     EXPECT_EQ(tracker.depth(), 2);
     EXPECT_EQ(reports, 0) << "reported on a later turn";
-    ASSERT_TRUE(waitFor([&] { return reports > 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return reports > 0; }));
 
     second.hide();
     EXPECT_EQ(tracker.depth(), 1);
@@ -52,12 +45,12 @@ TEST_F(QtMenuTrackerTest, AMenuDestroyedWhileShownStopsCounting)
     menu->addAction("One");
     menu->popup({10, 10});
     ASSERT_EQ(tracker.depth(), 1);
-    ASSERT_TRUE(waitFor([&] { return reports > 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return reports > 0; }));
     const int before = reports;
 
     menu.reset();
     EXPECT_EQ(tracker.depth(), 0);
-    EXPECT_TRUE(waitFor([&] { return reports > before; })) << "the listeners hear of it";
+    EXPECT_TRUE(processEventsUntil([&] { return reports > before; })) << "the listeners hear of it";
 }
 
 TEST_F(QtMenuTrackerTest, OtherWidgetsDoNotCount)

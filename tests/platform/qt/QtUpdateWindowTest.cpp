@@ -2,10 +2,10 @@
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtUpdateWindow.h"
 #include "support/MessageBoxes.h"
+#include "support/ProcessEventsUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
@@ -33,9 +33,7 @@ using Choice = UpdateUserDriver::UpdateChoice;
 // Runs the event loop until `done` holds, for ten seconds at most.
 bool processUntil(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(10'000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    testing::processEventsUntil(done, 10'000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return done();
 }

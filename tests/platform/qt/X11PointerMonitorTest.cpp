@@ -1,9 +1,9 @@
 // The XInput pointer monitor on a real X server (run on a display of its own).
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/X11PointerMonitor.h"
+#include "support/ProcessEventsUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -26,16 +26,7 @@ namespace {
 constexpr std::uint32_t rawMotion = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
 constexpr std::uint32_t rawPress = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
 
-bool waitFor(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using zelmor::testing::processEventsUntil;
 
 class X11PointerMonitorTest : public ::testing::Test {
 protected:
@@ -123,10 +114,10 @@ TEST_F(X11PointerMonitorTest, ObservedMovesAndClicksArrive)
     auto pressesSubscription = monitor->observePresses([&] { ++presses; });
 
     fake(XCB_MOTION_NOTIFY, 0, 300, 200);
-    EXPECT_TRUE(waitFor([&] { return moves > 0; }));
+    EXPECT_TRUE(processEventsUntil([&] { return moves > 0; }));
     fake(XCB_BUTTON_PRESS, 1);
     fake(XCB_BUTTON_RELEASE, 1);
-    EXPECT_TRUE(waitFor([&] { return presses > 0; }));
+    EXPECT_TRUE(processEventsUntil([&] { return presses > 0; }));
 }
 
 TEST_F(X11PointerMonitorTest, ASubscriptionOutlivingTheMonitorEndsQuietly)
