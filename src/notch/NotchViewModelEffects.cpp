@@ -164,7 +164,14 @@ Task<NotchViewModel::RefreshPass> NotchViewModel::refreshPass(std::weak_ptr<Notc
     if (!self)
         co_return RefreshPass::finished;
     const std::int64_t generation = self->locationGeneration_;
-    const auto isOvertaken = [&] { return self->locationGeneration_ != generation; };
+    // After a wait: the pass ends when the model is gone, and starts over when overtaken.
+    const auto interrupted = [&]() -> std::optional<RefreshPass> {
+        if (!(self = weakSelf.lock()))
+            return RefreshPass::finished;
+        if (self->locationGeneration_ != generation)
+            return RefreshPass::overtaken;
+        return std::nullopt;
+    };
     ResolvingTimeZone resolving(*self, !self->schedule->has_value());
     LocationProviding& location = self->location_;
     const auto latitude = self->settings_.manualLatitude();
@@ -174,10 +181,8 @@ Task<NotchViewModel::RefreshPass> NotchViewModel::refreshPass(std::weak_ptr<Notc
         const Coordinates place{*latitude, *longitude};
         self.reset();
         co_await resolvePlace(location, place);
-        if (!(self = weakSelf.lock()))
-            co_return RefreshPass::finished;
-        if (isOvertaken())
-            co_return RefreshPass::overtaken;
+        if (const auto end = interrupted())
+            co_return *end;
         const auto label = self->settings_.manualPlaceLabel();
         self->takePlace(label ? label : location.cityName());
         resolving.release();
@@ -188,18 +193,14 @@ Task<NotchViewModel::RefreshPass> NotchViewModel::refreshPass(std::weak_ptr<Notc
 
     self.reset();
     const CoordinatesResult fix = co_await location.currentCoordinates();
-    if (!(self = weakSelf.lock()))
-        co_return RefreshPass::finished;
-    if (isOvertaken())
-        co_return RefreshPass::overtaken;
+    if (const auto end = interrupted())
+        co_return *end;
     if (const auto* coordinates = std::get_if<Coordinates>(&fix)) {
         const Coordinates place = *coordinates;
         self.reset();
         co_await resolvePlace(location, place);
-        if (!(self = weakSelf.lock()))
-            co_return RefreshPass::finished;
-        if (isOvertaken())
-            co_return RefreshPass::overtaken;
+        if (const auto end = interrupted())
+            co_return *end;
         self->takePlace(location.cityName());
         resolving.release();
         self->isUsingCachedLocationFallback.set(false);
@@ -219,10 +220,8 @@ Task<NotchViewModel::RefreshPass> NotchViewModel::refreshPass(std::weak_ptr<Notc
     const Coordinates place = *cached;
     self.reset();
     co_await resolvePlace(location, place);
-    if (!(self = weakSelf.lock()))
-        co_return RefreshPass::finished;
-    if (isOvertaken())
-        co_return RefreshPass::overtaken;
+    if (const auto end = interrupted())
+        co_return *end;
     resolving.release();
     const bool wasUsingFallback = self->isUsingCachedLocationFallback.get();
     self->takePlace(self->locationName->has_value() ? self->locationName.get() : location.cityName());
