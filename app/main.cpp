@@ -214,7 +214,7 @@ int run(int argc, char** argv)
                 auto session = DesktopRealtime::defaultSession(executor, [&](std::string url, RealtimeClientOptions options) {
                     return std::make_shared<PhoenixRealtimeClient>(
                         executor, [] { return std::make_unique<QtWebSocketConnection>(); }, std::move(url),
-                        std::move(options));
+                        std::move(options), *log);
                 });
                 auto realtime = std::make_shared<DesktopRealtime>(client, std::move(session),
                                                                   DesktopRealtime::defaultSleep(),

@@ -1,5 +1,6 @@
 #include "platform/PhoenixRealtimeClient.h"
 
+#include "platform/AppLogSubsystem.h"
 #include "platform/URLText.h"
 
 #include <nlohmann/json.hpp>
@@ -85,9 +86,42 @@ std::optional<std::optional<std::string>> optionalText(const Json& value)
     return std::nullopt;
 }
 
+// The deepest nesting of containers a frame may have, the frame's own array included. Anything
+// that walks a value recursively (a copy, a dump, a comparison) needs stack in proportion to it,
+// and the channel carries small notices, so deeper frames are refused before they are parsed.
+constexpr int maximumFrameDepth = 512;
+
+// Whether `text`, read as JSON, never nests more than `maximumFrameDepth` containers. Brackets
+// inside strings do not count; for text that is not JSON the answer does not matter, since the
+// parser refuses it anyway.
+bool isShallowEnough(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maximumFrameDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 std::optional<Frame> parseFrame(const std::string& text)
 {
-    const Json value = Json::parse(text, nullptr, false);
+    Json value = Json::parse(text, nullptr, false);
     if (!value.is_array() || value.size() != 5 || !value[2].is_string() || !value[3].is_string() ||
         !value[4].is_object())
         return std::nullopt;
@@ -95,7 +129,7 @@ std::optional<Frame> parseFrame(const std::string& text)
     const auto ref = optionalText(value[1]);
     if (!joinRef || !ref)
         return std::nullopt;
-    return Frame{*joinRef, *ref, value[2].get<std::string>(), value[3].get<std::string>(), value[4]};
+    return Frame{*joinRef, *ref, value[2].get<std::string>(), value[3].get<std::string>(), std::move(value[4])};
 }
 
 struct ChannelState {
@@ -143,8 +177,10 @@ struct ChannelState {
 }  // namespace
 
 struct PhoenixRealtimeClient::Core : std::enable_shared_from_this<Core> {
-    Core(Executor& executor, WebSocketConnectionFactory makeConnection, std::string url, RealtimeClientOptions options)
-        : executor(executor), makeConnection(std::move(makeConnection)), url(std::move(url)), options(std::move(options))
+    Core(Executor& executor, WebSocketConnectionFactory makeConnection, std::string url, RealtimeClientOptions options,
+         LogSink& log)
+        : executor(executor), makeConnection(std::move(makeConnection)), url(std::move(url)),
+          options(std::move(options)), log(log)
     {
     }
 
@@ -152,6 +188,7 @@ struct PhoenixRealtimeClient::Core : std::enable_shared_from_this<Core> {
     WebSocketConnectionFactory makeConnection;
     std::string url;
     RealtimeClientOptions options;
+    LogSink& log;
     RealtimeClientStatus status = RealtimeClientStatus::disconnected;
     StreamStates<RealtimeClientStatus> statusStreams;
     std::unique_ptr<WebSocketConnection> connection;
@@ -242,6 +279,12 @@ struct PhoenixRealtimeClient::Core : std::enable_shared_from_this<Core> {
 
     void received(const std::string& text)
     {
+        if (!isShallowEnough(text)) {
+            log.write({std::string(appLogSubsystem), "app", LogLevel::error,
+                       "A realtime frame of " + std::to_string(text.size()) + " bytes nested deeper than " +
+                           std::to_string(maximumFrameDepth) + " levels was dropped"});
+            return;
+        }
         const auto frame = parseFrame(text);
         if (!frame)
             return;
@@ -381,8 +424,8 @@ private:
 }  // namespace
 
 PhoenixRealtimeClient::PhoenixRealtimeClient(Executor& executor, WebSocketConnectionFactory makeConnection,
-                                             std::string url, RealtimeClientOptions options)
-    : core_(std::make_shared<Core>(executor, std::move(makeConnection), std::move(url), std::move(options)))
+                                             std::string url, RealtimeClientOptions options, LogSink& log)
+    : core_(std::make_shared<Core>(executor, std::move(makeConnection), std::move(url), std::move(options), log))
 {
 }
 

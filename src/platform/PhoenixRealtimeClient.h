@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "platform/LogSink.h"
 #include "platform/RealtimeClient.h"
 #include "platform/WebSocketConnection.h"
 
@@ -17,12 +18,13 @@ namespace zelmor {
 // goes to "phoenix" every heartbeat interval; when the previous one is still unanswered as the next
 // falls due, the socket is closed. "phx_close" and "phx_error" unsubscribe the channel; "broadcast"
 // frames feed the broadcast streams of their payload's "event"; everything else, malformed frames
-// included, is ignored. It never reconnects. Timers run on the executor. Main thread only.
+// included, is ignored. A frame nesting more than 512 containers is dropped and logged; the
+// connection goes on. It never reconnects. Timers run on the executor. Main thread only.
 class PhoenixRealtimeClient final : public RealtimeClient {
 public:
     // `url`: the realtime URL (https://host/realtime/v1).
     PhoenixRealtimeClient(Executor& executor, WebSocketConnectionFactory makeConnection, std::string url,
-                          RealtimeClientOptions options);
+                          RealtimeClientOptions options, LogSink& log);
     // Closes the socket and ends every stream.
     ~PhoenixRealtimeClient() override;
     PhoenixRealtimeClient(const PhoenixRealtimeClient&) = delete;

@@ -25,6 +25,7 @@ TEST(RealtimeLoopback, JoinsHearsABroadcastAndFailsWhenTheServerDrops)
     int argc = 0;
     QCoreApplication app(argc, nullptr);
     QtExecutor executor;
+    StderrLogSink log;
     QWebSocketServer server("zelmor-realtime-test", QWebSocketServer::NonSecureMode);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     std::unique_ptr<QWebSocket> peer;
@@ -49,9 +50,10 @@ TEST(RealtimeLoopback, JoinsHearsABroadcastAndFailsWhenTheServerDrops)
     const std::string base = "http://127.0.0.1:" + std::to_string(server.serverPort());
     auto session = DesktopRealtime::defaultSession(
         executor,
-        [&executor](std::string url, RealtimeClientOptions options) {
+        [&executor, &log](std::string url, RealtimeClientOptions options) {
             return std::make_shared<PhoenixRealtimeClient>(
-                executor, [] { return std::make_unique<QtWebSocketConnection>(); }, std::move(url), std::move(options));
+                executor, [] { return std::make_unique<QtWebSocketConnection>(); }, std::move(url), std::move(options),
+                log);
         },
         [&base](std::string_view name) -> std::optional<std::string> {
             if (name == "ZELMOR_DESKTOP_SUPABASE_URL")

@@ -1,6 +1,7 @@
 #include "async/ManualExecutor.h"
 #include "async/TaskHandle.h"
 #include "platform/PhoenixRealtimeClient.h"
+#include "support/CapturingLogSink.h"
 
 #include <nlohmann/json.hpp>
 
@@ -86,6 +87,7 @@ protected:
     }
 
     ManualExecutor executor;
+    CapturingLogSink log;
     std::shared_ptr<FakeConnection::Record> record = std::make_shared<FakeConnection::Record>();
     int connectionsMade = 0;
     PhoenixRealtimeClient client{executor,
@@ -93,7 +95,7 @@ protected:
                                      ++connectionsMade;
                                      return std::make_unique<FakeConnection>(record);
                                  },
-                                 "https://rt.zelmor.test/realtime/v1", RealtimeClientOptions{.apiKey = "key+1/="}};
+                                 "https://rt.zelmor.test/realtime/v1", RealtimeClientOptions{.apiKey = "key+1/="}, log};
     std::shared_ptr<RealtimeChannel> channel = client.channel("desktop:device-9", false);
     RealtimeStream<RealtimeClientStatus> clientStatus = client.statusStream();
     RealtimeStream<RealtimeChannelStatus> channelStatus = channel->statusStream();
@@ -259,3 +261,35 @@ TEST_F(PhoenixRealtimeClientTest, MutatedFramesAreIgnoredSafely)
 }
 
 }  // namespace
+
+// A broadcast frame of the joined channel whose inner payload nests `depth` arrays.
+std::string nestedBroadcast(const std::string& topic, std::size_t depth)
+{
+    return R"([null,null,")" + topic + R"(","broadcast",{"event":"status_changed","payload":)" +
+           std::string(depth, '[') + std::string(depth, ']') + "}]";
+}
+
+TEST_F(PhoenixRealtimeClientTest, FramesNestedPastTheLimitAreDroppedAndLoggedAndTheConnectionGoesOn)
+{
+    join();
+    // The frame's array and the payload object take two of the 512 levels.
+    receiveText(nestedBroadcast("realtime:desktop:device-9", 510));
+    ASSERT_EQ(drain(broadcasts, executor).size(), 1u) << "a frame at the limit is read";
+    EXPECT_TRUE(log.entries().empty());
+
+    for (const std::string topic : {"realtime:desktop:device-9", "realtime:never-joined"})
+        for (const std::size_t depth : {std::size_t(511), std::size_t(200'000)})
+            receiveText(nestedBroadcast(topic, depth));
+    EXPECT_TRUE(drain(broadcasts, executor).empty());
+    ASSERT_EQ(log.entries().size(), 4u);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::error);
+    EXPECT_EQ(log.messages()[3], "A realtime frame of " + std::to_string(nestedBroadcast("realtime:never-joined", 200'000).size()) +
+                                     " bytes nested deeper than 512 levels was dropped");
+
+    // Brackets inside strings are text, not nesting.
+    receive({nullptr, nullptr, "realtime:desktop:device-9", "broadcast",
+             {{"event", "status_changed"}, {"payload", std::string(100'000, '[')}}});
+    EXPECT_EQ(drain(broadcasts, executor).size(), 1u);
+    EXPECT_EQ(drain(clientStatus, executor).back(), RealtimeClientStatus::connected);
+    EXPECT_FALSE(record->closed);
+}

@@ -7,6 +7,8 @@ namespace zelmor {
 
 QtWebSocketConnection::QtWebSocketConnection()
 {
+    socket_.setMaxAllowedIncomingFrameSize(maximumIncomingMessageBytes);
+    socket_.setMaxAllowedIncomingMessageSize(maximumIncomingMessageBytes);
     QObject::connect(&socket_, &QWebSocket::connected, &socket_, [this] {
         if (!closed_ && listener_.onOpen)
             listener_.onOpen();

@@ -9,9 +9,14 @@
 
 namespace zelmor {
 
-// A WebSocket over QtWebSockets on the Qt event loop of the thread that owns it.
+// A WebSocket over QtWebSockets on the Qt event loop of the thread that owns it. A frame or message
+// larger than `maximumIncomingMessageBytes` closes the connection (close code 1009), which is
+// reported as an end.
 class QtWebSocketConnection final : public WebSocketConnection {
 public:
+    // The realtime channel carries small notices; Qt's own bound is about 2 GB.
+    static constexpr quint64 maximumIncomingMessageBytes = 1024 * 1024;
+
     QtWebSocketConnection();
     ~QtWebSocketConnection() override;
 

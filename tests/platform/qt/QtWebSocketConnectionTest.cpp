@@ -1,4 +1,8 @@
+#include "async/TaskHandle.h"
+#include "platform/PhoenixRealtimeClient.h"
+#include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtWebSocketConnection.h"
+#include "support/CapturingLogSink.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -7,6 +11,8 @@
 #include <QWebSocketServer>
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -103,6 +109,76 @@ TEST_F(QtWebSocketConnectionTest, AServerThatIsNotThereIsReportedAsAClose)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !closes.empty(); }, 5000));
     EXPECT_EQ(opens, 0);
     EXPECT_EQ(closes.size(), 1u);
+}
+
+TEST_F(QtWebSocketConnectionTest, AMessageLargerThanOneMebibyteEndsTheConnection)
+{
+    constexpr auto limit = QtWebSocketConnection::maximumIncomingMessageBytes;
+    connection.open(server.url("/ws"), {}, listener());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opens == 1 && server.peer; }, 5000));
+    server.peer->setOutgoingFrameSize(limit);
+    server.peer->sendTextMessage(QString(qsizetype(limit), QChar('a')));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.empty() || !closes.empty(); }, 10'000));
+    ASSERT_EQ(texts.size(), 1u) << "a message at the limit arrives";
+    EXPECT_EQ(texts[0].size(), limit);
+
+    // One frame over the limit, as a hostile server sends it.
+    server.peer->setOutgoingFrameSize(limit + 1);
+    server.peer->sendTextMessage(QString(qsizetype(limit + 1), QChar('b')));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closes.empty(); }, 10'000));
+    EXPECT_EQ(texts.size(), 1u);
+    EXPECT_EQ(closes.size(), 1u);
+}
+
+TEST_F(QtWebSocketConnectionTest, AMessageOverTheLimitInSmallFramesEndsTheConnectionToo)
+{
+    constexpr auto limit = QtWebSocketConnection::maximumIncomingMessageBytes;
+    connection.open(server.url("/ws"), {}, listener());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opens == 1 && server.peer; }, 5000));
+    server.peer->setOutgoingFrameSize(64 * 1024);
+    server.peer->sendTextMessage(QString(qsizetype(limit + 1), QChar('c')));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closes.empty(); }, 10'000));
+    EXPECT_TRUE(texts.empty());
+}
+
+// The real Phoenix client over this connection: a joined channel receives a broadcast nesting
+// 200,000 arrays (400 KB, under the size limit), one for a topic never joined, then a plain one.
+TEST_F(QtWebSocketConnectionTest, ThePhoenixClientDropsADeepFrameAndHearsTheNextBroadcast)
+{
+    using Json = nlohmann::json;
+    QtExecutor executor;
+    CapturingLogSink log;
+    const std::string deep(200'000, '[');
+    const std::string deepEnd(200'000, ']');
+    QObject::connect(&server.server, &QWebSocketServer::newConnection, &server.server, [&] {
+        QObject::connect(server.peer.get(), &QWebSocket::textMessageReceived, server.peer.get(), [&](const QString& text) {
+            const Json frame = Json::parse(text.toStdString());
+            if (frame[3] != "phx_join")
+                return;
+            const std::string topic = frame[2];
+            const auto send = [&](const std::string& message) { server.peer->sendTextMessage(QString::fromStdString(message)); };
+            send(Json{frame[0], frame[1], topic, "phx_reply", {{"status", "ok"}, {"response", Json::object()}}}.dump());
+            for (const std::string& target : {topic, std::string("realtime:never-joined")})
+                send(R"([null,null,")" + target + R"(","broadcast",{"event":"status_changed","payload":)" + deep +
+                     deepEnd + "}]");
+            send(Json{nullptr, nullptr, topic, "broadcast", {{"event", "status_changed"}, {"payload", {{"n", 1}}}}}.dump());
+        });
+    });
+    PhoenixRealtimeClient client(executor, [] { return std::make_unique<QtWebSocketConnection>(); },
+                                 "http://127.0.0.1:" + std::to_string(server.server.serverPort()) + "/realtime/v1",
+                                 RealtimeClientOptions{.apiKey = "k"}, log);
+    auto channel = client.channel("desktop:device-9", false);
+    auto broadcasts = channel->broadcastStream("status_changed");
+    auto joining = spawn(executor, channel->subscribe());
+    auto heard = spawn(executor, broadcasts.next());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.isDone(); }, 10'000));
+    ASSERT_TRUE(joining.isDone());
+    joining.result();
+    EXPECT_EQ(heard.result(), (RealtimeBroadcast{"status_changed", R"({"n":1})"}));
+    ASSERT_EQ(log.entries().size(), 2u);
+    EXPECT_EQ(log.entries()[1].level, LogLevel::error);
+    EXPECT_FALSE(server.peerGone) << "the connection goes on";
 }
 
 }  // namespace
