@@ -18,22 +18,6 @@ bool pollUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-PrivateSessionBus::PrivateSessionBus()
-{
-    daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-    if (!daemon_.waitForStarted(5000))
-        return;
-    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
-    }
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-}
-
-PrivateSessionBus::~PrivateSessionBus()
-{
-    daemon_.terminate();
-    daemon_.waitForFinished(5000);
-}
-
 AppHome::AppHome()
 {
     QDir root(root_.path());
@@ -53,7 +37,7 @@ QProcessEnvironment AppHome::environment() const
     environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
     environment.insert("TZ", "UTC");
     environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", bus_.address());
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus_.address()));
     // Nothing leaves the machine: the maker's hosts point at a closed port.
     environment.insert("ZELMOR_DESKTOP_API_BASE_URL", "http://127.0.0.1:9");
     environment.insert("ZELMOR_GEOCODER_BASE_URL", "http://127.0.0.1:9");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/PrivateDBusDaemon.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QProcess>
@@ -15,23 +17,9 @@ namespace zelmor::e2e {
 // Qt events are handled meanwhile.
 bool pollUntil(const std::function<bool()>& done, int timeoutMs = 30'000);
 
-// A private dbus-daemon for one test, stopped with the object.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus();
-    ~PrivateSessionBus();
-    PrivateSessionBus(const PrivateSessionBus&) = delete;
-    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-
-    const QString& address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
-
 // A home of its own for the application: temp HOME and XDG folders, TZ=UTC, the xcb platform
-// on the test's display, a private session bus.
+// on the test's display, a private session bus that activates nothing (no keyring prompt of the
+// machine's can take the test's pointer).
 class AppHome {
 public:
     AppHome();
@@ -43,7 +31,7 @@ public:
 
 private:
     QTemporaryDir root_;
-    PrivateSessionBus bus_;
+    PrivateDBusDaemon bus_;
 };
 
 // The real binary, started with an environment.

@@ -129,6 +129,23 @@ TEST_F(DisplayTest, ASilentServerTimesOut)
     EXPECT_TRUE(shown->has_value());
 }
 
+TEST_F(DBusTest, TheBusStartsNoServiceOfTheMachine)
+{
+    // The session configuration would list every installed service (a keyring, a notification
+    // server) and start one when it is asked for.
+    auto listing = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "ListActivatableNames");
+    const QDBusMessage names = bus.connect().call(listing, QDBus::Block, bound);
+    ASSERT_EQ(names.type(), QDBusMessage::ReplyMessage) << names.errorMessage().toStdString();
+    EXPECT_EQ(names.arguments().at(0).toStringList(), QStringList{"org.freedesktop.DBus"});
+
+    auto start = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "StartServiceByName");
+    start.setArguments({QStringLiteral("org.freedesktop.secrets"), 0u});
+    EXPECT_EQ(bus.connect().call(start, QDBus::Block, bound).errorName(),
+              "org.freedesktop.DBus.Error.ServiceUnknown");
+}
+
 TEST_F(DBusTest, WithoutAServerNothingIsGrantedOrShown)
 {
     DBusNotificationDisplay display{bus.connect(), identity, 2000};

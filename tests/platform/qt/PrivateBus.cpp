@@ -2,22 +2,12 @@
 
 namespace zelmor {
 
-PrivateBus::PrivateBus()
-{
-    daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-    if (!daemon_.waitForStarted(5000))
-        return;
-    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
-    }
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-}
+PrivateBus::PrivateBus() = default;
 
 PrivateBus::~PrivateBus()
 {
     for (const auto& name : connectionNames_)
         QDBusConnection::disconnectFromBus(name);
-    daemon_.terminate();
-    daemon_.waitForFinished(5000);
 }
 
 QDBusConnection PrivateBus::connect()
@@ -25,7 +15,7 @@ QDBusConnection PrivateBus::connect()
     const QString name = QStringLiteral("private-bus-%1").arg(reinterpret_cast<quintptr>(this)) +
                          QStringLiteral("-%1").arg(connectionNames_.size());
     connectionNames_.push_back(name);
-    return QDBusConnection::connectToBus(address_, name);
+    return QDBusConnection::connectToBus(QString::fromStdString(daemon_.address()), name);
 }
 
 FakeNotificationServer::FakeNotificationServer(QDBusConnection connection) : connection_(std::move(connection))

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "support/PrivateDBusDaemon.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +12,8 @@
 
 namespace zelmor {
 
-// A dbus-daemon of its own for one test: started with the session configuration, stopped with
-// the object. Connections made through it are closed first.
+// A dbus-daemon of its own for one test that activates nothing, stopped with the object.
+// Connections made through it are closed first.
 class PrivateBus {
 public:
     PrivateBus();
@@ -20,13 +21,12 @@ public:
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
 
-    bool isRunning() const { return !address_.isEmpty(); }
+    bool isRunning() const { return daemon_.isRunning(); }
     // A new connection to this bus.
     QDBusConnection connect();
 
 private:
-    QProcess daemon_;
-    QString address_;
+    PrivateDBusDaemon daemon_;
     QStringList connectionNames_;
 };
 

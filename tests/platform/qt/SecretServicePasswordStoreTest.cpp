@@ -3,6 +3,7 @@
 #include "async/TaskHandle.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/SecretServicePasswordStore.h"
+#include "support/PrivateDBusDaemon.h"
 #include "support/TemporaryFolder.h"
 
 #include <QCoreApplication>
@@ -24,45 +25,15 @@ namespace {
 // in DBUS_SESSION_BUS_ADDRESS before anything connects, stopped at the end.
 class EmptySessionBus {
 public:
-    explicit EmptySessionBus(const std::filesystem::path& folder)
+    EmptySessionBus()
     {
-        const auto config = folder / "bus.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\""
-                                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                                "<busconfig><type>session</type><listen>unix:dir="
-                             << folder.string()
-                             << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                "<allow eavesdrop=\"true\"/>"
-                                "<allow own=\"*\"/></policy></busconfig>";
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(pipeFds[1], STDOUT_FILENO);
-            ::close(pipeFds[0]);
-            const std::string configArgument = "--config-file=" + config.string();
-            ::execlp("dbus-daemon", "dbus-daemon", configArgument.c_str(), "--nofork", "--print-address", nullptr);
-            ::_exit(127);
-        }
-        ::close(pipeFds[1]);
-        std::string address;
-        char c;
-        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n')
-            address += c;
-        ::close(pipeFds[0]);
-        if (address.empty())
+        if (!daemon_.isRunning())
             throw std::runtime_error("dbus-daemon did not start");
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    }
-    ~EmptySessionBus()
-    {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", daemon_.address().c_str(), 1);
     }
 
 private:
-    pid_t pid_ = -1;
+    PrivateDBusDaemon daemon_;
 };
 
 class SecretServicePasswordStoreTest : public ::testing::Test {
@@ -85,7 +56,7 @@ protected:
     }
 
     TemporaryFolder temporary;
-    EmptySessionBus bus{temporary.path()};
+    EmptySessionBus bus;
     int argc = 0;
     QCoreApplication app{argc, nullptr};
     QtExecutor executor;
