@@ -35,8 +35,9 @@ struct AppComponents {
     std::function<std::shared_ptr<AppAccountModel>(std::shared_ptr<DesktopLinkClientProviding> client,
                                                    SettingsStore& settings)>
         makeAccountModel;
-    // The updater, started, reporting to `delegate`, which outlives it.
-    std::function<std::shared_ptr<Updater>(UpdaterDelegate& delegate)> makeUpdater;
+    // The updater, started, reporting to `delegate`, which outlives it; its scheduled checks count
+    // from the last check stored in `settings`.
+    std::function<std::shared_ptr<Updater>(UpdaterDelegate& delegate, SettingsStore& settings)> makeUpdater;
 };
 
 }  // namespace zelmor

@@ -104,10 +104,11 @@ void AppDelegate::createSchedulers()
 
     if (!identity_.isTestBuild) {
         updateCoordinator_ = std::make_unique<UpdateCoordinator>(
-            UpdateCoordinator::Services{*settings_, platform_.analytics, platform_.appHost, platform_.wallClock},
+            UpdateCoordinator::Services{*settings_, platform_.analytics, platform_.appHost, platform_.wallClock,
+                                        platform_.updateWindows},
             viewModel_, currentBuildVersion(platform_.info));
         if (components_.makeUpdater)
-            updaterController_ = components_.makeUpdater(*updateCoordinator_);
+            updaterController_ = components_.makeUpdater(*updateCoordinator_, *settings_);
         updateCoordinator_->setUpdater(updaterController_);
     }
     if (!settings_->isOnboardingComplete() && !identity_.isTestBuild)

@@ -17,6 +17,7 @@
 #include "platform/SecureRandom.h"
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
+#include "platform/UpdaterWindows.h"
 #include "platform/UserNotificationCenter.h"
 
 #include <functional>
@@ -35,6 +36,8 @@ struct AppPlatform {
     AppInfoDictionary info;
     EnvironmentLookup environment;
     AppHost& appHost;
+    // The application's windows, as the update coordinator keeps the update windows in front.
+    UpdaterWindows& updateWindows;
     ScreenSource& screens;
     SystemEvents& systemEvents;
     UserDefaults& defaults;

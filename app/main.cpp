@@ -156,6 +156,7 @@ int run(int argc, char** argv)
                                 CrashReportSpool(CrashReportSpool::defaultFolder()), http, executor);
 
     QtAppHost appHost;
+    QtUpdaterWindows updateWindows;
     QtScreenSource screens(executor);
     QtMenuTracker menus(executor);
     auto pointer = X11PointerMonitor::create(executor);
@@ -234,10 +235,13 @@ int run(int argc, char** argv)
                 return std::make_shared<AppDesktopAccount>(accountModel);
             },
         .makeUpdater =
-            [&](UpdaterDelegate& delegate) -> std::shared_ptr<Updater> {
-            return std::make_shared<FeedUpdater>(http, executor, FeedUpdater::feedUrlFromEnvironment(),
-                                                 currentBuildVersion(info), delegate,
-                                                 std::make_shared<QtUpdateWindow>(displayName));
+            [&](UpdaterDelegate& delegate, SettingsStore& settings) -> std::shared_ptr<Updater> {
+            auto updater = std::make_shared<FeedUpdater>(http, executor, FeedUpdater::feedUrlFromEnvironment(),
+                                                         currentBuildVersion(info), delegate,
+                                                         std::make_shared<QtUpdateWindow>(displayName));
+            updater->startScheduledChecks({wallClock, [&settings] { return settings.lastUpdateCheckAt(); },
+                                           [&settings](double at) { settings.setLastUpdateCheckAt(at); }});
+            return updater;
         },
     };
     auto delegate = AppDelegate::create(
@@ -247,6 +251,7 @@ int run(int argc, char** argv)
             .info = info,
             .environment = processEnvironment,
             .appHost = appHost,
+            .updateWindows = updateWindows,
             .screens = screens,
             .systemEvents = systemEvents,
             .defaults = defaults,

@@ -4,6 +4,7 @@
 #include "platform/UpdaterError.h"
 #include "platform/VersionComparator.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -25,6 +26,7 @@ FeedUpdater::FeedUpdater(std::shared_ptr<HttpTransport> transport, Executor& exe
 
 FeedUpdater::~FeedUpdater()
 {
+    scheduledCheck_.cancel();
     session_.cancel();
 }
 
@@ -62,10 +64,62 @@ void FeedUpdater::checkForUpdates()
     start(UpdateCheckKind::userInitiated);
 }
 
+void FeedUpdater::startScheduledChecks(Schedule schedule)
+{
+    schedule_.emplace(std::move(schedule));
+    scheduleNextCheck();
+}
+
 void FeedUpdater::start(UpdateCheckKind kind)
 {
     sessionKind_ = kind;
-    session_ = spawn(executor_, runCheck(weak_from_this(), kind));
+    if (schedule_) {
+        schedule_->setLastCheckAt(schedule_->wallClock.now());
+        scheduleNextCheck();
+    }
+    session_ = spawn(executor_, runSession(weak_from_this(), kind));
+}
+
+void FeedUpdater::scheduleNextCheck()
+{
+    if (!schedule_)
+        return;
+    const double now = schedule_->wallClock.now();
+    auto last = schedule_->lastCheckAt();
+    if (last && *last > now) {
+        // The clock was set back: counting from a time that lies ahead would stop the checks for
+        // as long, so the count starts again now.
+        schedule_->setLastCheckAt(now);
+        last = now;
+    }
+    const double wait = last ? std::max(0.0, *last + scheduledCheckInterval - now) : 0.0;
+    scheduledCheck_.cancel();
+    scheduledCheck_ = executor_.postAfter(wait, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->runScheduledCheck();
+    });
+}
+
+void FeedUpdater::runScheduledCheck()
+{
+    if (sessionInProgress())
+        return;  // its end arms the next one
+    // The timer runs on monotonic time, which stands still while the computer sleeps and ignores
+    // clock changes; the wall clock decides.
+    const double now = schedule_->wallClock.now();
+    if (const auto last = schedule_->lastCheckAt(); last && (*last > now || now - *last < scheduledCheckInterval)) {
+        scheduleNextCheck();
+        return;
+    }
+    start(UpdateCheckKind::scheduled);
+}
+
+Task<> FeedUpdater::runSession(std::weak_ptr<FeedUpdater> weak, UpdateCheckKind kind)
+{
+    co_await runCheck(weak, kind);
+    // A cancelled session was taken over by another one, which arms the timer itself.
+    if (auto self = weak.lock(); self && !isCancelled())
+        self->scheduleNextCheck();
 }
 
 bool FeedUpdater::permitCheck(UpdateCheckKind kind)
@@ -128,7 +182,8 @@ Task<> FeedUpdater::runCheck(std::weak_ptr<FeedUpdater> weak, UpdateCheckKind ki
     if (!self || isCancelled())
         co_return;
     self->reportOutcome(update, failure ? std::make_exception_ptr(*failure) : nullptr);
-    if (kind != UpdateCheckKind::userInitiated)
+    // A probe shows nothing; a scheduled check shows only an update it found.
+    if (kind == UpdateCheckKind::informationOnly || (kind == UpdateCheckKind::scheduled && !update))
         co_return;
     const auto driver = self->driver_;
     self.reset();

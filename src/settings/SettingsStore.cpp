@@ -208,6 +208,11 @@ std::optional<double> SettingsStore::lastUpdateProbeAt() const
     return defaults_.dateValue(SettingsKey::lastUpdateProbeAt);
 }
 
+std::optional<double> SettingsStore::lastUpdateCheckAt() const
+{
+    return defaults_.dateValue(SettingsKey::lastUpdateCheckAt);
+}
+
 void SettingsStore::setCalculationMethod(CalculationMethod method)
 {
     defaults_.setString(SettingsKey::calculationMethod, std::string(PrayerAstronomy::rawValue(method)));
@@ -316,6 +321,11 @@ void SettingsStore::setLastPrayerNotificationCopyRefreshAt(std::optional<double>
 void SettingsStore::setLastUpdateProbeAt(std::optional<double> date)
 {
     setOrRemoveDate(SettingsKey::lastUpdateProbeAt, date);
+}
+
+void SettingsStore::setLastUpdateCheckAt(std::optional<double> date)
+{
+    setOrRemoveDate(SettingsKey::lastUpdateCheckAt, date);
 }
 
 void SettingsStore::setOrRemoveDate(std::string_view key, std::optional<double> date)

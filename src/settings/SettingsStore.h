@@ -38,6 +38,7 @@ inline constexpr std::string_view desktopPresentationOverride = "desktop_present
 inline constexpr std::string_view cachedPrayerNotificationCopy = "cached_prayer_notification_copy";
 inline constexpr std::string_view lastPrayerNotificationCopyRefreshAt = "last_prayer_notification_copy_refresh_at";
 inline constexpr std::string_view lastUpdateProbeAt = "last_update_probe_at";
+inline constexpr std::string_view lastUpdateCheckAt = "last_update_check_at";  // any kind of check
 inline constexpr std::string_view pendingUpdateVersion = "pending_update_version";
 }  // namespace SettingsKey
 
@@ -83,6 +84,8 @@ public:
     std::optional<PrayerNotificationCopyPayload> cachedPrayerNotificationCopy() const;
     std::optional<double> lastPrayerNotificationCopyRefreshAt() const;
     std::optional<double> lastUpdateProbeAt() const;
+    // When the updater last checked the feed, for whatever reason; its daily check counts from it.
+    std::optional<double> lastUpdateCheckAt() const;
 
     void setCalculationMethod(PrayerAstronomy::CalculationMethod method);
     void setMadhab(PrayerAstronomy::Madhab madhab);
@@ -106,6 +109,7 @@ public:
     void setCachedPrayerNotificationCopy(const std::optional<PrayerNotificationCopyPayload>& payload);
     void setLastPrayerNotificationCopyRefreshAt(std::optional<double> date);
     void setLastUpdateProbeAt(std::optional<double> date);
+    void setLastUpdateCheckAt(std::optional<double> date);
 
 private:
     RegionalDefaults storedRegionalDefaults() const;

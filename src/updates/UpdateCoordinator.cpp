@@ -28,7 +28,7 @@ bool isQuietCode(int code)
 UpdateCoordinator::UpdateCoordinator(const Services& services, std::weak_ptr<NotchViewModel> viewModel,
                                      std::string currentBuildVersion)
     : settings_(services.settings), analytics_(services.analytics), appHost_(services.appHost),
-      wallClock_(services.wallClock), viewModel_(std::move(viewModel)),
+      wallClock_(services.wallClock), windows_(services.windows), viewModel_(std::move(viewModel)),
       currentBuildVersion_(std::move(currentBuildVersion))
 {
 }
@@ -54,6 +54,29 @@ void UpdateCoordinator::prepareForUpdateUI()
         onUpdateUIWillShow();
     appHost_.setActivationPolicy(ActivationPolicy::regular);
     appHost_.activate();
+    installUpdateWindowEnforcer();
+}
+
+void UpdateCoordinator::installUpdateWindowEnforcer()
+{
+    if (updateWindowEnforcer_)
+        return;
+    // The coordinator lives for the whole run, and the subscription goes with the session.
+    updateWindowEnforcer_ = windows_.observeWindowChanges([this] { raiseUpdateWindows(); });
+    raiseUpdateWindows();
+}
+
+void UpdateCoordinator::raiseUpdateWindows()
+{
+    for (const auto& window : windows_.windows()) {
+        if (!window->isVisible() || !window->belongsToUpdateUI())
+            continue;
+        if (!window->isKeptOnTop())
+            window->keepOnTop();
+        // Raised every time, not only when first lifted: a window manager may stack another
+        // window that stays on top over it, and without one nothing keeps it above at all.
+        window->raise();
+    }
 }
 
 bool UpdateCoordinator::mayPerformUpdateCheck(UpdateCheckKind kind, std::exception_ptr& error)
@@ -110,6 +133,7 @@ void UpdateCoordinator::willShowModalAlert()
 void UpdateCoordinator::willFinishUpdateSession()
 {
     clearPendingUpdate();
+    updateWindowEnforcer_.reset();
     if (onUpdateUIDidFinish)
         onUpdateUIDidFinish();
     appHost_.setActivationPolicy(ActivationPolicy::accessory);

@@ -6,11 +6,13 @@
 #include "platform/AppHost.h"
 #include "platform/Updater.h"
 #include "platform/UpdaterDelegate.h"
+#include "platform/UpdaterWindows.h"
 #include "settings/SettingsStore.h"
 #include "updates/UpdateGateError.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zelmor {
@@ -19,8 +21,8 @@ namespace zelmor {
 // complete, probes quietly at most every four hours, remembers a found version under
 // "pending_update_version" and shows the update dot, reports the update analytics, and makes the
 // update windows usable for an application that normally shows none (the notch panel collapses
-// and steps back, the application becomes regular while the windows are up). Main thread only;
-// it lives for the whole run.
+// and steps back, the application becomes regular and the update windows are kept in front while
+// they are up). Main thread only; it lives for the whole run.
 class UpdateCoordinator final : public UpdaterDelegate {
 public:
     static constexpr double probeInterval = 14400;  // seconds between two probes, at least
@@ -30,6 +32,7 @@ public:
         AnalyticsCapturing& analytics;
         AppHost& appHost;
         const WallClock& wallClock;
+        UpdaterWindows& windows;
     };
 
     // `currentBuildVersion` is the running build's number (see BuildVersion.h). All services
@@ -48,8 +51,15 @@ public:
     // `probeInterval` has passed since the stored probe time (a time in the future counts as recent).
     // Stores the time before the check starts.
     void probeForUpdate();
-    // Collapses the panel, lets it step back, and makes the application regular and active.
+    // Collapses the panel, lets it step back, makes the application regular and active, and keeps
+    // the update windows in front until the session ends.
     void prepareForUpdateUI();
+    // From now until the session ends, each change of the application's windows lifts the update
+    // windows above the others again. Does nothing while the enforcer is installed.
+    void installUpdateWindowEnforcer();
+    // Each visible update window is kept on top (when it is not yet) and raised.
+    void raiseUpdateWindows();
+    bool hasUpdateWindowEnforcer() const { return updateWindowEnforcer_.has_value(); }
 
     // UpdaterDelegate
     bool mayPerformUpdateCheck(UpdateCheckKind kind, std::exception_ptr& error) override;
@@ -61,6 +71,8 @@ public:
     void didAbortWithError(std::exception_ptr error) override;
     void willHandleShowingUpdate(bool handleShowingUpdate, const UpdateItem& item) override;
     void willShowModalAlert() override;
+    // Ends the session: the dot goes off, the enforcer is removed, the panel returns and the
+    // application is an accessory again.
     void willFinishUpdateSession() override;
 
 private:
@@ -72,9 +84,11 @@ private:
     AnalyticsCapturing& analytics_;
     AppHost& appHost_;
     const WallClock& wallClock_;
+    UpdaterWindows& windows_;
     std::weak_ptr<NotchViewModel> viewModel_;
     std::string currentBuildVersion_;
     std::weak_ptr<Updater> updater_;
+    std::optional<Subscription> updateWindowEnforcer_;
 };
 
 }  // namespace zelmor

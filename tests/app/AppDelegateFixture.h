@@ -57,6 +57,7 @@ protected:
             .info = std::move(info),
             .environment = [](std::string_view) { return std::optional<std::string>(); },
             .appHost = appHost,
+            .updateWindows = updateWindows,
             .screens = screens,
             .systemEvents = systemEvents,
             .defaults = defaults,
@@ -84,7 +85,7 @@ protected:
                 return account;
             },
             .makeUpdater =
-                [this](UpdaterDelegate& delegate) {
+                [this](UpdaterDelegate& delegate, SettingsStore&) {
                     journal.push_back("make updater");
                     updaterDelegate = &delegate;
                     return std::make_shared<FakeUpdater>(journal);
@@ -130,6 +131,7 @@ protected:
     InMemoryUserDefaults defaults;
     SystemEvents systemEvents;
     JournalAppHost appHost{journal};
+    NoUpdaterWindows updateWindows;
     FakeScreenSource screens{journal};
     FakeLoginItems loginItems{journal};
     FakeNotificationCenter notificationCenter{journal};

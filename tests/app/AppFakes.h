@@ -6,6 +6,7 @@
 #include "platform/HttpTransport.h"
 #include "platform/LoginItemService.h"
 #include "platform/ScreenSource.h"
+#include "platform/UpdaterWindows.h"
 #include "platform/UserNotificationCenter.h"
 
 #include <memory>
@@ -30,6 +31,13 @@ public:
 
 private:
     Journal& journal_;
+};
+
+// An application without windows of its own.
+class NoUpdaterWindows final : public UpdaterWindows {
+public:
+    std::vector<std::unique_ptr<Window>> windows() const override { return {}; }
+    Subscription observeWindowChanges(std::function<void()>) override { return {}; }
 };
 
 class FakeScreenSource final : public ScreenSource {

@@ -475,11 +475,15 @@ TEST_F(SettingsStoreTest, StampsAreDatesAndNoneRemovesThem)
 {
     store.setLastUpdateProbeAt(1'700'000'123.5);
     store.setLastPrayerNotificationCopyRefreshAt(1'700'000'000.0);
+    store.setLastUpdateCheckAt(1'700'000'200.0);
     EXPECT_EQ(defaults.value(SettingsKey::lastUpdateProbeAt), UserDefaultsValue(UserDefaultsDate{1'700'000'123.5}));
+    EXPECT_EQ(defaults.value(SettingsKey::lastUpdateCheckAt), UserDefaultsValue(UserDefaultsDate{1'700'000'200.0}));
     EXPECT_EQ(store.lastUpdateProbeAt(), 1'700'000'123.5);
     EXPECT_EQ(store.lastPrayerNotificationCopyRefreshAt(), 1'700'000'000.0);
+    EXPECT_EQ(store.lastUpdateCheckAt(), 1'700'000'200.0);
     store.setLastUpdateProbeAt(std::nullopt);
     store.setLastPrayerNotificationCopyRefreshAt(std::nullopt);
+    store.setLastUpdateCheckAt(std::nullopt);
     EXPECT_TRUE(defaults.values().empty());
 }
 

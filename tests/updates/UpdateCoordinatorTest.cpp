@@ -1,3 +1,4 @@
+#include "async/Listeners.h"
 #include "async/ManualExecutor.h"
 #include "core/AppClock.h"
 #include "core/AppLog.h"
@@ -22,6 +23,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +64,72 @@ std::vector<std::string> described(const std::vector<AnalyticsEvent>& events)
     }
     return lines;
 }
+
+// The application's windows as a list: raising one moves it to the top (the end of `stack`), and
+// each change the test announces reaches every observer at once.
+class StackedWindows final : public UpdaterWindows {
+public:
+    struct Entry {
+        std::string name;
+        bool visible = true;
+        bool onTop = false;
+        bool updateUI = false;
+        int raises = 0;
+    };
+
+    std::vector<std::unique_ptr<Window>> windows() const override
+    {
+        std::vector<std::unique_ptr<Window>> handles;
+        for (const auto& entry : stack)
+            handles.push_back(std::make_unique<Handle>(const_cast<StackedWindows&>(*this), entry.name));
+        return handles;
+    }
+    Subscription observeWindowChanges(std::function<void()> changed) override
+    {
+        return observers.add(std::move(changed));
+    }
+
+    // Another window comes to the top: the application's windows changed.
+    void raiseOther(const std::string& name)
+    {
+        moveToTop(name);
+        observers.call();
+    }
+    std::string topmost() const { return stack.back().name; }
+    Entry& entry(const std::string& name)
+    {
+        return *std::ranges::find(stack, name, &Entry::name);
+    }
+
+    std::vector<Entry> stack;
+    Listeners<> observers;
+
+private:
+    class Handle final : public Window {
+    public:
+        Handle(StackedWindows& windows, std::string name) : windows_(windows), name_(std::move(name)) {}
+        bool isVisible() const override { return windows_.entry(name_).visible; }
+        bool isKeptOnTop() const override { return windows_.entry(name_).onTop; }
+        bool belongsToUpdateUI() const override { return windows_.entry(name_).updateUI; }
+        void keepOnTop() override { windows_.entry(name_).onTop = true; }
+        void raise() override
+        {
+            ++windows_.entry(name_).raises;
+            windows_.moveToTop(name_);
+        }
+
+    private:
+        StackedWindows& windows_;
+        std::string name_;
+    };
+
+    void moveToTop(const std::string& name)
+    {
+        auto moved = entry(name);
+        std::erase_if(stack, [&](const Entry& e) { return e.name == name; });
+        stack.push_back(moved);
+    }
+};
 
 // The coordinator as the application wires it: the real feed updater over a loopback feed, a
 // recording user driver, a real notch view model over fakes, and the manual executor's clock.
@@ -122,7 +191,8 @@ protected:
         {location, prayers, settings, notifications, nullptr, clock, modelAnalytics, haptics, host, executor});
     LoopbackHttpServer server;
     std::shared_ptr<RecordingUpdateUserDriver> driver = std::make_shared<RecordingUpdateUserDriver>();
-    UpdateCoordinator coordinator{{settings, analytics, host, executor}, model, "27"};
+    StackedWindows windows;
+    UpdateCoordinator coordinator{{settings, analytics, host, executor, windows}, model, "27"};
     std::shared_ptr<FeedUpdater> updater =
         std::make_shared<FeedUpdater>(std::make_shared<BlockingHttpTransport>(), executor,
                                       server.baseUrl() + "/feed.json", "27", coordinator, driver);
@@ -322,7 +392,7 @@ TEST_F(UpdateCoordinatorTest, NotFindingAnUpdateAfterOneWasFoundTakesTheDotAway)
 
 TEST_F(UpdateCoordinatorTest, WithoutABuildNumberTheCurrentVersionIsZero)
 {
-    UpdateCoordinator bare{{settings, analytics, host, executor}, model, currentBuildVersion({})};
+    UpdateCoordinator bare{{settings, analytics, host, executor, windows}, model, currentBuildVersion({})};
     bare.didFindValidUpdate({"28", "1.5", "https://example.org/get"});
     EXPECT_EQ(described(analytics.events).front(), "update_found current_version=0 found_version=28");
     EXPECT_EQ(currentBuildVersion({{"CFBundleVersion", std::int64_t{28}}}), "0");
@@ -342,6 +412,169 @@ TEST_F(UpdateCoordinatorTest, AScheduledCheckBeforeOnboardingIsRefusedWithoutEve
     settings.markOnboardingComplete();
     EXPECT_TRUE(coordinator.mayPerformUpdateCheck(UpdateCheckKind::scheduled, refusal));
     EXPECT_THAT(described(analytics.events), ElementsAre("update_check_started trigger=scheduled"));
+}
+
+// ---- the update windows are kept in front ------------------------------------------------------
+
+TEST_F(UpdateCoordinatorTest, WhileTheSessionIsUpEveryWindowChangeLiftsTheVisibleUpdateWindowsAgain)
+{
+    windows.stack = {{"update", true, false, true},
+                     {"hidden update", false, false, true},
+                     {"about", true, false, false},
+                     {"error", true, true, true}};
+    coordinator.prepareForUpdateUI();
+    coordinator.prepareForUpdateUI();  // a second window of the same session
+
+    EXPECT_TRUE(windows.entry("update").onTop);
+    EXPECT_EQ(windows.entry("update").raises, 1) << "raised once when installed, not again";
+    EXPECT_FALSE(windows.entry("hidden update").onTop);
+    EXPECT_EQ(windows.entry("hidden update").raises, 0);
+    EXPECT_FALSE(windows.entry("about").onTop);
+    EXPECT_EQ(windows.entry("about").raises, 0);
+    EXPECT_EQ(windows.topmost(), "error");
+
+    windows.raiseOther("about");
+    EXPECT_EQ(windows.entry("update").raises, 2) << "one enforcer";
+    EXPECT_EQ(windows.topmost(), "error");
+
+    coordinator.willFinishUpdateSession();
+    EXPECT_FALSE(coordinator.hasUpdateWindowEnforcer());
+    windows.raiseOther("about");
+    EXPECT_EQ(windows.topmost(), "about") << "nothing is raised after the session";
+    EXPECT_EQ(windows.entry("update").raises, 2);
+}
+
+// ---- scheduled checks ----------------------------------------------------------------------------
+
+constexpr double hour = 3600;
+constexpr const char* upToDateFeed = R"({"version": "27", "downloadUrl": "https://example.org/get"})";
+
+class ScheduledCheckTest : public UpdateCoordinatorTest {
+protected:
+    // The updater started as the application starts it, with its last check `stampHours` from now.
+    void startScheduledChecks(std::optional<double> stampHours)
+    {
+        start = executor.now();
+        if (stampHours)
+            settings.setLastUpdateCheckAt(start + *stampHours * hour);
+        updater->startScheduledChecks({executor, [this] { return settings.lastUpdateCheckAt(); },
+                                       [this](double at) { settings.setLastUpdateCheckAt(at); }});
+    }
+    // The whole hours after the start at which the feed was asked from now on, watched hour by
+    // hour until `hours`.
+    std::vector<int> checkHoursUntil(int hours)
+    {
+        const std::size_t before = server.requests().size();
+        executor.runUntilIdle();
+        std::vector<int> checks(server.requests().size() - before,
+                                int(std::lround((executor.now() - start) / hour)));
+        while (executor.now() < start + hours * hour) {
+            executor.advance(hour);
+            executor.runUntilIdle();
+            const int at = int(std::lround((executor.now() - start) / hour));
+            checks.resize(server.requests().size() - before, at);
+        }
+        return checks;
+    }
+
+    double start = 0;
+};
+
+struct ScheduleCase {
+    std::string name;
+    bool onboarded;
+    std::optional<double> stampHours;  // the stored last check, from the start
+    std::vector<int> checkHours;
+};
+
+void PrintTo(const ScheduleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ScheduleTableTest : public ScheduledCheckTest, public ::testing::WithParamInterface<ScheduleCase> {};
+
+TEST_P(ScheduleTableTest, ChecksOnceADayCountedFromTheLastCheck)
+{
+    const auto& c = GetParam();
+    if (!c.onboarded)
+        settings.resetOnboarding();
+    serveFeed(200, upToDateFeed);
+    startScheduledChecks(c.stampHours);
+
+    EXPECT_THAT(checkHoursUntil(50), ElementsAreArray(c.checkHours));
+    std::vector<std::string> expected;  // none before onboarding: refused quietly
+    for (std::size_t i = 0; c.onboarded && i < c.checkHours.size(); ++i)
+        expected.insert(expected.end(), {"update_check_started trigger=scheduled", "update_not_found"});
+    EXPECT_THAT(described(analytics.events), ElementsAreArray(expected));
+    EXPECT_THAT(driver->events, IsEmpty()) << "nothing found shows nothing";
+    EXPECT_EQ(finishedSessions, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, ScheduleTableTest,
+    ::testing::Values(ScheduleCase{"BeforeOnboardingNone", false, std::nullopt, {}},
+                      ScheduleCase{"NeverCheckedAtStartThenDaily", true, std::nullopt, {0, 24, 48}},
+                      ScheduleCase{"CheckedAnHourAgo", true, -1, {23, 47}},
+                      ScheduleCase{"OverdueAtStart", true, -25, {0, 24, 48}},
+                      ScheduleCase{"StampAheadAfterTheClockWentBack", true, 5, {24, 48}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ScheduledCheckTest, EachCheckIsAScheduledOneAndCountsFromAnyOtherCheck)
+{
+    serveFeed(200, upToDateFeed);
+    startScheduledChecks(-1);
+    executor.advance(10 * hour);
+    coordinator.probeForUpdate();  // a check of another kind moves the next scheduled one
+    executor.runUntilIdle();
+
+    EXPECT_THAT(checkHoursUntil(40), ElementsAre(34));
+    EXPECT_THAT(described(analytics.events),
+                ElementsAre("update_check_started trigger=probe", "update_not_found",
+                            "update_check_started trigger=scheduled", "update_not_found"));
+}
+
+TEST_F(ScheduledCheckTest, NoneWhileASessionIsUpAndTheDueOneFollowsItsEnd)
+{
+    serveFeed(200, newerFeed);
+    driver->holdWindows = true;
+    startScheduledChecks(-1);
+    beginUserInitiatedUpdate();
+    ASSERT_TRUE(driver->windowOpen());
+
+    EXPECT_THAT(checkHoursUntil(30), IsEmpty()) << "only the user's check while its window is open";
+    analytics.events.clear();
+    driver->closeWindow();
+    executor.runUntilIdle();
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(described(analytics.events).at(0), "update_check_started trigger=scheduled");
+    driver->closeWindow();
+    executor.runUntilIdle();
+}
+
+TEST_F(ScheduledCheckTest, AFoundUpdateShowsTheWindowOnceWithThePanelBackAndTheWindowsInFront)
+{
+    serveFeed(200, newerFeed);
+    driver->holdWindows = true;
+    expandPanel();
+    startScheduledChecks(-25);
+    executor.runUntilIdle();
+
+    ASSERT_TRUE(driver->windowOpen());
+    EXPECT_THAT(driver->events, ElementsAre("update found 28 (1.5)"));
+    EXPECT_TRUE(isCollapsed(model->state.get()));
+    EXPECT_EQ(panelLevel, -1);
+    EXPECT_EQ(host.policy, ActivationPolicy::regular);
+    EXPECT_TRUE(coordinator.hasUpdateWindowEnforcer());
+    EXPECT_TRUE(model->updateAvailable.get());
+
+    driver->closeWindow();
+    executor.runUntilIdle();
+    EXPECT_THAT(driver->events, ElementsAre("update found 28 (1.5)"));
+    EXPECT_EQ(finishedSessions, 1);
+    EXPECT_EQ(panelLevel, normalPanelLevel);
+    EXPECT_EQ(host.policy, ActivationPolicy::accessory);
+    EXPECT_FALSE(coordinator.hasUpdateWindowEnforcer());
 }
 
 // ---- which aborts are reported -------------------------------------------------------------------
