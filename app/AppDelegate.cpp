@@ -35,6 +35,7 @@ void AppDelegate::applicationDidFinishLaunching()
     createServices();
     createSchedulers();
     installScreenParametersObserver();
+    installTrayHostObserver();
     applyPresentationMode();
     accessoryWindows_ = presentations_.makeAccessoryWindows(*viewModel_, *settings_, desktopAccount_.get(),
                                                             *locationService_);
@@ -147,10 +148,7 @@ void AppDelegate::setCallbacks()
         if (auto self = weakSelf.lock())
             self->presentPanel();
     };
-    model.onDesktopPresentationOverrideChanged = [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->postToSelf([](AppDelegate& delegate) { delegate.applyPresentationMode(); });
-    };
+    model.onDesktopPresentationOverrideChanged = applyPresentationModeLater();
     if (identity_.isTestBuild)
         return;
     model.onOnboardingComplete = [weakSelf] {
@@ -230,6 +228,7 @@ void AppDelegate::applicationWillTerminate()
     announceScheduler_.reset();
     notificationCopyStore_->stop();
     screenParametersObserver_.reset();
+    trayHostObserver_.reset();
     wakeProbeObserver_.reset();
     activeProbeObserver_.reset();
     tearDownPresentations();

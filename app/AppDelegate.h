@@ -51,9 +51,12 @@ public:
     // notch (and when there are no screens at all).
     bool shouldUseMenuBar() const;
     // Builds the decided presentation unless it is the one built. The tray needs a tray host:
-    // without one the notch presentation is built whatever the decision.
+    // without one the notch presentation is built whatever the decision, and the choice is made
+    // again when a host appears or goes away.
     void applyPresentationMode();
     void installScreenParametersObserver();
+    // Decides again each time a tray host appears or goes away; once.
+    void installTrayHostObserver();
     // Registers or removes the login item; failures are logged and otherwise ignored.
     void updateLoginItem(bool wanted);
     void installWakeAndActiveObservers();
@@ -81,6 +84,8 @@ private:
     void setUpdateCallbacks();
     void startBackgroundWork();
     void tearDownPresentations();
+    // A callback that decides the presentation again on a later turn, while the delegate exists.
+    std::function<void()> applyPresentationModeLater();
     void updateClockAvailability();
     // Runs `action` on the delegate on a later turn, when it still exists.
     void postToSelf(std::function<void(AppDelegate&)> action);
@@ -111,6 +116,7 @@ private:
     std::unique_ptr<AccessoryWindows> accessoryWindows_;
     std::optional<PrayerPresentationMode> currentPresentationMode_;
     std::optional<Subscription> screenParametersObserver_;
+    std::optional<Subscription> trayHostObserver_;
     std::optional<Subscription> wakeProbeObserver_;
     std::optional<Subscription> activeProbeObserver_;
 };

@@ -70,10 +70,22 @@ void AppDelegate::installScreenParametersObserver()
 {
     if (screenParametersObserver_)
         return;
-    screenParametersObserver_ = platform_.screens.observeChanges([weakSelf = weak_from_this()] {
+    screenParametersObserver_ = platform_.screens.observeChanges(applyPresentationModeLater());
+}
+
+void AppDelegate::installTrayHostObserver()
+{
+    if (trayHostObserver_)
+        return;
+    trayHostObserver_ = presentations_.observeMenuBarAvailability(applyPresentationModeLater());
+}
+
+std::function<void()> AppDelegate::applyPresentationModeLater()
+{
+    return [weakSelf = weak_from_this()] {
         if (auto self = weakSelf.lock())
             self->postToSelf([](AppDelegate& delegate) { delegate.applyPresentationMode(); });
-    });
+    };
 }
 
 void AppDelegate::updateLoginItem(bool wanted)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "async/Observed.h"
 #include "core/LocationProviding.h"
 #include "link/DesktopAccountProviding.h"
 #include "notch/NotchViewModel.h"
 #include "settings/SettingsStore.h"
 
+#include <functional>
 #include <memory>
 
 namespace zelmor {
@@ -55,6 +57,8 @@ public:
     // Whether a tray host can show the menu-bar presentation now. Without one the tray item
     // would be invisible.
     virtual bool isMenuBarAvailable() const = 0;
+    // Calls `changed` on a later turn each time a tray host appears or goes away.
+    [[nodiscard]] virtual Subscription observeMenuBarAvailability(std::function<void()> changed) = 0;
     // Creates the notch panel's controller; the delegate shows it.
     virtual std::unique_ptr<NotchPresentation> makeNotchPresentation(NotchViewModel& viewModel) = 0;
     // Creates the tray item and prepares its popover.

@@ -84,9 +84,17 @@ std::unique_ptr<NotchPresentation> QtPresentationFactory::makeNotchPresentation(
     return std::make_unique<QtNotchPresentation>(viewModel, services_);
 }
 
+// Our own watch, not QSystemTrayIcon::isSystemTrayAvailable(): Qt decides once per process whether
+// its tray icons go through a StatusNotifierWatcher, the first time it is asked, so asking before a
+// host is up would keep a later tray item off the bus for the whole run.
 bool QtPresentationFactory::isMenuBarAvailable() const
 {
-    return QtMenuBarPresentation::isAvailable();
+    return services_.trayHost.isAvailable();
+}
+
+Subscription QtPresentationFactory::observeMenuBarAvailability(std::function<void()> changed)
+{
+    return services_.trayHost.observeChanges(std::move(changed));
 }
 
 std::unique_ptr<MenuBarPresentation> QtPresentationFactory::makeMenuBarPresentation(NotchViewModel& viewModel)

@@ -11,6 +11,7 @@
 #include "platform/MenuTracker.h"
 #include "platform/PointerMonitor.h"
 #include "platform/ScreenSource.h"
+#include "platform/TrayHostMonitor.h"
 
 #include <QImage>
 #include <QWidget>
@@ -33,6 +34,7 @@ public:
         Executor& executor;
         const WallClock& wallClock;
         ScreenSource& screens;
+        TrayHostMonitor& trayHost;
         PointerMonitor& pointer;
         MenuTracker& menus;
         AnalyticsCapturing& analytics;
@@ -51,6 +53,7 @@ public:
     explicit QtPresentationFactory(Services services) : services_(std::move(services)) {}
 
     bool isMenuBarAvailable() const override;
+    Subscription observeMenuBarAvailability(std::function<void()> changed) override;
     std::unique_ptr<NotchPresentation> makeNotchPresentation(NotchViewModel& viewModel) override;
     std::unique_ptr<MenuBarPresentation> makeMenuBarPresentation(NotchViewModel& viewModel) override;
     std::unique_ptr<AccessoryWindows> makeAccessoryWindows(NotchViewModel& viewModel, SettingsStore& settings,

@@ -37,6 +37,7 @@
 #include "platform/qt/QtQuitSignals.h"
 #include "platform/qt/QtScreenSource.h"
 #include "platform/qt/QtSystemEvents.h"
+#include "platform/qt/QtTrayHostMonitor.h"
 #include "platform/qt/QtUpdateWindow.h"
 #include "platform/qt/QtVideoBackend.h"
 #include "platform/qt/QtWebSocketConnection.h"
@@ -158,6 +159,7 @@ int run(int argc, char** argv)
     QtAppHost appHost;
     QtUpdaterWindows updateWindows;
     QtScreenSource screens(executor);
+    QtTrayHostMonitor trayHost(QDBusConnection::sessionBus());
     QtMenuTracker menus(executor);
     auto pointer = X11PointerMonitor::create(executor);
     if (!pointer) {
@@ -193,6 +195,7 @@ int run(int argc, char** argv)
         .executor = executor,
         .wallClock = wallClock,
         .screens = screens,
+        .trayHost = trayHost,
         .pointer = *pointer,
         .menus = menus,
         .analytics = analytics,

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+#include <vector>
+
 namespace zelmor::apptest {
 namespace {
 
@@ -104,6 +107,70 @@ TEST_F(AppDelegateSwitchTest, ASwitchDuringOnboardingDoesNotCollapse)
     executor.runUntilIdle();
     EXPECT_THAT(journal, ElementsAre("tear down notch", "make menu bar"));
     EXPECT_EQ(model().state.get(), NotchState::onboarding);
+}
+
+// A tray host that starts after the application (a panel started beside it at log-in) or quits.
+struct TrayHostCase {
+    const char* name;
+    Override override;
+    bool onboarded;
+    std::vector<std::string> whenItAppears;
+    std::vector<std::string> whenItGoes;
+    NotchState stateAfter;
+};
+
+class AppDelegateTrayHostTest : public AppDelegateTest, public ::testing::WithParamInterface<TrayHostCase> {};
+
+TEST_P(AppDelegateTrayHostTest, ThePresentationFollowsTheTrayHostUnderTheSameRules)
+{
+    const auto& row = GetParam();
+    if (row.onboarded)
+        defaults.setString("onboarding_completed_version", "2");
+    defaults.setString("desktop_presentation_override", std::string(rawValue(row.override)));
+    screens.list = {plainScreen()};
+    launch();
+    ASSERT_EQ(delegate->currentPresentationMode(), Mode::notch);
+    if (row.onboarded)
+        send(NotchViewModel::ToggleExpanded{});
+    journal.clear();
+
+    presentations.setTrayAvailable(true);
+    EXPECT_THAT(journal, IsEmpty()) << "decided on a later turn";
+    executor.runUntilIdle();
+    EXPECT_THAT(journal, ElementsAreArray(row.whenItAppears));
+    EXPECT_EQ(model().state.get(), row.stateAfter);
+    journal.clear();
+
+    presentations.setTrayAvailable(false);
+    executor.runUntilIdle();
+    EXPECT_THAT(journal, ElementsAreArray(row.whenItGoes));
+    EXPECT_EQ(delegate->currentPresentationMode(), Mode::notch);
+    EXPECT_EQ(model().isNotchPresentation(), true);
+    EXPECT_EQ(settings().desktopPresentationOverride(), row.override) << "the stored choice is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AppDelegateTrayHostTest,
+    ::testing::Values(
+        TrayHostCase{"AutomaticTakesTheTrayAndCollapses", Override::automatic, true,
+                     {"tear down notch", "make menu bar"}, {"tear down menu bar", "make notch", "show notch"},
+                     NotchState::idle},
+        TrayHostCase{"MenuBarChoiceDuringOnboardingDoesNotCollapse", Override::menuBar, false,
+                     {"tear down notch", "make menu bar"}, {"tear down menu bar", "make notch", "show notch"},
+                     NotchState::onboarding},
+        TrayHostCase{"NotchChoiceStaysWithThePill", Override::notch, true, {}, {}, NotchState::expanded}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, AfterTerminationATrayHostChangesNothing)
+{
+    screens.list = {plainScreen()};
+    launch();
+    delegate->applicationWillTerminate();
+    journal.clear();
+    presentations.setTrayAvailable(true);
+    executor.runUntilIdle();
+    EXPECT_THAT(journal, IsEmpty());
+    EXPECT_TRUE(presentations.trayHostObservers.empty());
 }
 
 TEST_F(AppDelegateSwitchTest, TheOverrideEventSwitchesBackAndForth)

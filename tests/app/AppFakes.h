@@ -2,6 +2,7 @@
 
 #include "AppComponents.h"
 #include "PresentationFactory.h"
+#include "async/Listeners.h"
 #include "platform/AppHost.h"
 #include "platform/HttpTransport.h"
 #include "platform/LoginItemService.h"
@@ -175,6 +176,16 @@ class FakePresentationFactory final : public PresentationFactory {
 public:
     explicit FakePresentationFactory(Journal& journal) : journal_(journal) {}
     bool isMenuBarAvailable() const override { return trayAvailable; }
+    Subscription observeMenuBarAvailability(std::function<void()> changed) override
+    {
+        return trayHostObservers.add(std::move(changed));
+    }
+    // A tray host appears or goes away, as the desktop's watcher or tray selection tells.
+    void setTrayAvailable(bool available)
+    {
+        trayAvailable = available;
+        trayHostObservers.call();
+    }
     std::unique_ptr<NotchPresentation> makeNotchPresentation(NotchViewModel&) override
     {
         journal_.push_back("make notch");
@@ -195,6 +206,7 @@ public:
 
     bool trayAvailable = false;
     bool popoverShown = false;
+    Listeners<> trayHostObservers;
 
 private:
     Journal& journal_;

@@ -1,5 +1,5 @@
 // The tray presentation end to end: the real binary on the test's X display, for a user who chose
-// the menu bar, with and without a tray host on its session bus.
+// the menu bar, with and without a tray host on its session bus, and with one that comes and goes.
 #include "AppProcess.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "ScreenText.h"
@@ -91,6 +91,18 @@ QRect darkArea(const QImage& image, int x, int y)
     return QRect(row.left(), top, row.width(), bottom - top + 1);
 }
 
+// The dark row through the top centre, where the pill hangs from the virtual notch: wider than the
+// notch, narrower than the panel, centred.
+QRect pillRow()
+{
+    return darkRun(screen(), 640, 5);
+}
+
+bool isPill(const QRect& row)
+{
+    return row.width() > 200 && row.width() < int(NotchLayout::panelWidth) && std::abs(row.center().x() - 640) <= 2;
+}
+
 // Where the popover opens for a click at (x, y) on the test's screen.
 QRect popoverFrame(int x, int y)
 {
@@ -106,7 +118,6 @@ TEST(TrayTest, WithATrayHostTheItemCountsDownInItsToolTipAndAClickOpensThePopove
 {
     const auto backdrop = showBackdrop();
     TrayApp setup;
-    // Applications look for a tray host once, at start.
     FakeStatusNotifierWatcher watcher(setup.busAddress());
     ASSERT_TRUE(watcher.isServing());
     AppProcess app(setup.environment());
@@ -159,13 +170,9 @@ TEST(TrayTest, WithoutATrayHostThePillShowsAtTheTopCentreAndTheChoiceIsKept)
         if (watcherWithoutHost)
             watcher.emplace(setup.busAddress(), false);
         AppProcess app(setup.environment());
-        // The pill hangs from the virtual notch, wider than it and narrower than the panel.
         QRect row;
-        EXPECT_TRUE(pollUntil([&] {
-            row = darkRun(screen(), 640, 5);
-            return row.width() > 200 && row.width() < int(NotchLayout::panelWidth)
-                && std::abs(row.center().x() - 640) <= 2;
-        })) << row.width() << " wide, centred at " << row.center().x();
+        EXPECT_TRUE(pollUntil([&] { return isPill(row = pillRow()); }))
+            << row.width() << " wide, centred at " << row.center().x();
 
         app.terminate();
         ASSERT_TRUE(app.waitForExit());
@@ -176,6 +183,33 @@ TEST(TrayTest, WithoutATrayHostThePillShowsAtTheTopCentreAndTheChoiceIsKept)
         // The next start draws on a clear screen.
         EXPECT_TRUE(pollUntil([&] { return darkRun(screen(), 640, 5).isEmpty(); }));
     }
+}
+
+// A panel started beside the application at log-in comes up after it, and may quit again.
+TEST(TrayTest, ATrayHostThatAppearsLaterTakesThePillsPlaceUntilItGoes)
+{
+    const auto backdrop = showBackdrop();
+    TrayApp setup;
+    AppProcess app(setup.environment());
+    QRect row;
+    ASSERT_TRUE(pollUntil([&] { return isPill(row = pillRow()); }))
+        << "first the pill: " << row.width() << " wide, centred at " << row.center().x();
+
+    std::optional<FakeStatusNotifierWatcher> watcher;
+    watcher.emplace(setup.busAddress());
+    ASSERT_TRUE(watcher->isServing());
+    EXPECT_TRUE(pollUntil([&] { return !watcher->registeredItems().empty(); })) << "no item registered";
+    EXPECT_TRUE(pollUntil([&] { return pillRow().isEmpty(); })) << "the pill gives way to the tray item";
+
+    watcher.reset();
+    EXPECT_TRUE(pollUntil([&] { return isPill(row = pillRow()); }))
+        << "the pill comes back: " << row.width() << " wide, centred at " << row.center().x();
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
+    EXPECT_EQ(storedOverride(setup.home), DesktopPresentationOverride::menuBar);
+    EXPECT_TRUE(pollUntil([&] { return pillRow().isEmpty(); }));
 }
 
 }  // namespace

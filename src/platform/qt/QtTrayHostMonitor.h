@@ -1,0 +1,53 @@
+#pragma once
+
+#include "async/Listeners.h"
+#include "platform/TrayHostMonitor.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+
+namespace zelmor {
+
+// The desktop's tray hosts as QSystemTrayIcon can use them: a StatusNotifierWatcher on the session
+// bus with a host registered, or, on an X11 display, an owner of the XEmbed system-tray selection
+// (_NET_SYSTEM_TRAY_S<n>). Both are watched, nothing is polled: the watcher's bus name and its
+// host signals, and the selection's owner changes through XFixes. Main thread only; needs a
+// QGuiApplication, and for XEmbed its X11 platform.
+class QtTrayHostMonitor final : public QObject, public TrayHostMonitor, private QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    // Reads the present state at once (a bus call of a second at most), then follows it.
+    explicit QtTrayHostMonitor(QDBusConnection bus);
+    ~QtTrayHostMonitor() override;
+
+    bool isAvailable() const override { return statusNotifierHost_ || xembedTray_; }
+    [[nodiscard]] Subscription observeChanges(std::function<void()> changed) override;
+
+private slots:
+    void readStatusNotifierHost();
+
+private:
+    struct XEmbedSelection;
+
+    void watchXEmbedTray();
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // Each sets one source and tells the observers when the answer changed.
+    void setStatusNotifierHost(bool registered);
+    void setXEmbedTray(bool owned);
+    void announceIfChanged(bool wasAvailable);
+
+    QDBusConnection bus_;
+    QDBusServiceWatcher watcher_;
+    std::unique_ptr<XEmbedSelection> xembed_;
+    bool statusNotifierHost_ = false;
+    bool xembedTray_ = false;
+    std::uint64_t readGeneration_ = 0;  // an answer to an older read is dropped
+    Listeners<> listeners_;
+};
+
+}  // namespace zelmor
