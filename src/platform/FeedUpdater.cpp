@@ -104,8 +104,7 @@ void FeedUpdater::runScheduledCheck()
 {
     if (sessionInProgress())
         return;  // its end arms the next one
-    // The timer runs on monotonic time, which stands still while the computer sleeps and ignores
-    // clock changes; the wall clock decides.
+    // The timer counts monotonic time: a clock set since it was armed may leave the check not yet due.
     const double now = schedule_->wallClock.now();
     if (const auto last = schedule_->lastCheckAt(); last && (*last > now || now - *last < scheduledCheckInterval)) {
         scheduleNextCheck();
