@@ -24,12 +24,14 @@ struct VideoFrame {
 // What a player tells about its current item.
 enum class VideoPlayerEvent {
     frameChanged,  // a new frame is ready to draw
-    ended,         // the item played to its end; the last frame stays
+    ended,         // the item played to its end and stopped; the last frame stays
     failed,        // the item could not be read or played
 };
 
-// A muted video player that pauses at the end of its item and keeps showing the item's last
-// frame. Main thread only; every callback comes on a later turn.
+// A muted video player that stops at the end of its item and keeps its last frame as
+// `currentFrame()`. Main thread only; every callback comes on a later turn. An end reached
+// before a `seek` or `replaceItem` is not told after it. Destroying the player stops its
+// decoding and releases its threads; nothing is told afterwards.
 class VideoPlayer {
 public:
     virtual ~VideoPlayer() = default;
@@ -37,9 +39,10 @@ public:
     // Shows `file` instead of the current item, paused at its start.
     virtual void replaceItem(const std::filesystem::path& file) = 0;
     // Moves to `seconds` (exactly, no tolerance). `done` is called once, also when the seek was
-    // interrupted by another seek or a new item.
+    // interrupted by another seek or a new item; never after the player is destroyed.
     virtual void seek(double seconds, std::function<void()> done) = 0;
     virtual void play() = 0;
+    // Holds the current frame; an item that has ended stays on its last frame.
     virtual void pause() = 0;
     virtual VideoFrame currentFrame() const = 0;
     [[nodiscard]] virtual Subscription observeEvents(std::function<void(VideoPlayerEvent)> onEvent) = 0;

@@ -143,12 +143,22 @@ void PrayerImage::playerChanged(VideoPlayer* player)
     update();
 }
 
+// The playing video's frame; before its first one and at rest, the frame the same video ended on.
+// An end frame of another video (the artwork's kind has changed since) is not this artwork's.
+VideoFrame PrayerImage::shownFrame() const
+{
+    if (VideoPlayer* player = controller_->player.get()) {
+        if (VideoFrame frame = player->currentFrame(); !frame.isEmpty())
+            return frame;
+    }
+    const auto url = videoURL();
+    return url && controller_->loadedURL() == url ? controller_->endFrame() : VideoFrame{};
+}
+
 void PrayerImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    VideoPlayer* player = controller_->player.get();
-    paintPrayerImage(painter, {0, 0, double(width()), double(height())}, configuration_, artwork_,
-                     player ? player->currentFrame() : VideoFrame{});
+    paintPrayerImage(painter, {0, 0, double(width()), double(height())}, configuration_, artwork_, shownFrame());
 }
 
 }  // namespace zelmor

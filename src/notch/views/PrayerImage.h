@@ -25,7 +25,8 @@ void paintPrayerImage(QPainter& painter, const Rect& frame, const PrayerImageCon
 
 // A prayer artwork with a video controller of its own: each change of the play trigger to 1 or
 // more plays the transition from its middle; each change of the bounce trigger to 1 or more
-// replays it from its start unless a playback is running. It fills its geometry, which its owner
+// replays it from its start unless a playback is running. A video that ended stays on its last
+// frame. It fills its geometry, which its owner
 // sets (the configuration's size, or that size scaled). Clicks pass through to the parent.
 class PrayerImage final : public QWidget {
 public:
@@ -42,6 +43,7 @@ protected:
 
 private:
     std::optional<std::filesystem::path> videoURL() const;
+    VideoFrame shownFrame() const;
     void handlePlayTrigger(std::int64_t value);
     void handleBounceTrigger(std::int64_t value);
     void playerChanged(VideoPlayer* player);

@@ -8,15 +8,21 @@ std::shared_ptr<PrayerVideoController> PrayerVideoController::create(VideoBacken
 }
 
 PrayerVideoController::PrayerVideoController(VideoBackend& backend, Executor& executor)
-    : player(executor, nullptr), backend_(backend)
+    : player(executor, nullptr), backend_(backend), executor_(executor)
 {
 }
 
 void PrayerVideoController::load(const std::filesystem::path& url, bool fromStart)
 {
     const std::uint64_t generation = ++loadGeneration_;
-    if (player_ && loadedURL_ == url) {
-        seekAndPlay(fromStart ? 0 : loadedDuration_ / 2);
+    if (loadedURL_ == url) {
+        if (player_) {
+            playerGeneration_ = generation;
+            seekAndPlay(fromStart ? 0 : loadedDuration_ / 2);
+        } else {
+            // Played before and released: the file was read then and has not changed.
+            startPlayer(url, loadedDuration_, fromStart);
+        }
         return;
     }
     backend_.loadAsset(url, [weakSelf = weak_from_this(), generation, url, fromStart](std::optional<VideoAsset> asset,
@@ -35,44 +41,58 @@ void PrayerVideoController::loadFinished(std::weak_ptr<PrayerVideoController> we
         self->busy = false;
         return;
     }
-    const double duration = asset->duration.value_or(0);
-    if (!self->player_)
-        self->player_ = self->backend_.makePlayer();
-    self->installEndObserver();
-    self->player_->replaceItem(url);
-    self->loadedURL_ = std::move(url);
-    self->loadedDuration_ = duration;
-    self->player.set(self->player_.get());
-    self->seekAndPlay(fromStart ? 0 : duration / 2);
+    self->startPlayer(std::move(url), asset->duration.value_or(0), fromStart);
 }
 
-void PrayerVideoController::installEndObserver()
+// A new player for each video: what an earlier one still has in flight (a late frame, its end)
+// dies with it instead of reaching the new video.
+void PrayerVideoController::startPlayer(std::filesystem::path url, double duration, bool fromStart)
 {
-    endObserver_.reset();
+    releasePlayer();
+    player_ = backend_.makePlayer();
+    ++playerSerial_;
+    playerGeneration_ = loadGeneration_;
     endObserver_ = player_->observeEvents([this](VideoPlayerEvent event) { handlePlayerEvent(event); });
+    player_->replaceItem(url);
+    if (loadedURL_ != url)
+        endFrame_ = {};
+    loadedURL_ = std::move(url);
+    loadedDuration_ = duration;
+    player.set(player_.get());
+    seekAndPlay(fromStart ? 0 : duration / 2);
 }
 
 void PrayerVideoController::handlePlayerEvent(VideoPlayerEvent event)
 {
-    switch (event) {
-    case VideoPlayerEvent::frameChanged:
+    if (event == VideoPlayerEvent::frameChanged)
         return;
-    case VideoPlayerEvent::ended:
-        player_->pause();  // stays on the last frame
+    // The end, or a playback error (without which `busy` would stay set and every later replay
+    // be ignored). The frame shown last stays, as an image: a player kept paused at its end
+    // costs a decoder and its threads, and may start over.
+    if (event == VideoPlayerEvent::ended)
+        endFrame_ = player_->currentFrame();
+    // A later load still reading its file owns `busy`.
+    if (playerGeneration_ == loadGeneration_)
         busy = false;
+    releasePlayer();
+}
+
+void PrayerVideoController::releasePlayer()
+{
+    if (!player_)
         return;
-    case VideoPlayerEvent::failed:
-        // Without this a playback error would leave `busy` set and every later replay ignored.
-        busy = false;
-        return;
-    }
+    endObserver_.reset();
+    // Destroyed on a later turn: this may run inside one of the player's own callbacks.
+    std::shared_ptr<VideoPlayer> doomed = std::move(player_);
+    executor_.post([doomed] {});
+    player.set(nullptr);
 }
 
 void PrayerVideoController::seekAndPlay(double seconds)
 {
-    // Even an interrupted seek leads to play.
-    player_->seek(seconds, [weakSelf = weak_from_this()] {
-        if (auto self = weakSelf.lock(); self && self->player_)
+    // Even an interrupted seek leads to play, of the player that was asked to seek.
+    player_->seek(seconds, [weakSelf = weak_from_this(), serial = playerSerial_] {
+        if (auto self = weakSelf.lock(); self && self->player_ && self->playerSerial_ == serial)
             self->player_->play();
     });
 }

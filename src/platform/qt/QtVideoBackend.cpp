@@ -1,15 +1,25 @@
 #include "QtVideoBackend.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QMediaPlayer>
 #include <QMetaObject>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QtGlobal>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <malloc.h>
+
+#include <cstdint>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace zelmor {
 
@@ -30,6 +40,19 @@ VideoFrame frameOf(const QVideoFrame& videoFrame)
             std::shared_ptr<const unsigned char>(image, image->constBits())};
 }
 
+// Gives the heap's free pages back once a player's decoders and frames are gone: glibc keeps
+// the arenas its threads used, some tens of megabytes after a few seconds of video.
+void releaseMemorySoon()
+{
+    static bool scheduled = false;
+    if (std::exchange(scheduled, true))
+        return;
+    QTimer::singleShot(0, [] {
+        scheduled = false;
+        malloc_trim(0);
+    });
+}
+
 class QtVideoPlayer final : public VideoPlayer {
 public:
     QtVideoPlayer()
@@ -45,8 +68,8 @@ public:
         QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &player_, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::LoadedMedia)
                 applyPendingSeek();
-            else if (status == QMediaPlayer::EndOfMedia)  // told on a later turn: a seek inside this signal is lost
-                QMetaObject::invokeMethod(&player_, [this] { notify(VideoPlayerEvent::ended); }, Qt::QueuedConnection);
+            else if (status == QMediaPlayer::EndOfMedia)
+                reachedEnd();
             else if (status == QMediaPlayer::InvalidMedia)
                 notify(VideoPlayerEvent::failed);
         });
@@ -56,9 +79,16 @@ public:
         });
     }
 
+    ~QtVideoPlayer() override
+    {
+        releaseMemorySoon();  // runs after the members (and the decoder threads) are gone
+    }
+
     void replaceItem(const std::filesystem::path& file) override
     {
         finishPendingSeek();
+        ++position_;
+        ended_ = false;
         loaded_ = false;
         player_.setSource(urlOf(file));
     }
@@ -66,6 +96,7 @@ public:
     void seek(double seconds, std::function<void()> done) override
     {
         finishPendingSeek();
+        ++position_;
         pendingSeek_ = PendingSeek{seconds, std::move(done)};
         // A position set before the media has loaded is dropped, so it waits for the load.
         if (loaded_ || player_.mediaStatus() == QMediaPlayer::LoadedMedia || player_.mediaStatus() == QMediaPlayer::EndOfMedia
@@ -73,8 +104,20 @@ public:
             applyPendingSeek();
     }
 
-    void play() override { player_.play(); }
-    void pause() override { player_.pause(); }
+    void play() override
+    {
+        ended_ = false;
+        player_.play();
+    }
+
+    // Qt starts a finished item over when it is paused (its first frame would show): an
+    // ended item stays as it is.
+    void pause() override
+    {
+        if (!ended_)
+            player_.pause();
+    }
+
     VideoFrame currentFrame() const override { return frame_; }
 
     Subscription observeEvents(std::function<void(VideoPlayerEvent)> onEvent) override
@@ -97,6 +140,17 @@ private:
         int next = 0;
     };
 
+    // Told on a later turn (a seek inside the status signal is lost), unless a seek or a new
+    // item came first: that end belongs to a playback that is over.
+    void reachedEnd()
+    {
+        ended_ = true;
+        QMetaObject::invokeMethod(&player_, [this, position = position_] {
+            if (position == position_)
+                notify(VideoPlayerEvent::ended);
+        }, Qt::QueuedConnection);
+    }
+
     void applyPendingSeek()
     {
         loaded_ = true;
@@ -105,6 +159,7 @@ private:
         // A player stopped at the end of its item ignores a new position until it is paused.
         if (player_.playbackState() == QMediaPlayer::StoppedState)
             player_.pause();
+        ended_ = false;
         player_.setPosition(static_cast<qint64>(pendingSeek_->seconds * 1000));
         finishPendingSeek();
     }
@@ -129,6 +184,8 @@ private:
     QVideoSink sink_;
     VideoFrame frame_;
     bool loaded_ = false;
+    bool ended_ = false;            // at the end of the item, stopped there
+    std::uint64_t position_ = 0;    // raised by every seek and new item
     std::optional<PendingSeek> pendingSeek_;
     std::shared_ptr<Observers> observers_ = std::make_shared<Observers>();
 };
@@ -139,6 +196,12 @@ QtVideoBackend::QtVideoBackend()
 {
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // The ffmpeg backend lists its codecs and probes for hardware decoders on every load, in
+    // uncategorised debug lines (its own categories in later Qt versions) and in FFmpeg's log.
+    // The application logs through its own channels, never qDebug; QT_LOGGING_RULES still
+    // brings Qt's lines back. A file that does not play is reported as an error all the same.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nqt.multimedia.ffmpeg*=false"));
+    av_log_set_level(AV_LOG_QUIET);
 }
 
 void QtVideoBackend::loadAsset(const std::filesystem::path& file, AssetResult done)
@@ -155,6 +218,7 @@ void QtVideoBackend::loadAsset(const std::filesystem::path& file, AssetResult do
         done(std::move(asset), std::move(error));
     };
     auto shared = std::make_shared<decltype(finish)>(std::move(finish));
+    QObject::connect(probe, &QObject::destroyed, [] { releaseMemorySoon(); });
     QObject::connect(probe, &QMediaPlayer::errorOccurred, probe, [shared](QMediaPlayer::Error, const QString& message) {
         (*shared)(std::nullopt, std::make_exception_ptr(std::runtime_error(message.toStdString())));
     });

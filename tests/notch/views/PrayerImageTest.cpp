@@ -69,8 +69,10 @@ TEST(PrayerImage, TriggersTable)
          {"item 05 - Maghrib-Isha.mp4", "seek 1.50", "play", "seek 1.50", "play"}},
         {"a bounce while busy is ignored", {{Step::play, 1}, {Step::bounce, 1}}, 1,
          {"item 05 - Maghrib-Isha.mp4", "seek 1.50", "play"}},
-        {"after the end a bounce plays the whole video", {{Step::play, 1}, {Step::end, 0}, {Step::bounce, 1}}, 1,
-         {"item 05 - Maghrib-Isha.mp4", "seek 1.50", "play", "pause", "seek 0.00", "play"}},
+        {"after the end a bounce plays the whole video, with a new player",
+         {{Step::play, 1}, {Step::end, 0}, {Step::bounce, 1}},
+         1,
+         {"item 05 - Maghrib-Isha.mp4", "seek 1.50", "play", "item 05 - Maghrib-Isha.mp4", "seek 0.00", "play"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,10 +89,10 @@ TEST(PrayerImage, TriggersTable)
             h.finishLoads();
         }
         EXPECT_EQ(loads, c.loads);
-        if (c.calls.empty())
-            EXPECT_TRUE(h.backend.players.empty());
-        else
-            EXPECT_EQ(h.backend.players.at(0)->calls, c.calls);
+        std::vector<std::string> calls;
+        for (const auto& player : h.backend.players)
+            calls.insert(calls.end(), player->calls.begin(), player->calls.end());
+        EXPECT_EQ(calls, c.calls);
     }
 }
 
@@ -180,4 +182,28 @@ TEST(PrayerImage, DrawsTheStillCroppedToItsRoundedFrame)
     EXPECT_GT(qBlue(drawn.pixel(75, 10)), qRed(drawn.pixel(75, 10))) << "Dhuhr's blue sky at the top";
     h.image.setConfiguration({std::nullopt, 150, std::nullopt, 14, std::nullopt, 1});
     EXPECT_EQ(qAlpha(render(h.image).pixel(75, 75)), 0) << "no kind: a clear square";
+}
+
+// The video's frame covers the still while it plays and, once it ended, at rest; it is the frame
+// of this artwork's own video only.
+TEST(PrayerImage, AVideoThatEndedStaysOnItsLastFrame)
+{
+    ImageHarness h;
+    h.image.setConfiguration({Kind::maghrib, 150, std::nullopt, 14, Kind::isha, 1});
+    const auto centre = [&] { return render(h.image).pixel(75, 75); };
+    const QRgb still = centre();
+    h.image.setPlayTrigger(1);
+    h.finishLoads();
+    EXPECT_EQ(centre(), still) << "the still until the first frame";
+    auto red = std::make_shared<QImage>(8, 8, QImage::Format_ARGB32_Premultiplied);
+    red->fill(Qt::red);
+    h.backend.players.at(0)->show({8, 8, static_cast<int>(red->bytesPerLine()),
+                                   std::shared_ptr<const unsigned char>(red, red->constBits())});
+    EXPECT_EQ(centre(), qRgb(255, 0, 0));
+    h.backend.players.at(0)->report(VideoPlayerEvent::ended);
+    h.executor.runUntilIdle();
+    EXPECT_TRUE(h.backend.players.at(0)->released);
+    EXPECT_EQ(centre(), qRgb(255, 0, 0)) << "at rest";
+    h.image.setConfiguration({Kind::isha, 150, std::nullopt, 14, Kind::fajr, 1});
+    EXPECT_NE(centre(), qRgb(255, 0, 0)) << "another video's end is not shown over this still";
 }

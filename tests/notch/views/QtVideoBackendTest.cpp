@@ -1,5 +1,7 @@
 #include "QtViewSupport.h"
 #include "core/PrayerInfo.h"
+#include "notch/views/PrayerVideoController.h"
+#include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtVideoBackend.h"
 
 #include <QEventLoop>
@@ -138,6 +140,27 @@ TEST(QtVideoBackend, PlaysToItsEndAndAgainFromItsMiddle)
     EXPECT_GT(meanDifference(secondHalf.first, whole.last), 4) << "not at the end";
     EXPECT_LT(meanDifference(secondHalf.last, whole.last), 2) << "ends on the last frame again";
 }
+// As opening the panel plays it: from its middle, through the controller. Each video ends on its
+// own prayer's still, kept as an image once its player is gone, never on the previous prayer's.
+TEST(QtVideoBackend, ThroughTheControllerEachVideoEndsOnItsOwnStill)
+{
+    QtExecutor executor;
+    QtVideoBackend backend;
+    for (std::size_t i = 0; i < allPrayerKinds.size(); ++i) {
+        const PrayerInfo::Kind kind = allPrayerKinds[i];
+        SCOPED_TRACE(rawValue(kind));
+        const auto controller = PrayerVideoController::create(backend, executor);
+        controller->busy = true;
+        controller->load(transitionVideoURL(kind, artworkFolder).value(), false);
+        ASSERT_TRUE(runUntil([&] { return !controller->busy; }));
+        EXPECT_EQ(controller->player.get(), nullptr) << "released at the end";
+        ASSERT_FALSE(controller->endFrame().isEmpty());
+        const QImage end = imageOf(controller->endFrame());
+        EXPECT_LT(meanDifference(end, still(kind)), 4);
+        EXPECT_GT(meanDifference(end, still(allPrayerKinds[(i + 5) % 6])), 10);
+    }
+}
+
 TEST(QtVideoBackend, MissingAndJunkFilesFail)
 {
     const std::filesystem::path junk = std::filesystem::temp_directory_path() / "zelmor-junk-video.mp4";
