@@ -109,5 +109,34 @@ TEST_F(AccessoryCanvasTest, ABackgroundPressIsLeftToTheWindow)
     EXPECT_TRUE(onPill.isAccepted());
 }
 
+// A closed window keeps its canvas: a spinner it still draws must not wake the application.
+TEST(AccessoryCanvasSpinner, TurnsOnlyWhileShown)
+{
+    ManualExecutor executor;
+    CapturingLogSink log;
+    FontRegistry fonts{log};
+    QtTextMeasurer measurer{fonts};
+    AccessoryCanvas canvas{measurer, executor};
+    bool spinning = true;
+    canvas.setLayout([&](const std::optional<AccessoryPress>&) {
+        AccessoryDrawing drawing;
+        drawing.size = {40, 40};
+        if (spinning)
+            drawing.items.push_back(AccessorySpinner{{12, 12, 16, 16}});
+        return drawing;
+    });
+    EXPECT_FALSE(canvas.isSpinnerTurning()) << "not shown yet";
+    canvas.show();
+    EXPECT_TRUE(canvas.isSpinnerTurning());
+    canvas.hide();
+    EXPECT_FALSE(canvas.isSpinnerTurning());
+    canvas.refresh();
+    EXPECT_FALSE(canvas.isSpinnerTurning()) << "a new layout while hidden";
+    canvas.show();
+    spinning = false;
+    canvas.refresh();
+    EXPECT_FALSE(canvas.isSpinnerTurning()) << "no spinner drawn";
+}
+
 }  // namespace
 }  // namespace zelmor

@@ -147,16 +147,37 @@ const AccessoryDrawing& AccessoryCanvas::relayout()
     const QSize size(static_cast<int>(std::ceil(drawing_.size.width)), static_cast<int>(std::ceil(drawing_.size.height)));
     if (size != this->size())
         setFixedSize(size);
-    const bool hasSpinner = std::any_of(drawing_.items.begin(), drawing_.items.end(), [](const AccessoryItem& item) {
+    hasSpinner_ = std::any_of(drawing_.items.begin(), drawing_.items.end(), [](const AccessoryItem& item) {
         return std::holds_alternative<AccessorySpinner>(item);
     });
-    if (hasSpinner && !spinnerTimer_.isActive())
-        spinnerTimer_.start();
-    else if (!hasSpinner)
-        spinnerTimer_.stop();
+    updateSpinnerTimer();
     if (onLayout_)
         onLayout_(drawing_);
     return drawing_;
+}
+
+// A closed window keeps its canvas, and its layout may still show a spinner (the pairing window
+// after its session was called off): a hidden spinner must not wake the application.
+void AccessoryCanvas::updateSpinnerTimer()
+{
+    if (hasSpinner_ && isVisible()) {
+        if (!spinnerTimer_.isActive())
+            spinnerTimer_.start();
+    } else {
+        spinnerTimer_.stop();
+    }
+}
+
+void AccessoryCanvas::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateSpinnerTimer();
+}
+
+void AccessoryCanvas::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateSpinnerTimer();
 }
 
 void AccessoryCanvas::paintEvent(QPaintEvent*)

@@ -38,13 +38,19 @@ public:
     // Lays out again and paints: after the state the layout reads has changed.
     void refresh();
     const AccessoryDrawing& drawing() const { return drawing_; }
+    // A drawn spinner turns (repaints every 80 ms) only while the canvas is shown.
+    bool isSpinnerTurning() const { return spinnerTimer_.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void updateSpinnerTimer();
+
     void paintItem(class QPainter& painter, const AccessoryItem& item) const;
     void animatePress(double target);
     std::optional<AccessoryPress> currentPress() const;
@@ -58,7 +64,8 @@ private:
     std::optional<AccessoryAction> pressed_;
     AnimatedValue pressProgress_;
     Animator animator_;
-    QTimer spinnerTimer_;
+    QTimer spinnerTimer_;  // turns only while a spinner is drawn and the canvas is shown
+    bool hasSpinner_ = false;
     int spinnerPhase_ = 0;
 };
 
