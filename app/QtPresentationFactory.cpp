@@ -99,6 +99,7 @@ Subscription QtPresentationFactory::observeMenuBarAvailability(std::function<voi
 
 std::unique_ptr<MenuBarPresentation> QtPresentationFactory::makeMenuBarPresentation(NotchViewModel& viewModel)
 {
+    services_.trayHost.settleTrayKind();
     return std::make_unique<QtTrayPresentation>(viewModel, services_);
 }
 

@@ -11,7 +11,7 @@
 #include "platform/MenuTracker.h"
 #include "platform/PointerMonitor.h"
 #include "platform/ScreenSource.h"
-#include "platform/TrayHostMonitor.h"
+#include "platform/qt/QtTrayHostMonitor.h"
 
 #include <QImage>
 #include <QWidget>
@@ -34,7 +34,7 @@ public:
         Executor& executor;
         const WallClock& wallClock;
         ScreenSource& screens;
-        TrayHostMonitor& trayHost;
+        QtTrayHostMonitor& trayHost;
         PointerMonitor& pointer;
         MenuTracker& menus;
         AnalyticsCapturing& analytics;

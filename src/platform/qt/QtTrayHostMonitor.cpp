@@ -69,6 +69,20 @@ QtTrayHostMonitor::~QtTrayHostMonitor()
         qGuiApp->removeNativeEventFilter(this);
 }
 
+bool QtTrayHostMonitor::isAvailable() const
+{
+    if (statusNotifierKind_)
+        return *statusNotifierKind_ ? statusNotifierHost_ : xembedTray_;
+    return statusNotifierHost_ || xembedTray_;
+}
+
+void QtTrayHostMonitor::settleTrayKind()
+{
+    // Qt's own rule: the watcher's items when a host is registered, else XEmbed.
+    if (!statusNotifierKind_)
+        statusNotifierKind_ = statusNotifierHost_;
+}
+
 Subscription QtTrayHostMonitor::observeChanges(std::function<void()> changed)
 {
     return listeners_.add(std::move(changed));

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace zelmor {
 
@@ -25,8 +26,14 @@ public:
     explicit QtTrayHostMonitor(QDBusConnection bus);
     ~QtTrayHostMonitor() override;
 
-    bool isAvailable() const override { return statusNotifierHost_ || xembedTray_; }
+    bool isAvailable() const override;
     [[nodiscard]] Subscription observeChanges(std::function<void()> changed) override;
+
+    // QSystemTrayIcon picks the kind of tray (StatusNotifierItem or XEmbed) the first time an icon
+    // is shown, for the rest of the run. Called before the first tray icon is made: from then on
+    // only hosts of the kind present now count, so that a host of the other kind taking over
+    // later never gets an item that would stay invisible. Later calls change nothing.
+    void settleTrayKind();
 
 private slots:
     void readStatusNotifierHost();
@@ -46,6 +53,7 @@ private:
     std::unique_ptr<XEmbedSelection> xembed_;
     bool statusNotifierHost_ = false;
     bool xembedTray_ = false;
+    std::optional<bool> statusNotifierKind_;  // settled: true for StatusNotifierItem, false for XEmbed
     std::uint64_t readGeneration_ = 0;  // an answer to an older read is dropped
     Listeners<> listeners_;
 };

@@ -115,6 +115,27 @@ TEST_F(QtTrayHostMonitorTest, TheXEmbedTraySelectionIsFollowedThroughItsOwner)
     EXPECT_EQ(changes, 2);
 }
 
+// Qt keeps the kind of tray its first icon used: a tray of the other kind taking over would get an
+// item no one shows, so it does not count.
+TEST_F(QtTrayHostMonitorTest, OnceTheTrayKindIsSettledATrayOfTheOtherKindDoesNotCount)
+{
+    std::optional<FakeStatusNotifierWatcher> watcher;
+    watcher.emplace(address());
+    QtTrayHostMonitor settled(connect());
+    QtTrayHostMonitor unsettled(connect());
+    ASSERT_TRUE(settled.isAvailable());
+    settled.settleTrayKind();
+    int changes = 0;
+    auto observing = settled.observeChanges([&] { ++changes; });
+
+    XEmbedTray tray;
+    EXPECT_TRUE(processEventsUntil([&] { return unsettled.isAvailable(); }));
+    watcher.reset();
+    EXPECT_TRUE(processEventsUntil([&] { return !settled.isAvailable(); })) << "only an XEmbed tray is left";
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(unsettled.isAvailable());
+}
+
 }  // namespace
 }  // namespace zelmor
 
