@@ -112,7 +112,9 @@ void QtTrayHostMonitor::watchXEmbedTray()
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xfixes_id);
     if (!extension || !extension->present)
         return;
-    std::free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 5, 0), nullptr));
+    // The version Qt agreed on this connection (the server keeps the last one asked).
+    std::free(xcb_xfixes_query_version_reply(
+        connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
     // The first screen's, as for the pointer: Qt's windows live there on every single-display desktop.
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const std::string name = "_NET_SYSTEM_TRAY_S0";
