@@ -19,6 +19,7 @@
 #include "platform/LogSink.h"
 #include "platform/NominatimReverseGeocoder.h"
 #include "platform/PhoenixRealtimeClient.h"
+#include "platform/PlaceholderHostGuard.h"
 #include "platform/PlaceTimeZones.h"
 #include "platform/PostHogAnalyticsClient.h"
 #include "platform/TimeZoneBoundaries.h"
@@ -132,7 +133,8 @@ int run(int argc, char** argv)
     });
     SystemWallClock wallClock;
     FileUserDefaults defaults(FileUserDefaults::defaultFolder(), *log);
-    auto http = std::make_shared<QtHttpTransport>();
+    // Services left at their placeholder hosts are not configured: nothing is sent to them.
+    auto http = std::make_shared<PlaceholderHostGuard>(std::make_shared<QtHttpTransport>());
 
     QtLocationConsentPrompt consentPrompt(displayName);
     auto locationManager = std::make_unique<QtLocationManager>(
@@ -167,8 +169,9 @@ int run(int argc, char** argv)
         return 2;
     }
     PostHogAnalyticsClient analyticsClient(executor, wallClock, http, defaults);
-    Analytics analytics(analyticsClient, defaults, identity, [] { return desktopDeviceName(); },
-                        [] { return desktopUserName(); });
+    // The system's names are read once per run: they change rarely, and reading them costs file reads.
+    Analytics analytics(analyticsClient, defaults, identity, [names] { return desktopDeviceName(names); },
+                        [names] { return desktopUserName(names); });
     NoopHaptics haptics;
     FontRegistry fonts(*log);
     QtTextMeasurer measurer(fonts);
@@ -215,14 +218,16 @@ int run(int argc, char** argv)
     AppComponents components{
         .makeAccountModel =
             [&](std::shared_ptr<DesktopLinkClientProviding> client, SettingsStore& settings) {
-                auto session = DesktopRealtime::defaultSession(executor, [&](std::string url, RealtimeClientOptions options) {
-                    return std::make_shared<PhoenixRealtimeClient>(
-                        executor, [] { return std::make_unique<QtWebSocketConnection>(); }, std::move(url),
-                        std::move(options), *log);
-                });
-                auto realtime = std::make_shared<DesktopRealtime>(client, std::move(session),
-                                                                  DesktopRealtime::defaultSleep(),
-                                                                  [&wallClock] { return wallClock.now(); });
+                std::shared_ptr<DesktopRealtime> realtime;
+                if (desktopLinkRealtimeIsConfigured()) {
+                    auto session = DesktopRealtime::defaultSession(executor, [&](std::string url, RealtimeClientOptions options) {
+                        return std::make_shared<PhoenixRealtimeClient>(
+                            executor, [] { return std::make_unique<QtWebSocketConnection>(); }, std::move(url),
+                            std::move(options), *log);
+                    });
+                    realtime = std::make_shared<DesktopRealtime>(client, std::move(session), DesktopRealtime::defaultSleep(),
+                                                                 [&wallClock] { return wallClock.now(); });
+                }
                 accountModel = DesktopAccountViewModel::create({
                     .client = std::move(client),
                     .settings = settings,
@@ -265,7 +270,7 @@ int run(int argc, char** argv)
             .notificationCenter = notifications,
             .passwords = passwords,
             .random = std::make_shared<SystemSecureRandom>(),
-            .readNames = [] { return readSystemNames(); },
+            .readNames = [names] { return names; },
             .http = http,
             .analytics = analytics,
             .haptics = haptics,

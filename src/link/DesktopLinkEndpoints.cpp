@@ -26,6 +26,11 @@ std::string desktopLinkRealtimeBaseURL(const EnvironmentLookup& environment)
     return environment("ZELMOR_DESKTOP_SUPABASE_URL").value_or(ZELMOR_DESKTOP_REALTIME_URL);
 }
 
+bool desktopLinkRealtimeIsConfigured(const EnvironmentLookup& environment)
+{
+    return !isPlaceholderURL(desktopLinkAPIBaseURL(environment)) && !isPlaceholderURL(desktopLinkRealtimeBaseURL(environment));
+}
+
 std::string desktopLinkRealtimePublishableKey(const EnvironmentLookup& environment)
 {
     return environment("ZELMOR_DESKTOP_SUPABASE_PUBLISHABLE_KEY").value_or(ZELMOR_DESKTOP_REALTIME_KEY);

@@ -19,6 +19,11 @@ std::string desktopLinkAPIBaseURL(const EnvironmentLookup& environment = process
 // (the realtime session refuses one that does not parse), else the built-in one.
 std::string desktopLinkRealtimeBaseURL(const EnvironmentLookup& environment = processEnvironment);
 
+// Whether the realtime channel can be followed: neither the API (which registers this computer)
+// nor the realtime backend is left at a placeholder host (isPlaceholderURL). When not, no
+// realtime loop runs at all: it could only fail, and wake, every 30 seconds for good.
+bool desktopLinkRealtimeIsConfigured(const EnvironmentLookup& environment = processEnvironment);
+
 // The realtime backend's publishable key: ZELMOR_DESKTOP_SUPABASE_PUBLISHABLE_KEY whenever it is
 // set, whatever its value, else the built-in one (empty unless configured).
 std::string desktopLinkRealtimePublishableKey(const EnvironmentLookup& environment = processEnvironment);

@@ -12,7 +12,8 @@
 
 namespace zelmor {
 
-// Reads this computer's names afresh; the link client reads them once per registration.
+// Gives this computer's names; the link client asks once per registration (the application
+// hands it the names it read once at start).
 using SystemNamesReader = std::function<SystemNames()>;
 
 // The one place that talks to the desktop-link API: every operation but the notification copy goes

@@ -194,7 +194,9 @@ PostHogAnalyticsClient::~PostHogAnalyticsClient()
 
 void PostHogAnalyticsClient::setup(AnalyticsConfiguration configuration)
 {
-    const bool usable = !configuration.apiKey.empty() && parsesAsURL(configuration.host);
+    // A placeholder host is no analytics service: nothing is queued, so no retry timer wakes.
+    const bool usable =
+        !configuration.apiKey.empty() && parsesAsURL(configuration.host) && !isPlaceholderURL(configuration.host);
     const bool opened = configuration.captureApplicationLifecycleEvents;
     if (usable)
         state_->configuration = std::move(configuration);

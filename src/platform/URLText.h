@@ -10,6 +10,11 @@ namespace zelmor {
 // URL passes before it is used.
 bool parsesAsURL(std::string_view text);
 
+// A URL that parses and whose host is in the reserved top-level domain "invalid" (any case, a
+// trailing dot allowed): the build's placeholder for a service that is not configured. Nothing
+// connects to it, and no name lookup is made for it.
+bool isPlaceholderURL(std::string_view url);
+
 // A URL that parses as above with the scheme "http" or "https" (in any case): what may be opened
 // in the browser or fetched. "javascript:...", "file:///..." and the like are refused.
 bool isHttpUrl(std::string_view url);

@@ -1,5 +1,8 @@
 #include "link/AccountTestSupport.h"
 
+#include "link/DesktopRealtime.h"
+#include "platform/RealtimeClient.h"
+
 #include <gtest/gtest.h>
 
 namespace zelmor {
@@ -8,6 +11,14 @@ namespace {
 using namespace test;
 
 const std::string expired = "This QR code expired. Generate a new one.";
+
+// A connection to a realtime address that refuses it at once.
+Task<void> refusedConnection(int* attempts)
+{
+    ++*attempts;
+    throw RealtimeError("connection refused");
+    co_return;
+}
 
 TEST_F(AccountModelTest, PairingRegistersAsksWithTheAnonymousIdAndShowsTheSession)
 {
@@ -188,6 +199,44 @@ TEST_F(AccountModelTest, AnUnlinkedAnswerEndsTheSessionAndItsExpiryLaterFindsNot
     EXPECT_EQ(model->status.get(), DesktopAccountStatus::signedOut());
     EXPECT_EQ(model->errorMessage.get(), std::nullopt);
     EXPECT_EQ(statusChanges, 1);
+}
+
+}  // namespace
+}  // namespace zelmor
+
+namespace zelmor {
+namespace {
+
+using namespace test;
+
+// With the realtime address unreachable, a pairing session (opened, then called off) leaves the
+// one realtime loop as it was: it retries as its back-off says, registered once, and nothing else
+// wakes for it.
+TEST_F(AccountModelTest, AfterAPairingAnUnreachableRealtimeRetriesOnlyAsItsBackOffSays)
+{
+    int attempts = 0;
+    auto loop = std::make_shared<DesktopRealtime>(
+        client, [&attempts](std::string, RealtimeEventHandler) { return refusedConnection(&attempts); },
+        DesktopRealtime::defaultSleep(), [this] { return executor.now(); });
+    model = makeModel(loop);
+    begin(model->start());
+    client->statuses.answerLast(unlinkedAnswer());
+    executor.runUntilIdle();
+    openPairing(session("pairing-1", 3600));
+    model->cancelPairing();
+    executor.runUntilIdle();
+
+    const int before = attempts;
+    const int registrations = client->registrations.made;
+    executor.advance(600);
+    // Waits of 1, 2, 4, 8, 16 and then 30 seconds, each plus up to one: 21 to 24 attempts in ten minutes.
+    EXPECT_GE(attempts - before, 21);
+    EXPECT_LE(attempts - before, 24);
+    EXPECT_EQ(client->registrations.made, registrations) << "the device identifier is kept";
+    EXPECT_EQ(executor.pendingTimerCount(), 1u) << "the loop's one sleep, nothing else";
+    model.reset();
+    executor.runUntilIdle();
+    EXPECT_EQ(executor.pendingTimerCount(), 0u);
 }
 
 }  // namespace

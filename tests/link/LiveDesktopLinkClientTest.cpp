@@ -8,6 +8,7 @@
 #include "link/DesktopDeviceNames.h"
 #include "link/DesktopLinkEndpoints.h"
 #include "link/LiveDesktopLinkClient.h"
+#include "platform/URLText.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,7 @@ struct EndpointCase {
     std::string apiBase;
     std::string realtimeBase;
     std::string realtimeKey;
+    bool realtimeConfigured;
 };
 
 class Endpoints : public ::testing::TestWithParam<EndpointCase> {};
@@ -297,27 +299,39 @@ TEST_P(Endpoints, FollowTheEnvironmentAsEachAllows)
     EXPECT_EQ(desktopLinkAPIBaseURL(environment), c.apiBase);
     EXPECT_EQ(desktopLinkRealtimeBaseURL(environment), c.realtimeBase);
     EXPECT_EQ(desktopLinkRealtimePublishableKey(environment), c.realtimeKey);
+    EXPECT_EQ(desktopLinkRealtimeIsConfigured(environment), c.realtimeConfigured);
 }
 
 const std::string builtInAPI = desktopLinkAPIBaseURL([](std::string_view) { return std::nullopt; });
 const std::string builtInRealtime = desktopLinkRealtimeBaseURL([](std::string_view) { return std::nullopt; });
+// The build's defaults are placeholders under ".invalid" unless the build configures real hosts.
+const bool builtInAPIConfigured = !isPlaceholderURL(builtInAPI);
+const bool builtInConfigured = builtInAPIConfigured && !isPlaceholderURL(builtInRealtime);
 
 INSTANTIATE_TEST_SUITE_P(
     DesktopLinkEndpoints, Endpoints,
     ::testing::Values(
-        EndpointCase{"NothingSet", {}, builtInAPI, builtInRealtime, ""},
+        EndpointCase{"NothingSet", {}, builtInAPI, builtInRealtime, "", builtInConfigured},
         EndpointCase{"AllSet",
                      {{"ZELMOR_DESKTOP_API_BASE_URL", "http://127.0.0.1:8080/api"},
                       {"ZELMOR_DESKTOP_SUPABASE_URL", "https://rt.example"},
                       {"ZELMOR_DESKTOP_SUPABASE_PUBLISHABLE_KEY", "sb_publishable_x"}},
-                     "http://127.0.0.1:8080/api", "https://rt.example", "sb_publishable_x"},
+                     "http://127.0.0.1:8080/api", "https://rt.example", "sb_publishable_x", true},
+        EndpointCase{"PlaceholderRealtime",
+                     {{"ZELMOR_DESKTOP_API_BASE_URL", "http://127.0.0.1:8080/api"},
+                      {"ZELMOR_DESKTOP_SUPABASE_URL", "https://realtime.example.invalid"}},
+                     "http://127.0.0.1:8080/api", "https://realtime.example.invalid", "", false},
+        EndpointCase{"PlaceholderAPI",
+                     {{"ZELMOR_DESKTOP_API_BASE_URL", "https://api.example.invalid"},
+                      {"ZELMOR_DESKTOP_SUPABASE_URL", "https://rt.example"}},
+                     "https://api.example.invalid", "https://rt.example", "", false},
         EndpointCase{"EmptyValues",
                      {{"ZELMOR_DESKTOP_API_BASE_URL", ""},
                       {"ZELMOR_DESKTOP_SUPABASE_URL", ""},
                       {"ZELMOR_DESKTOP_SUPABASE_PUBLISHABLE_KEY", ""}},
-                     builtInAPI, "", ""},
+                     builtInAPI, "", "", builtInAPIConfigured},
         EndpointCase{"UnusableAPIBase", {{"ZELMOR_DESKTOP_API_BASE_URL", "not a url"}}, builtInAPI, builtInRealtime,
-                     ""}),
+                     "", builtInConfigured}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DesktopLinkEndpoints, BuiltInURLsParse)

@@ -168,19 +168,27 @@ TEST_F(AnalyticsClientTest, IdentifiersSurviveANewClientAndResetRenewsThem)
     EXPECT_EQ(makeClient()->distinctId(), client->distinctId());
 }
 
-TEST_F(AnalyticsClientTest, WithoutAKeyNothingIsSentButIdentifiersWork)
+TEST_F(AnalyticsClientTest, WithoutAKeyOrAtAPlaceholderHostNothingIsSentButIdentifiersWork)
 {
-    setUp("");
-    client->capture("prayer_panel_expanded", {});
-    client->identify("account-2", {});
-    for (int i = 0; i < 25; ++i)
-        client->capture("event", {});
-    executor.advance(120);
-    auto flushed = spawn(executor, client->flush());
-    executor.runUntilIdle();
-    EXPECT_TRUE(transport->requests.empty());
-    EXPECT_EQ(client->distinctId(), "account-2");
-    EXPECT_EQ(executor.pendingTimerCount(), 0u);
+    for (const bool placeholder : {false, true}) {
+        SCOPED_TRACE(placeholder);
+        client = makeClient();
+        if (placeholder)
+            client->setup({.apiKey = "phc_test", .host = "https://analytics.zelmor-prayer.invalid",
+                           .captureApplicationLifecycleEvents = true});
+        else
+            setUp("");
+        client->capture("prayer_panel_expanded", {});
+        client->identify("account-2", {});
+        for (int i = 0; i < 25; ++i)
+            client->capture("event", {});
+        executor.advance(120);
+        auto flushed = spawn(executor, client->flush());
+        executor.runUntilIdle();
+        EXPECT_TRUE(transport->requests.empty());
+        EXPECT_EQ(client->distinctId(), "account-2");
+        EXPECT_EQ(executor.pendingTimerCount(), 0u);
+    }
 }
 
 TEST_F(AnalyticsClientTest, TheQueueKeepsTheNewestThousand)

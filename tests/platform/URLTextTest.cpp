@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace zelmor;
 
 namespace {
@@ -27,6 +29,24 @@ INSTANTIATE_TEST_SUITE_P(
                       URLCase{"https://:443/", false}, URLCase{"https://host/a b", false},
                       URLCase{"https://host/\x01", false}, URLCase{"1http://host", false},
                       URLCase{"mailto:a@b.test", false}));
+
+TEST(URLText, PlaceholderURLsAreThoseUnderTheReservedInvalidDomain)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"https://api.zelmor-prayer.invalid", true},
+        {"https://updates.zelmor-prayer.invalid/feed.json", true},
+        {"wss://user@realtime.example.INVALID.:443/socket", true},
+        {"http://invalid/", true},
+        {"https://api.zelmor.example", false},
+        {"https://notinvalid/", false},
+        {"https://invalid.example/", false},
+        {"http://127.0.0.1:9", false},
+        {"not a url.invalid", false},
+        {"", false},
+    };
+    for (const auto& [url, placeholder] : cases)
+        EXPECT_EQ(isPlaceholderURL(url), placeholder) << url;
+}
 
 TEST(URLText, PathsJoinWithOneSlashAndNoQuery)
 {
