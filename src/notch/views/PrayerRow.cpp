@@ -4,6 +4,7 @@
 #include "notch/NotchTexts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zelmor {
 
@@ -60,6 +61,15 @@ PrayerRowLayout layoutPrayerRow(const PrayerRow& row, double width, const TextMe
     }
     layout.height = contentTop + contentHeight + contentBottomPadding;
     return layout;
+}
+
+Rect deviceAlignedHairline(const Rect& deviceLine)
+{
+    // The tolerance keeps a top edge that lands a rounding error short of a row on that row.
+    constexpr double tolerance = 1e-6;
+    const double top = std::floor(deviceLine.y + tolerance);
+    const double left = std::round(deviceLine.x);
+    return {left, top, std::round(deviceLine.maxX()) - left, std::max(1.0, std::round(deviceLine.height))};
 }
 
 }  // namespace zelmor

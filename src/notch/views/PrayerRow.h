@@ -46,4 +46,10 @@ TextStyle textStyle(bool isCurrent);
 
 PrayerRowLayout layoutPrayerRow(const PrayerRow& row, double width, const TextMeasurer& measurer);
 
+// The separator as drawn, in device pixels: `deviceLine` is the hairline's rectangle mapped to
+// the device. Rows stand 32.5 points apart, so half the hairlines would start on a half pixel and
+// an aliased fill would drop them: the line takes the whole pixel row its top edge falls in, and
+// at least one row, at every scale.
+Rect deviceAlignedHairline(const Rect& deviceLine);
+
 }  // namespace zelmor

@@ -7,6 +7,20 @@
 
 namespace zelmor {
 
+namespace {
+
+// The separator in the painter's coordinates, covering whole device pixels wherever the page
+// sits in its window and whatever the screen's scale.
+QRectF hairlineRect(const QPainter& painter, const Rect& line)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF device = toDevice.mapRect(QRectF(line.x, line.y, line.width, line.height));
+    const Rect aligned = deviceAlignedHairline({device.x(), device.y(), device.width(), device.height()});
+    return toDevice.inverted().mapRect(QRectF(aligned.x, aligned.y, aligned.width, aligned.height));
+}
+
+}  // namespace
+
 std::vector<PrayerRow> detailRows(const PrayerTimelineValues& timeline, const TimeZone& timeZone,
                                   bool isResolvingTimeZone, bool use24HourClock)
 {
@@ -68,8 +82,7 @@ void State4DetailView::paintEvent(QPaintEvent*)
         const PrayerRowLayout& layout = placed[i].layout;
         painter.save();
         painter.translate(0, placed[i].y);
-        const Rect& line = layout.separator;
-        painter.fillRect(QRectF(line.x, line.y, line.width, line.height),
+        painter.fillRect(hairlineRect(painter, layout.separator),
                          QColor::fromRgbF(1, 1, 1, static_cast<float>(layout.separatorColor.alpha)));
         paintText(painter, layout.name, measurer_);
         // The time column, the old text fading out under the new one.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace zelmor;
 using namespace zelmor::notchtest;
 using namespace zelmor::viewtest;
@@ -180,6 +182,33 @@ TEST_F(NotchViewsTest, HighlightedRowIsBrighter)
     };
     EXPECT_GT(brightest(image, rowArea(2)), 230) << "Dhuhr at full white";
     EXPECT_LT(brightest(image, rowArea(0)), 130) << "Fajr at 40 %";
+}
+
+TEST_F(NotchViewsTest, EverySeparatorIsDrawnAtEveryScale)
+{
+    QWidget window;
+    window.resize(327, 301);
+    State4DetailView detail(*model, fonts.measurer, executor, &window);
+    // An odd offset puts the page's origin on a half device pixel at 1.5x.
+    detail.setGeometry(0, 1, 327, 300);
+    const PrayerTimelineValues values(model->schedule.get(), model->nextSchedule.get(), march7(13, 0));
+    detail.setTimeline(values);
+    const auto rows = layoutDetailPage(detailRows(values, berlin, false, false), 327, fonts.measurer);
+    ASSERT_EQ(rows.size(), 6u);
+    for (double scale : {1.0, 1.5, 2.0}) {
+        QImage image(QSize(327, 301) * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            // Between the name and the time, where only the hairline draws.
+            const double top = (1 + rows[i].y) * scale;
+            int strongest = 0;
+            for (int y = int(std::floor(top)) - 1; y <= int(std::ceil(top + scale)); ++y)
+                strongest = std::max(strongest, qAlpha(image.pixel(image.width() / 2, y)));
+            EXPECT_GE(strongest, 25) << "separator " << i << " at " << scale << "x: a full pixel at 10 % white";
+        }
+    }
 }
 
 TEST_F(NotchViewsTest, FirstPageOpenedPlaysTheCurrentTransitionOverThePreviousStill)

@@ -79,6 +79,26 @@ TEST(PrayerRow, ThumbnailTable)
     }
 }
 
+TEST(PrayerRow, HairlineCoversWholeDevicePixelsTable)
+{
+    struct Case {
+        Rect device;  // the logical hairline mapped to the device
+        Rect drawn;
+    };
+    const Case cases[] = {
+        {{0, 10, 327, 0.5}, {0, 10, 327, 1}},            // 1x on a whole pixel
+        {{0, 42.5, 327, 0.5}, {0, 42, 327, 1}},          // 1x on a half pixel: the row it starts in
+        {{0, 85, 654, 1}, {0, 85, 654, 1}},              // 2x: one device pixel
+        {{0, 63.75, 490.5, 0.75}, {0, 63, 491, 1}},      // 1.5x
+        {{0, 15.9999999999, 327, 0.5}, {0, 16, 327, 1}}, // a rounding error short of a row
+        {{0, 30, 981, 1.5}, {0, 30, 981, 2}},            // 3x: two rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.device.y << " " << c.device.height);
+        EXPECT_EQ(deviceAlignedHairline(c.device), c.drawn);
+    }
+}
+
 TEST(State4DetailView, HighlightTable)
 {
     // Sunrise 06:00, Dhuhr 12:30.
