@@ -97,6 +97,14 @@ bool OnboardingLinkContent::canSubmit() const
     return submitState_ == EmailSubmitState::idle && isEmailValid(email_);
 }
 
+double OnboardingLinkContent::submitIconOpacity() const
+{
+    constexpr double disabledOpacity = 0.25;
+    if (submitState_ == EmailSubmitState::submitted)
+        return 1;
+    return canSubmit() && !isFinishing_ ? emailTextOpacity() : std::min(emailTextOpacity(), disabledOpacity);
+}
+
 bool OnboardingLinkContent::isEmailValid(std::string_view email)
 {
     std::vector<std::string_view> pieces;

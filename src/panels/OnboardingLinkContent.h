@@ -57,6 +57,9 @@ public:
     double emailTextOpacity() const;
     // Whether the submit control acts: an idle field with a valid address.
     bool canSubmit() const;
+    // The arrow's opacity: the field text's while it can submit; disabled, the dim of a disabled
+    // label (25 %), or less while the row is dimmed. The check mark after submission is green.
+    double submitIconOpacity() const;
 
     // The e-mail rule: trimmed of spaces and tabs, split at every "@" (empty pieces dropped),
     // exactly two pieces whose second contains "." and does not end with it.

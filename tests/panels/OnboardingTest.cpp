@@ -259,6 +259,32 @@ TEST_F(OnboardingTest, BlankFieldShowsFullOpacityButCannotSubmit)
     EXPECT_EQ(link->submitState(), OnboardingLinkContent::EmailSubmitState::idle);
 }
 
+TEST_F(OnboardingTest, SubmitArrowLooksDisabledUntilTheAddressIsValid)
+{
+    struct Case {
+        const char* email;
+        double opacity;
+    };
+    const Case cases[] = {
+        {"", 0.25},             // empty: dimmer than the placeholder's 40 %
+        {"   ", 0.25},          // the field text is at full opacity, the arrow is not
+        {"amina@example", 0.25},
+        {"amina@example.com", 1.0},
+    };
+    auto link = makeLink();
+    for (const Case& c : cases) {
+        link->setEmail(c.email);
+        EXPECT_DOUBLE_EQ(link->submitIconOpacity(), c.opacity) << "\"" << c.email << "\"";
+    }
+    link->finishAfterDelay();
+    EXPECT_DOUBLE_EQ(link->submitIconOpacity(), 0.2) << "the row dims while finishing";
+    auto submitted = makeLink();
+    submitted->setEmail("amina@example.com");
+    submitted->submitEmail();
+    ASSERT_EQ(submitted->submitState(), OnboardingLinkContent::EmailSubmitState::submitted);
+    EXPECT_DOUBLE_EQ(submitted->submitIconOpacity(), 1.0) << "the green check mark";
+}
+
 TEST_F(OnboardingTest, QrUrlKeepsTheLastReadyCode)
 {
     auto link = makeLink();

@@ -277,7 +277,7 @@ void OnboardingView::paintLinkStep(QPainter& painter, const OnboardingHitAreas& 
                     Qt::AlignLeft | Qt::AlignVCenter);
     }
     drawWrapped(painter, services_.measurer, toQt(areas.submit), submitted ? QStringLiteral("✓") : QStringLiteral("→"),
-                {FontName::favoritRegular, 12, 0}, submitted ? green : white(link_.emailTextOpacity()), Qt::AlignCenter);
+                {FontName::favoritRegular, 12, 0}, submitted ? green : white(link_.submitIconOpacity()), Qt::AlignCenter);
     painter.fillRect(QRectF(sidePadding, rowBottom - 0.5, width() - 2 * sidePadding, 0.5), white(finishing ? 0.2 : 0.4));
 }
 

@@ -102,6 +102,27 @@ TEST_F(OnboardingViewTest, PaintsBothStepsWithoutFailing)
     EXPECT_EQ(frame.pixelColor(int(allow.x + 4), int(allow.y + allow.height / 2)), QColor(Qt::white));
 }
 
+TEST_F(OnboardingViewTest, SubmitArrowBrightensOnlyForAValidAddress)
+{
+    const auto areas = OnboardingView::hitAreas(375, 352, 57, measurer);
+    click(areas.allow);
+    executor.advance(2);  // the first step has slid away
+    const auto arrowBrightness = [&] {
+        QImage frame(375, 352, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::black);
+        view->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);  // on the panel's black
+        int brightest = 0;
+        for (int y = int(areas.submit.y); y < int(areas.submit.maxY()); ++y)
+            for (int x = int(areas.submit.x); x < int(areas.submit.maxX()); ++x)
+                brightest = std::max(brightest, qGray(frame.pixel(x, y)));
+        return brightest;
+    };
+    QTest::keyClicks(&view->emailField(), "amina@example");
+    EXPECT_LT(arrowBrightness(), 80) << "disabled while the address fails the rule";
+    QTest::keyClicks(&view->emailField(), ".com");
+    EXPECT_GT(arrowBrightness(), 200);
+}
+
 TEST_F(OnboardingViewTest, ALinkTitleOnTwoLinesPushesWhatStandsUnderItDown)
 {
     // In the panel the link step's title takes two lines of the substitute font; "Allow Location" one.
