@@ -14,6 +14,8 @@
 
 #include <QKeyEvent>
 
+#include <cmath>
+
 #include <gmock/gmock.h>
 
 namespace zelmor {
@@ -32,7 +34,8 @@ TEST(AboutLayout, NameVersionAndTwoPillsAcrossTheInnerWidth)
 {
     const AboutView view(nullptr, info, identity);
     const AccessoryDrawing drawing = layoutAboutView(view, 2, std::nullopt, fakeMeasurer);
-    EXPECT_EQ(drawing.size, (Size{340, 260}));
+    // These texts need 4 more than the design's 260: the window grows by as much.
+    EXPECT_EQ(drawing.size, (Size{340, 264}));
     EXPECT_THAT(textStrings(drawing), ElementsAre(identity.displayName, "Version 1.4 (27)",
                                                   "ZELMOR-PRAYER.INVALID", "PRIVACY POLICY"));
     const AccessoryControl* home = control(drawing, {"home"});
@@ -40,10 +43,10 @@ TEST(AboutLayout, NameVersionAndTwoPillsAcrossTheInnerWidth)
     ASSERT_TRUE(home && privacy);
     EXPECT_EQ(home->frame, (Rect{20, privacy->frame.y - 42 - 10, 300, 42}));
     EXPECT_EQ(privacy->frame.width, 300);
-    // Pushed to the bottom by the spacer; these texts overflow the 260 by 4, shared above and below.
-    EXPECT_EQ(privacy->frame.maxY(), 260 - 20 + 2);
+    // Pushed to the bottom by the spacer.
+    EXPECT_EQ(privacy->frame.maxY(), 264 - 20);
     const auto logo = std::get<AccessoryImage>(drawing.items.at(1));
-    EXPECT_EQ(logo.frame, (Rect{20, 30 - 2, 40, 20}));
+    EXPECT_EQ(logo.frame, (Rect{20, 30, 40, 20}));
 }
 
 class AccessoryWidgetTest : public testing::Test {
@@ -59,10 +62,29 @@ TEST_F(AccessoryWidgetTest, AboutOpensTheTwoPages)
     std::vector<std::string> opened;
     AboutViewWidget widget(AboutView([&](const std::string& url) { opened.push_back(url); }, info, identity),
                            QImage(), measurer, executor);
-    EXPECT_EQ(widget.size(), QSize(340, 260));
+    EXPECT_EQ(widget.width(), 340);
     click(widget, control(widget.drawing(), {"privacy"})->frame);
     click(widget, control(widget.drawing(), {"home"})->frame);
     EXPECT_THAT(opened, ElementsAre("https://zelmor-prayer.invalid/privacy", "https://zelmor-prayer.invalid"));
+}
+
+TEST_F(AccessoryWidgetTest, AboutKeepsItsMarginsWithTheSubstituteFont)
+{
+    for (const char* label : {"", "a long label that wraps the subtitle onto a third line of its own"}) {
+        AppInfoDictionary labelled = info;
+        if (*label) {
+            labelled.insert_or_assign("ZelmorTestBuild", true);
+            labelled.insert_or_assign("ZelmorTestBuildLabel", std::string(label));
+        }
+        AboutViewWidget widget(AboutView(nullptr, labelled, AppBuildIdentity::fromInfo(labelled)), QImage(40, 20,
+                               QImage::Format_ARGB32), measurer, executor);
+        const AccessoryDrawing& drawing = widget.drawing();
+        const auto logo = std::get<AccessoryImage>(drawing.items.at(1));
+        EXPECT_EQ(logo.frame.y, 30) << label;
+        EXPECT_EQ(control(drawing, {"privacy"})->frame.maxY(), drawing.size.height - 20) << label;
+        EXPECT_GE(drawing.size.height, 260);
+        EXPECT_EQ(widget.height(), static_cast<int>(std::ceil(drawing.size.height))) << "the window grows with it";
+    }
 }
 
 TEST_F(AccessoryWidgetTest, AboutTintsTheLogoWhite)

@@ -139,7 +139,8 @@ TEST_F(AccessoryWindowControllerTest, OpensNextToThePointerWithTheKindsTitle)
     EXPECT_EQ(controller->lastMenuLocation(), pointer);
 
     controller->showAboutWindow();
-    EXPECT_EQ(controller->window(Kind::about)->size(), QSize(340, 260));
+    EXPECT_EQ(controller->window(Kind::about)->width(), 340);
+    EXPECT_GE(controller->window(Kind::about)->height(), 260) << "taller when the substitute font needs it";
     EXPECT_EQ(controller->window(Kind::about)->windowTitle(), "About Zelmor Prayer");
     controller->showAdjustmentsWindow();
     EXPECT_EQ(controller->window(Kind::adjustments)->width(), 360);

@@ -3,6 +3,9 @@
 #include "AccessoryPanel.h"
 #include "AccessoryPillButton.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace zelmor {
 
 namespace {
@@ -37,9 +40,9 @@ AccessoryDrawing linksBlock(double width, const std::optional<AccessoryPress>& p
 AccessoryDrawing layoutAboutView(const AboutView& view, double logoAspect, const std::optional<AccessoryPress>& press,
                                  const TextMeasurer& measurer)
 {
-    const AccessoryPanel panel{340, 260, 30};
+    AccessoryPanel panel{340, 260, 30};
     const double width = panel.contentWidth();
-    return panel.layout({
+    const std::vector<AccessoryPanel::Child> children{
         {identityBlock(view, logoAspect, width, measurer), {}},
         {{}, [](Size room) {
              AccessoryDrawing spacer;
@@ -47,7 +50,10 @@ AccessoryDrawing layoutAboutView(const AboutView& view, double logoAspect, const
              return spacer;
          }},
         {linksBlock(width, press, measurer), {}},
-    });
+    };
+    // Text taller than the design's font grows the window rather than eating its margins.
+    panel.height = std::max(*panel.height, panel.naturalHeight(children));
+    return panel.layout(children);
 }
 
 }  // namespace zelmor

@@ -7,19 +7,25 @@
 
 namespace zelmor {
 
-AccessoryDrawing AccessoryPanel::layout(const std::vector<Child>& children) const
+double AccessoryPanel::naturalHeight(const std::vector<Child>& children) const
 {
     double fixedHeight = children.empty() ? 0 : spacing * static_cast<double>(children.size() - 1);
-    int flexibleCount = 0;
     for (const Child& child : children) {
-        if (child.flexible)
-            ++flexibleCount;
-        else
+        if (!child.flexible)
             fixedHeight += child.drawing.size.height;
     }
-    const double naturalHeight = topInset + fixedHeight + bottomInset;
-    const double panelHeight = height.value_or(naturalHeight);
-    const double spare = panelHeight - naturalHeight;
+    return topInset + fixedHeight + bottomInset;
+}
+
+AccessoryDrawing AccessoryPanel::layout(const std::vector<Child>& children) const
+{
+    const auto flexibleCount =
+        static_cast<int>(std::count_if(children.begin(), children.end(), [](const Child& child) {
+            return static_cast<bool>(child.flexible);
+        }));
+    const double natural = naturalHeight(children);
+    const double panelHeight = height.value_or(natural);
+    const double spare = panelHeight - natural;
     const double flexibleHeight = flexibleCount > 0 ? std::max(spare, 0.0) / flexibleCount : 0;
 
     AccessoryDrawing panel;

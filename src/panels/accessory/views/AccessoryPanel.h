@@ -30,6 +30,8 @@ struct AccessoryPanel {
 
     // The width the children are offered.
     double contentWidth() const { return width - 2 * sideInset; }
+    // The insets, the spacing and the children of fixed height; flexible children count as empty.
+    double naturalHeight(const std::vector<Child>& children) const;
     // The panel with its children. Without a flexible child, a panel of fixed height centres its
     // content vertically.
     AccessoryDrawing layout(const std::vector<Child>& children) const;
