@@ -144,7 +144,8 @@ int run(int argc, char** argv)
 
     SystemEvents systemEvents;
     QtSystemEvents systemEventSource(systemEvents, QDBusConnection::systemBus(), *log);
-    DBusNotificationDisplay notificationDisplay(QDBusConnection::sessionBus(), {displayName, desktopId});
+    // The desktop entry's Icon is its own name.
+    DBusNotificationDisplay notificationDisplay(QDBusConnection::sessionBus(), {displayName, desktopId, desktopId});
     InProcessNotificationCenter notifications(executor, wallClock, defaults, notificationDisplay, systemEvents, *log);
     AutostartLoginItemService loginItems(AutostartLoginItemService::defaultAutostartFolder(),
                                          {desktopId, identity.displayName},

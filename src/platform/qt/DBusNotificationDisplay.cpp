@@ -67,7 +67,7 @@ void DBusNotificationDisplay::notify(const NotificationRequest& request, bool bo
         {QStringLiteral("desktop-entry"), identity_.desktopEntry},
     };
     auto call = methodCall(QStringLiteral("Notify"));
-    call << identity_.appName << uint(0) << QString() << QString::fromStdString(request.title)
+    call << identity_.appName << uint(0) << identity_.iconName << QString::fromStdString(request.title)
          << (bodyMarkup ? escapedForMarkup(body) : body) << QStringList{defaultAction, QString()} << hints
          << int(-1);
     send(

@@ -22,6 +22,7 @@ public:
     struct Identity {
         QString appName;       // the build's display name
         QString desktopEntry;  // the desktop entry's name without ".desktop"
+        QString iconName;      // the desktop entry's Icon, looked up in the icon theme by the server
     };
 
     DBusNotificationDisplay(QDBusConnection bus, Identity identity, int timeoutMilliseconds = 10'000);

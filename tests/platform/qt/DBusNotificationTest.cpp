@@ -24,7 +24,7 @@ namespace {
 
 constexpr int bound = 5000;  // milliseconds any awaited event may take
 
-const DBusNotificationDisplay::Identity identity{"Zelmor Prayer", "com.zelmor.prayer"};
+const DBusNotificationDisplay::Identity identity{"Zelmor Prayer", "com.zelmor.prayer", "com.zelmor.prayer"};
 
 using Ids = std::vector<std::string>;
 
@@ -75,6 +75,7 @@ TEST_F(DisplayTest, NotifyCarriesTheRequestWithItsHintsAndTypes)
         const auto args = notify.arguments();
         EXPECT_EQ(args[0].toString(), "Zelmor Prayer");
         EXPECT_EQ(args[1].toUInt(), 0u);
+        EXPECT_EQ(args[2].toString(), "com.zelmor.prayer") << "app_icon: the desktop entry's icon";
         EXPECT_EQ(args[3].toString(), "Asr is here");
         EXPECT_EQ(args[4].toString(), c.body);
         EXPECT_EQ(args[5].toStringList(), (QStringList{"default", ""}));
