@@ -11,6 +11,7 @@
 #include "notch/views/PrayerArtwork.h"
 #include "platform/AutostartLoginItemService.h"
 #include "platform/CountryZoneTable.h"
+#include "platform/DataFiles.h"
 #include "platform/FallbackPasswordStore.h"
 #include "platform/FileLock.h"
 #include "platform/FilePasswordStore.h"
@@ -177,7 +178,7 @@ int run(int argc, char** argv)
     FontRegistry fonts(*log);
     QtTextMeasurer measurer(fonts);
     QtVideoBackend videos;
-    PrayerArtwork artwork(ZELMOR_ARTWORK_FOLDER, videos, executor);
+    PrayerArtwork artwork(findDataFile("prayer-artwork"), videos, executor);
     // The account model and the settings store are made by the delegate, so the panels' views are
     // made on first use, when both exist.
     std::shared_ptr<DesktopAccountViewModel> accountModel;

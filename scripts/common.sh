@@ -12,7 +12,7 @@ PACKAGES=(
   libxcb-xinput-dev libx11-dev xvfb xauth libxcb-xtest0-dev libxcb-shape0-dev libxcb-xfixes0-dev
   xdotool tesseract-ocr tesseract-ocr-eng
   libsecret-1-dev qt6-websockets-dev
-  libqrencode-dev libzxing-dev locales libavutil-dev
+  libqrencode-dev libzxing-dev locales libavutil-dev desktop-file-utils
 )
 
 # Installs the Debian packages that are missing; a no-op when all are present.

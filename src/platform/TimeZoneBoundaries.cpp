@@ -1,5 +1,7 @@
 #include "platform/TimeZoneBoundaries.h"
 
+#include "platform/DataFiles.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -241,7 +243,7 @@ std::string_view nauticalTimeZone(double longitude)
 
 std::filesystem::path TimeZoneBoundaries::bundledFile()
 {
-    return ZELMOR_TIMEZONE_BOUNDARIES_FILE;
+    return findDataFile("timezone-boundaries/timezone-boundaries.bin");
 }
 
 TimeZoneBoundaries TimeZoneBoundaries::load(const std::filesystem::path& file)

@@ -28,7 +28,7 @@ struct TimeZoneBoundaryDataError : std::runtime_error {
 // Immutable after loading; lookups may run on any thread.
 class TimeZoneBoundaries {
 public:
-    // The file kept in the source tree.
+    // The installed file (share/zelmor-prayer/timezone-boundaries/), found as DataFiles.h says.
     static std::filesystem::path bundledFile();
 
     // Reads the whole file and checks its checksum and every index in it, so that no lookup can

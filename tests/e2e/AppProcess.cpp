@@ -46,10 +46,10 @@ QProcessEnvironment AppHome::environment() const
     return environment;
 }
 
-AppProcess::AppProcess(const QProcessEnvironment& environment)
+AppProcess::AppProcess(const QProcessEnvironment& environment, const QString& program)
 {
     process_.setProcessEnvironment(environment);
-    process_.start(QStringLiteral(ZELMOR_APP_BINARY), {});
+    process_.start(program.isEmpty() ? QStringLiteral(ZELMOR_APP_BINARY) : program, {});
     process_.waitForStarted(10'000);
 }
 

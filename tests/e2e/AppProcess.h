@@ -34,10 +34,10 @@ private:
     PrivateDBusDaemon bus_;
 };
 
-// The real binary, started with an environment.
+// The real binary (the build tree's, unless another `program` is named), started with an environment.
 class AppProcess {
 public:
-    explicit AppProcess(const QProcessEnvironment& environment);
+    explicit AppProcess(const QProcessEnvironment& environment, const QString& program = QString());
     ~AppProcess();
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;

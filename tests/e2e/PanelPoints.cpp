@@ -77,6 +77,14 @@ QRect PanelPoints::hoverPillLine() const
     return inPanel({left + side, line.y - 2, layout.size.width - 2 * side, line.height + 4});
 }
 
+QRect PanelPoints::idlePillArtwork() const
+{
+    const auto configuration = pillConfiguration(NotchState::idle);
+    const NotchPillLayout layout = layoutNotchPill(configuration, settledProgress(configuration), measurer_);
+    const double left = (NotchLayout::panelWidth - layout.size.width) / 2;
+    return inPanel({left + layout.artwork.x, layout.artwork.y, layout.artwork.width, layout.artwork.height});
+}
+
 QPoint PanelPoints::nowTab() const
 {
     const NotchTabBarLayout tabs = layoutNotchTabBar(true, measurer_);

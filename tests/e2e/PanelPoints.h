@@ -27,6 +27,8 @@ public:
     // The band of the hover form's second line, between the pill's side paddings.
     QRect hoverPillLine() const;
     QPoint hoverPillCentre() const { return hoverPill().center(); }
+    // The still at the leading edge of the pill at rest.
+    QRect idlePillArtwork() const;
 
     // The expanded panel's header.
     QPoint nowTab() const;
