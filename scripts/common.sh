@@ -29,10 +29,15 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# configure_and_build <build dir> <cmake args...>
+# configure <build dir> <cmake args...>
 # Every tree is built with Clang: GCC 12 destroys temporaries of co_await operands twice.
-configure_and_build() {
+configure() {
   local dir=$1; shift
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-19 "$@"
-  cmake --build "$ROOT/$dir" --parallel "$(nproc)"
+}
+
+# configure_and_build <build dir> <cmake args...>: the whole tree, tests and benchmarks included.
+configure_and_build() {
+  configure "$@"
+  cmake --build "$ROOT/$1" --parallel "$(nproc)"
 }
