@@ -46,6 +46,7 @@
 #include "platform/qt/SecretServicePasswordStore.h"
 #include "platform/qt/X11PointerMonitor.h"
 #include "panels/DesktopAccountPanel.h"
+#include "panels/accessory/views/AccessoryMessageWindow.h"
 #include "panels/accessory/views/ArtworkImage.h"
 #include "panels/views/PanelContents.h"
 #include "updates/BuildVersion.h"
@@ -137,7 +138,10 @@ int run(int argc, char** argv)
     // Services left at their placeholder hosts are not configured: nothing is sent to them.
     auto http = std::make_shared<PlaceholderHostGuard>(std::make_shared<QtHttpTransport>());
 
-    QtLocationConsentPrompt consentPrompt(displayName);
+    FontRegistry fonts(*log);
+    QtTextMeasurer measurer(fonts);
+    // The consent question and the update error in the accessory windows' look.
+    QtLocationConsentPrompt consentPrompt(displayName, accessoryMessagePresenter(measurer, executor));
     auto locationManager = std::make_unique<QtLocationManager>(
         defaults, executor, consentPrompt, QtLocationManager::systemPositionSource(desktopId));
     auto geocoding = std::make_shared<NominatimClient>(http, executor, geocoderBaseUrl());
@@ -175,8 +179,6 @@ int run(int argc, char** argv)
     Analytics analytics(analyticsClient, defaults, identity, [names] { return desktopDeviceName(names); },
                         [names] { return desktopUserName(names); });
     NoopHaptics haptics;
-    FontRegistry fonts(*log);
-    QtTextMeasurer measurer(fonts);
     QtVideoBackend videos;
     PrayerArtwork artwork(findDataFile("prayer-artwork"), videos, executor);
     // The account model and the settings store are made by the delegate, so the panels' views are
@@ -248,7 +250,8 @@ int run(int argc, char** argv)
             [&](UpdaterDelegate& delegate, SettingsStore& settings) -> std::shared_ptr<Updater> {
             auto updater = std::make_shared<FeedUpdater>(http, executor, FeedUpdater::feedUrlFromEnvironment(),
                                                          currentBuildVersion(info), delegate,
-                                                         std::make_shared<QtUpdateWindow>(displayName));
+                                                         std::make_shared<QtUpdateWindow>(
+                                                             displayName, accessoryMessagePresenter(measurer, executor)));
             updater->startScheduledChecks({wallClock, [&settings] { return settings.lastUpdateCheckAt(); },
                                            [&settings](double at) { settings.setLastUpdateCheckAt(at); }});
             return updater;

@@ -68,7 +68,10 @@ private:
 
 }  // namespace
 
-QtUpdateWindow::QtUpdateWindow(QString applicationName) : applicationName_(std::move(applicationName)) {}
+QtUpdateWindow::QtUpdateWindow(QString applicationName, QtMessagePresenter presentError)
+    : applicationName_(std::move(applicationName)), presentError_(std::move(presentError))
+{
+}
 
 Task<UpdateUserDriver::UpdateChoice> QtUpdateWindow::showUpdateFound(UpdateItem item)
 {
@@ -91,10 +94,12 @@ Task<> QtUpdateWindow::showUpToDate()
 
 Task<> QtUpdateWindow::showUpdaterError(UpdaterError error)
 {
-    auto* box = makeBox(QMessageBox::Warning, applicationName_, QStringLiteral("The update check failed."),
-                        QString::fromUtf8(error.what()));
-    box->setEscapeButton(box->addButton(QMessageBox::Ok));
-    co_await run(box);
+    co_await askMessage(presentError_, {.icon = QMessageBox::Warning,
+                                        .title = applicationName_,
+                                        .text = QStringLiteral("The update check failed."),
+                                        .informativeText = QString::fromUtf8(error.what()),
+                                        .buttons = {QStringLiteral("OK")},
+                                        .marker = updateWindowProperty});
 }
 
 bool QtUpdateWindow::openDownloadPage(const std::string& url)

@@ -3,6 +3,7 @@
 #include "async/Listeners.h"
 #include "platform/UpdateUserDriver.h"
 #include "platform/UpdaterWindows.h"
+#include "platform/qt/QtMessageWindow.h"
 
 #include <QObject>
 #include <QString>
@@ -20,8 +21,9 @@ public:
     // The property that marks a window as one of the update windows.
     static constexpr const char* updateWindowProperty = "zelmorUpdateWindow";
 
-    // `applicationName` is the name the windows show ("Zelmor Prayer").
-    explicit QtUpdateWindow(QString applicationName);
+    // `applicationName` is the name the windows show ("Zelmor Prayer"); `presentError` shows the
+    // error's window (the application hands in the accessory look).
+    explicit QtUpdateWindow(QString applicationName, QtMessagePresenter presentError = showQtMessageBox);
 
     Task<UpdateChoice> showUpdateFound(UpdateItem item) override;
     Task<> showUpToDate() override;
@@ -33,6 +35,7 @@ private:
     static Task<bool> run(QMessageBox* box);
 
     QString applicationName_;
+    QtMessagePresenter presentError_;
 };
 
 // The application's top-level widgets; the windows of QtUpdateWindow belong to the update user

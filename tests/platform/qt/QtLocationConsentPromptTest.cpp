@@ -42,6 +42,32 @@ TEST(QtLocationConsentPromptTest, TheUsersChoiceIsTheAnswer)
     }
 }
 
+TEST(QtLocationConsentPromptTest, TheGivenPresenterShowsTheQuestionAndItsAnswerIsTheChoice)
+{
+    std::vector<QtMessage> shown;
+    std::function<void(int)> answer;
+    int dropped = 0;
+    QtLocationConsentPrompt prompt(QStringLiteral("Zelmor Prayer"), [&](const QtMessage& message, auto answered) {
+        shown.push_back(message);
+        answer = std::move(answered);
+        return Subscription([&] { ++dropped; });
+    });
+    for (const auto& [button, allowed] : {std::pair{0, true}, std::pair{1, false}}) {
+        std::optional<bool> result;
+        const Subscription question = prompt.ask([&](bool choice) { result = choice; });
+        ASSERT_FALSE(shown.empty());
+        const QtMessage& message = shown.back();
+        EXPECT_EQ(message.title, "Zelmor Prayer");
+        EXPECT_EQ(message.text, QStringLiteral("Allow \u201CZelmor Prayer\u201D to use your location?"));
+        EXPECT_EQ(message.informativeText, "Prayer times are calculated for where you are.");
+        EXPECT_EQ(message.buttons, (QStringList{"Allow", "Don't Allow"}));
+        EXPECT_EQ(message.escapeButton, 1) << "closing it is Don't Allow";
+        answer(button);
+        EXPECT_EQ(result, allowed);
+    }
+    EXPECT_EQ(dropped, 2) << "the question's window goes with its subscription";
+}
+
 TEST(QtLocationConsentPromptTest, ClosingTheQuestionWithoutAChoiceIsDontAllow)
 {
     QtLocationConsentPrompt prompt(QStringLiteral("Zelmor Prayer"));
