@@ -79,7 +79,7 @@ struct StickyReminder {
         model->send(NotchViewModel::RefreshPrayerTimes{});
         executor.runUntilIdle();
 
-        const ScreenDescription description{"bench", {0, 0, 1280, 800}, 0, {}, {}};
+        const ScreenDescription description{"bench", {0, 0, 1280, 800}, 0, {}, {}, {}};
         const NotchGeometry geometry(description);
         window = std::make_unique<NotchWindow>(
             executor, NotchWindowController::panelRect(geometry), geometry, [this](const NotchGeometry& g) {

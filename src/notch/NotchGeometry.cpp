@@ -17,8 +17,9 @@ NotchGeometry::NotchGeometry(const ScreenDescription& screen)
         hasPhysicalNotch = true;
         return;
     }
-    notchRect = {screen.frame.midX() - virtualNotchWidth / 2, screen.frame.y + virtualNotchDrop, virtualNotchWidth,
-                 virtualNotchHeight};
+    // Below a top bar, never over it; still at the screen's centre, whatever the side docks take.
+    notchRect = {screen.frame.midX() - virtualNotchWidth / 2, screen.usableArea().y + virtualNotchDrop,
+                 virtualNotchWidth, virtualNotchHeight};
 }
 
 }  // namespace zelmor

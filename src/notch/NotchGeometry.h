@@ -12,7 +12,8 @@ struct NotchGeometry {
     NotchGeometry() = default;
     NotchGeometry(Rect notchRect, bool hasPhysicalNotch) : notchRect(notchRect), hasPhysicalNotch(hasPhysicalNotch) {}
     // The housing between the two auxiliary areas when the screen has both and a top inset;
-    // else the virtual notch: 200 x 32, centred, hanging 4 pixels below the screen's top edge.
+    // else the virtual notch: 200 x 32, centred on the screen, hanging 4 pixels below the top
+    // edge of its work area (so below a desktop's top bar).
     explicit NotchGeometry(const ScreenDescription& screen);
 
     friend bool operator==(const NotchGeometry&, const NotchGeometry&) = default;

@@ -77,7 +77,7 @@ Rect NotchWindowController::hoverRect(NotchState state, const NotchGeometry& geo
 
 NotchWindowController::Placement NotchWindowController::placement(const ScreenDescription& screen)
 {
-    return {NotchGeometry(screen), screen.frame.y};
+    return {NotchGeometry(screen), screen.usableArea().y};
 }
 
 void NotchWindowController::show()

@@ -58,8 +58,9 @@ public:
     // The window's rectangle: the panel's size, hanging from the notch's top, centred on it.
     static Rect panelRect(const NotchGeometry& geometry);
     // Where the pointer counts as over the panel in `state`. Collapsed, the zone reaches up to the
-    // screen's top edge (`screenTop`), so a pointer pushed against it hovers over a virtual notch
-    // too; expanded or onboarding, it is the panel.
+    // top edge of the screen's work area (`screenTop`: the screen's own, or a top bar's bottom),
+    // so a pointer pushed against it hovers over a virtual notch too; expanded or onboarding, it
+    // is the panel.
     static Rect hoverRect(NotchState state, const NotchGeometry& geometry, double screenTop);
 
 private:

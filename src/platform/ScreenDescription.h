@@ -38,14 +38,24 @@ struct Point {
 inline bool contains(const Rect& rect, Point point) { return rect.contains(point.x, point.y); }
 
 // What the notch placement reads of a screen: its frame, the height its top edge keeps clear
-// for a camera housing, and the usable areas left and right of that housing. Linux screens
-// have no housing, so their inset is 0 and both areas are absent.
+// for a camera housing, the usable areas left and right of that housing, and the work area the
+// desktop leaves to windows. Linux screens have no housing, so their inset is 0 and both areas
+// are absent.
 struct ScreenDescription {
     std::string name;
     Rect frame;
     double topInset = 0;
     std::optional<Rect> auxiliaryTopLeftArea;
     std::optional<Rect> auxiliaryTopRightArea;
+    // The frame less the desktop's bars and docks (a top bar moves its top edge down); absent
+    // where the window system tells none.
+    std::optional<Rect> workArea = std::nullopt;
+
+    // The work area, or the whole frame where there is none or it is empty.
+    Rect usableArea() const
+    {
+        return workArea && workArea->width > 0 && workArea->height > 0 ? *workArea : frame;
+    }
     friend bool operator==(const ScreenDescription&, const ScreenDescription&) = default;
 };
 

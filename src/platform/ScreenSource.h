@@ -19,7 +19,8 @@ public:
     // The screen holding the focused window (the primary one when none is focused); absent
     // when there is no screen at all.
     virtual std::optional<ScreenDescription> mainScreen() const = 0;
-    // Calls `changed` on a later turn whenever screens are added, removed or change geometry.
+    // Calls `changed` on a later turn whenever screens are added, removed or change geometry or
+    // work area.
     [[nodiscard]] virtual Subscription observeChanges(std::function<void()> changed) = 0;
 };
 

@@ -19,7 +19,7 @@ constexpr auto exitHover = NotchPanelEvent::exitHover;
 constexpr auto collapse = NotchPanelEvent::collapse;
 
 // A 1280 x 800 screen: the virtual notch is (540, 4, 200, 32), the panel (452.5, 4, 375, 352).
-const ScreenDescription laptop{"eDP-1", {0, 0, 1280, 800}, 0, {}, {}};
+const ScreenDescription laptop{"eDP-1", {0, 0, 1280, 800}, 0, {}, {}, {}};
 // Points around it: on the top edge over the pill's zone, in the hover zone's lower strip, on the
 // pill, in the panel's lower part, and far away.
 constexpr Point topEdge{480, 0};
@@ -108,8 +108,8 @@ TEST(NotchWindowControllerScreens, TheFirstScreenWithAnInsetElseTheMainScreen)
 {
     ManualExecutor executor;
     FakeScreenSource screens{executor};
-    const ScreenDescription external{"HDMI-1", {1280, 0, 1920, 1080}, 0, {}, {}};
-    const ScreenDescription insetOnly{"built-in", {0, 0, 1280, 800}, 32, {}, {}};
+    const ScreenDescription external{"HDMI-1", {1280, 0, 1920, 1080}, 0, {}, {}, {}};
+    const ScreenDescription insetOnly{"built-in", {0, 0, 1280, 800}, 32, {}, {}, {}};
     const struct {
         const char* name;
         std::vector<ScreenDescription> list;
@@ -332,7 +332,7 @@ TEST_F(NotchWindowControllerTest, AScreenChangeMovesThePanelOnALaterTurn)
 {
     showIn(NotchState::idle);
     log->clear();
-    screens.change({{"HDMI-1", {0, 0, 1920, 1080}, 0, {}, {}}});
+    screens.change({{"HDMI-1", {0, 0, 1920, 1080}, 0, {}, {}, {}}});
     EXPECT_EQ(window->frame, (Rect{452.5, 4, 375, 352})) << "not before the next turn";
     executor.runUntilIdle();
     EXPECT_EQ(window->frame, (Rect{772.5, 4, 375, 352}));
@@ -343,6 +343,29 @@ TEST_F(NotchWindowControllerTest, AScreenChangeMovesThePanelOnALaterTurn)
 
     moveTo({800, 0});
     EXPECT_EQ(model.events, (Events{enterHover})) << "the zones moved with it";
+}
+
+TEST_F(NotchWindowControllerTest, ATopBarKeepsThePanelAndItsZoneBelowItUntilItGoes)
+{
+    const ScreenDescription withBar{"eDP-1", {0, 0, 1280, 800}, 0, {}, {}, Rect{0, 32, 1280, 768}};
+    screens.list = {withBar};
+    showIn(NotchState::idle);
+    EXPECT_EQ(controller.geometry(), (NotchGeometry{{540, 36, 200, 32}, false}));
+    EXPECT_EQ(window->geometry, controller.geometry());
+
+    moveTo({480, 31});
+    EXPECT_TRUE(model.events.empty()) << "the bar's bottom row is the bar's";
+    EXPECT_TRUE(window->ignoresMouse);
+    moveTo({480, 32});
+    EXPECT_EQ(model.events, (Events{enterHover})) << "pushed against the bar";
+    moveTo(away);
+    model.events.clear();
+
+    screens.change({laptop});  // the bar quit
+    executor.runUntilIdle();
+    EXPECT_EQ(controller.geometry(), (NotchGeometry{{540, 4, 200, 32}, false}));
+    moveTo(topEdge);
+    EXPECT_EQ(model.events, (Events{enterHover}));
 }
 
 TEST_F(NotchWindowControllerTest, WithoutAScreenThePanelAppearsOnTheFirstScreenThatComes)

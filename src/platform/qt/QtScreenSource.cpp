@@ -4,7 +4,6 @@
 #include <QScreen>
 #include <QWindow>
 
-
 namespace zelmor {
 
 QtScreenSource::QtScreenSource(Executor& executor)
@@ -24,8 +23,8 @@ QtScreenSource::~QtScreenSource() = default;
 
 ScreenDescription QtScreenSource::describe(const QScreen& screen)
 {
-    const QRect g = screen.geometry();
-    return {screen.name().toStdString(), {double(g.x()), double(g.y()), double(g.width()), double(g.height())}, 0, {}, {}};
+    const auto rect = [](const QRect& r) { return Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())}; };
+    return {screen.name().toStdString(), rect(screen.geometry()), 0, {}, {}, rect(screen.availableGeometry())};
 }
 
 std::vector<ScreenDescription> QtScreenSource::screens() const
@@ -53,6 +52,8 @@ Subscription QtScreenSource::observeChanges(std::function<void()> changed)
 void QtScreenSource::watch(QScreen* screen)
 {
     QObject::connect(screen, &QScreen::geometryChanged, &context_, [this] { announcement_.request(); });
+    // A panel starting or quitting moves the work area's edge.
+    QObject::connect(screen, &QScreen::availableGeometryChanged, &context_, [this] { announcement_.request(); });
 }
 
 }  // namespace zelmor

@@ -11,9 +11,10 @@ class QScreen;
 
 namespace zelmor {
 
-// The screens of QGuiApplication. Linux screens have no camera housing: no inset, no areas.
-// A change (a screen added or removed, the primary one changed, a geometry changed) reaches
-// every listener one turn later.
+// The screens of QGuiApplication, each with its work area (Qt's available geometry: the X work
+// area the desktop's panels leave). Linux screens have no camera housing: no inset, no areas.
+// A change (a screen added or removed, the primary one changed, a geometry or a work area
+// changed) reaches every listener one turn later.
 class QtScreenSource final : public ScreenSource {
 public:
     explicit QtScreenSource(Executor& executor);

@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,23 @@ public:
         return takes;
     }
 
+    // What a desktop's panels leave to windows, as a window manager writes it on the root window
+    // (_NET_WORKAREA: x, y, width, height); `std::nullopt` removes it.
+    void setWorkArea(std::optional<QRect> area)
+    {
+        const char name[] = "_NET_WORKAREA";
+        auto* atom = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+        if (area) {
+            const std::uint32_t values[] = {std::uint32_t(area->x()), std::uint32_t(area->y()),
+                                            std::uint32_t(area->width()), std::uint32_t(area->height())};
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, atom->atom, XCB_ATOM_CARDINAL, 32, 4, values);
+        } else {
+            xcb_delete_property(connection_, root_, atom->atom);
+        }
+        std::free(atom);
+        xcb_flush(connection_);
+    }
+
 private:
     void fake(std::uint8_t type, std::uint8_t detail, int x, int y)
     {
@@ -149,6 +167,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), belowColour); }
+    void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->globalPosition().toPoint()); }
+};
+
+// A desktop's top bar: 32 pixels across the top of the screen, noting where it is clicked.
+class TopBar final : public QWidget {
+public:
+    TopBar() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) { setGeometry(0, 0, 1280, 32); }
+    std::vector<QPoint> presses;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::darkGray); }
     void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->globalPosition().toPoint()); }
 };
 
@@ -393,10 +422,36 @@ TEST_F(NotchWindowXvfbTest, AShownMenuStopsTheCollapse)
 TEST_F(NotchWindowXvfbTest, AScreenChangeMovesTheWindow)
 {
     paneltest::FakeScreenSource fakeScreens{executor};
-    fakeScreens.list = {{"fake", {0, 0, 1280, 800}, 0, {}, {}}};
+    fakeScreens.list = {{"fake", {0, 0, 1280, 800}, 0, {}, {}, {}}};
     show(fakeScreens);
-    fakeScreens.change({{"fake", {0, 0, 1920, 1080}, 0, {}, {}}});
+    fakeScreens.change({{"fake", {0, 0, 1920, 1080}, 0, {}, {}, {}}});
     EXPECT_TRUE(processEventsUntil([&] { return xtest.placement(window->widget().winId()) == QRect(772, 4, 375, 352); }));
+}
+
+TEST_F(NotchWindowXvfbTest, ATopBarHoldsThePillBelowItAndKeepsItsCentreUntilItGoes)
+{
+    TopBar bar;
+    bar.show();
+    ASSERT_TRUE(processEventsUntil([&] { return bar.windowHandle()->isExposed(); }));
+    xtest.setWorkArea(QRect(0, 32, 1280, 768));
+    ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::primaryScreen()->availableGeometry().y() == 32; }));
+    show(screens);
+    EXPECT_EQ(controller->geometry(), (NotchGeometry{{540, 36, 200, 32}, false}));
+    EXPECT_TRUE(processEventsUntil([&] { return pixel(640, 38) == QColor(Qt::black); })) << "the pill's top";
+    EXPECT_EQ(pixel(640, 16), QColor(Qt::darkGray)) << "the bar's centre shows";
+
+    xtest.click(640, 16);
+    ASSERT_TRUE(processEventsUntil([&] { return !bar.presses.empty(); }));
+    EXPECT_EQ(bar.presses, std::vector<QPoint>{QPoint(640, 16)});
+    EXPECT_EQ(model->state.get(), NotchState::idle);
+
+    xtest.moveTo(480, 32);
+    EXPECT_TRUE(stateBecomes(NotchState::hover)) << "pushed against the bar";
+    xtest.moveTo(100, 600);
+    EXPECT_TRUE(stateBecomes(NotchState::idle));
+
+    xtest.setWorkArea(std::nullopt);  // the bar's panel quit
+    EXPECT_TRUE(processEventsUntil([&] { return controller->geometry()->notchRect.y == 4; }));
 }
 
 TEST_F(NotchWindowXvfbTest, WithoutACompositorTheWindowBelowShowsThroughTheEmptyPart)
