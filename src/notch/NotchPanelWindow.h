@@ -2,7 +2,10 @@
 
 #include "NotchGeometry.h"
 #include "ScrollEvent.h"
+#include "async/Observed.h"
 #include "platform/ScreenDescription.h"
+
+#include <functional>
 
 namespace zelmor {
 
@@ -12,11 +15,17 @@ enum class WindowLevel { status, belowNormal };
 
 // The notch panel's window: borderless, transparent, above other windows, never taking focus
 // unless allowed. It holds the root view drawn for a geometry, and reports the scroll events
-// over it before its content sees them. Main thread only.
+// over it before its content sees them. It covers only the part of the panel that takes input
+// now and what its content draws there: compositors route clicks by window rectangle and may
+// ignore input shapes (Wayland), so an empty part of it would still take clicks. Main thread only.
 class NotchPanelWindow : public ScrollSource {
 public:
-    // Moves and sizes the window at once, without animation.
+    // Places the panel (the content's 375 x 352) at once, without animation.
     virtual void setFrame(const Rect& frame) = 0;
+    // Where the window takes pointer input in the current state (global logical pixels). The
+    // window covers this and whatever its content draws, until the content's shape comes to rest;
+    // so it grows at once and shrinks once an animation has ended.
+    virtual void setActiveArea(const Rect& area) = 0;
     // Rebuilds the content for another notch.
     virtual void setGeometry(const NotchGeometry& geometry) = 0;
     // Click-through: while true, clicks pass to the windows below.
@@ -31,6 +40,12 @@ public:
     virtual void orderFrontRegardless() = 0;
     virtual void close() = 0;
     virtual void setLevel(WindowLevel level) = 0;
+    // Whether a press on another application's window reaches the pointer monitor. Under
+    // XWayland it does not: the X server sees the pointer only over X windows.
+    virtual bool seesOutsidePresses() const = 0;
+    // Calls `lost` on a later turn when the keyboard focus leaves the application's windows for
+    // another application's (not for one of ours: a menu, an accessory window).
+    [[nodiscard]] virtual Subscription observeFocusLoss(std::function<void()> lost) = 0;
 };
 
 }  // namespace zelmor

@@ -100,7 +100,9 @@ void NotchWindowController::showOnScreen(const ScreenDescription& screen)
     AppLog::notchPlaced(rectText(geometry.notchRect), rectText(frame), geometry.hasPhysicalNotch);
 
     window_ = makeWindow_(frame, geometry);
-    window_->setAcceptsKeyboardInput(viewModel_.panelState().get() == NotchState::onboarding);
+    const NotchState state = viewModel_.panelState().get();
+    window_->setActiveArea(hoverRect(state, geometry, screenTop));
+    window_->setAcceptsKeyboardInput(acceptsKeyboardInput(state));
     window_->setIgnoresMouseEvents(true);
     window_->orderFrontRegardless();
 
@@ -150,6 +152,7 @@ void NotchWindowController::tearDown()
         panelInteractions_.reset();
     }
     mouseMoveMonitor_.reset();
+    focusLossObserver_.reset();
     stateObserver_.stop();
     screenParametersObserver_.reset();
     menuTrackingObserver_.reset();
@@ -175,6 +178,8 @@ void NotchWindowController::updateMouseInteraction(bool sendEvents)
     if (!window_ || menuTrackingDepth_ >= 1)
         return;
     const NotchState state = viewModel_.panelState().get();
+    if (geometry_)
+        window_->setActiveArea(hoverRect(state, *geometry_, screenTop_));
     if (!isCollapsed(state)) {
         if (window_->ignoresMouseEvents())
             window_->setIgnoresMouseEvents(false);
@@ -193,12 +198,22 @@ void NotchWindowController::updateMouseInteraction(bool sendEvents)
         viewModel_.send(NotchPanelEvent::enterHover);
 }
 
+bool NotchWindowController::focusStandsForOutsideClicks() const
+{
+    return window_ && !window_->seesOutsidePresses();
+}
+
+bool NotchWindowController::acceptsKeyboardInput(NotchState state) const
+{
+    return state == NotchState::onboarding || (isExpanded(state) && focusStandsForOutsideClicks());
+}
+
 void NotchWindowController::handleStateChange(NotchState old, NotchState current)
 {
     if (window_) {
-        const bool onboarding = current == NotchState::onboarding;
-        window_->setAcceptsKeyboardInput(onboarding);
-        if (!onboarding && window_->isKeyWindow())
+        const bool keyboard = acceptsKeyboardInput(current);
+        window_->setAcceptsKeyboardInput(keyboard);
+        if (!keyboard && window_->isKeyWindow())
             window_->resignFirstResponder();
     }
     bool sendEvents = false;
@@ -206,10 +221,15 @@ void NotchWindowController::handleStateChange(NotchState old, NotchState current
         // The application never needs activating here: the panel takes clicks without it.
         if (panelInteractions_)
             panelInteractions_->startClickMonitors();
+        // Where presses on other applications never reach us, the open panel holds the keyboard
+        // (taken just above), and losing it to another application is the outside click.
+        if (focusStandsForOutsideClicks() && !focusLossObserver_)
+            focusLossObserver_ = window_->observeFocusLoss([this] { onOutsideClick(); });
         sendEvents = isExpanded(old);
     } else if (isExpanded(old)) {
         if (panelInteractions_)
             panelInteractions_->stopClickMonitors();
+        focusLossObserver_.reset();
         sendEvents = true;
     }
     updateMouseInteraction(sendEvents);

@@ -18,9 +18,12 @@ namespace zelmor {
 
 // Keeps the notch panel around the notch of the notch screen: shows it, lets clicks through it
 // except where the user can act (the hover zone of the state, the whole panel while expanded or
-// onboarding), turns pointer moves into `enterHover` and `exitHover`, collapses the expanded
-// panel on an outside click, follows screen changes, and freezes all of it while a menu is open.
-// Main thread only. Created → shown → torn down; nothing it registered acts after tearDown().
+// onboarding), keeps its window as small as that zone, turns pointer moves into `enterHover` and
+// `exitHover`, collapses the expanded panel on an outside click, follows screen changes, and
+// freezes all of it while a menu is open. Where presses on other applications' windows never
+// reach the pointer monitor (XWayland), the open panel takes the keyboard, and its loss to
+// another application counts as an outside click. Main thread only. Created → shown → torn
+// down; nothing it registered acts after tearDown().
 class NotchWindowController {
 public:
     // Makes the panel's window with this frame (in global logical pixels) and the content for
@@ -77,6 +80,8 @@ private:
     void handleStateChange(NotchState old, NotchState current);
     void onOutsideClick();
     bool isPointerInsidePanel() const;
+    bool focusStandsForOutsideClicks() const;
+    bool acceptsKeyboardInput(NotchState state) const;
 
     NotchPanelModel& viewModel_;
     ScreenSource& screens_;
@@ -88,6 +93,7 @@ private:
     std::optional<Subscription> mouseMoveMonitor_;
     std::optional<Subscription> screenParametersObserver_;
     std::optional<Subscription> menuTrackingObserver_;
+    std::optional<Subscription> focusLossObserver_;
     int menuTrackingDepth_ = 0;
     std::optional<NotchGeometry> geometry_;
     double screenTop_ = 0;

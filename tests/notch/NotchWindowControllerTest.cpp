@@ -37,8 +37,10 @@ struct NotchWindowControllerTest : ::testing::Test {
     FakeMenuTracker menus{executor};
     FakePanelWindow* window = nullptr;
     int windowsMade = 0;
+    bool xwayland = false;  // the windows made see no presses on other applications
     NotchWindowController controller{{model, screens, pointer, menus, [this](const Rect& frame, const NotchGeometry& g) {
                                           auto made = std::make_unique<FakePanelWindow>(frame, g);
+                                          made->xwayland = xwayland;
                                           window = made.get();
                                           ++windowsMade;
                                           return made;
@@ -309,6 +311,63 @@ TEST_F(NotchWindowControllerTest, HandleStateChange)
         EXPECT_EQ(model.events, c.events);
         EXPECT_EQ(window->ignoresMouse, isCollapsed(model.state.get()) && c.pointer == away);
     }
+}
+
+TEST_F(NotchWindowControllerTest, TheWindowCoversTheZoneOfEachStateFromTheStart)
+{
+    const Rect idleZone{470, 0, 340, 44}, hoverZone{470, 0, 340, 74}, panel{452.5, 4, 375, 352};
+    showIn(NotchState::idle);
+    EXPECT_EQ(window->activeArea, idleZone) << "before it was shown";
+    const struct {
+        NotchState state;
+        Rect expected;
+    } steps[] = {
+        {NotchState::hover, hoverZone},      {NotchState::expanded, panel},   {NotchState::expandedDetail, panel},
+        {NotchState::idle, idleZone},        {NotchState::stickyReminder, hoverZone},
+        {NotchState::announcing, hoverZone}, {NotchState::onboarding, panel}, {NotchState::idle, idleZone},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(static_cast<int>(step.state));
+        enter(step.state);
+        EXPECT_EQ(window->activeArea, step.expected);
+    }
+}
+
+TEST_F(NotchWindowControllerTest, UnderXWaylandTheOpenPanelHoldsTheKeyboardAndLosingItIsAnOutsideClick)
+{
+    xwayland = true;
+    showIn(NotchState::idle);
+    enter(NotchState::expanded);
+    EXPECT_TRUE(window->acceptsKeyboard);
+    EXPECT_EQ(window->focusLosses.size(), 1u);
+    enter(NotchState::expandedDetail);
+    EXPECT_TRUE(window->acceptsKeyboard) << "kept across the pages";
+    EXPECT_EQ(window->resignations, 0);
+
+    menus.openMenu();
+    executor.runUntilIdle();
+    window->focusLosses.call();
+    executor.runUntilIdle();
+    EXPECT_TRUE(model.events.empty()) << "a menu is open";
+    menus.closeMenu();
+    executor.runUntilIdle();
+
+    window->focusLosses.call();
+    executor.runUntilIdle();
+    EXPECT_EQ(model.events, (Events{collapse}));
+    EXPECT_EQ(model.state.get(), NotchState::idle);
+    EXPECT_FALSE(window->acceptsKeyboard);
+    EXPECT_EQ(window->resignations, 1) << "the keyboard given back";
+    EXPECT_EQ(window->focusLosses.size(), 0u);
+}
+
+TEST_F(NotchWindowControllerTest, OnX11TheOpenPanelLeavesTheKeyboardAndFocusAlone)
+{
+    showIn(NotchState::idle);
+    enter(NotchState::expanded);
+    EXPECT_FALSE(window->acceptsKeyboard);
+    EXPECT_EQ(window->focusLosses.size(), 0u);
+    EXPECT_EQ(pointer.presses.size(), 1u) << "presses tell of outside clicks";
 }
 
 TEST_F(NotchWindowControllerTest, SwipesReachTheModelOnlyOverThePanelWithoutAMenu)

@@ -172,6 +172,7 @@ public:
     FakePanelWindow(const Rect& frame, const NotchGeometry& geometry) : frame(frame), geometry(geometry) {}
 
     void setFrame(const Rect& rect) override { frame = rect; }
+    void setActiveArea(const Rect& area) override { activeArea = area; }
     void setGeometry(const NotchGeometry& value) override { geometry = value; }
     bool ignoresMouseEvents() const override { return ignoresMouse; }
     void setIgnoresMouseEvents(bool ignores) override
@@ -194,8 +195,11 @@ public:
     {
         return scrolls.add(std::move(scrolled));
     }
+    bool seesOutsidePresses() const override { return !xwayland; }
+    Subscription observeFocusLoss(std::function<void()> lost) override { return focusLosses.add(std::move(lost)); }
 
     Rect frame;
+    Rect activeArea;
     NotchGeometry geometry;
     bool ignoresMouse = false;
     int ignoreWrites = 0;
@@ -206,6 +210,8 @@ public:
     std::shared_ptr<bool> closed = std::make_shared<bool>(false);  // outlives the window
     WindowLevel level = WindowLevel::status;
     Listeners<const ScrollEvent&> scrolls;
+    bool xwayland = false;  // presses elsewhere never reach the pointer monitor
+    Listeners<> focusLosses;
 };
 
 }  // namespace zelmor::paneltest

@@ -34,6 +34,8 @@ public:
     NotchState visualState() const { return visualState_; }
     bool hoverDetailsVisible() const { return hoverDetailsVisible_; }
     NotchPillProgress progress() const;
+    // From this time on the pill keeps its size (its hover form has settled).
+    double sizeSettleTime() const { return hover_.settleTime(); }
 
 private:
     using Curve = std::optional<AnimationCurve>;  // none: at once

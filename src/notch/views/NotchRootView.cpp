@@ -1,6 +1,7 @@
 #include "NotchRootView.h"
 
 #include "FadeOpacity.h"
+#include "NotchPillLayout.h"
 #include "NotchPillView.h"
 #include "NotchRootLayout.h"
 #include "RoundedPath.h"
@@ -24,14 +25,19 @@ bool fillsPanel(NotchState state)
     return isExpanded(state) || state == NotchState::onboarding;
 }
 
-// Draws a hosted view at `opacity`, clipped to the shape, hidden (and so inert) when invisible.
-void present(QWidget& view, double y, double opacity, const QPainterPath& shape)
+// Draws a hosted view at `opacity`, clipped to the shape (cut anew only when `reshape`), hidden
+// (and so inert) when invisible.
+void present(QWidget& view, double y, double opacity, const QPainterPath& shape, bool reshape)
 {
-    view.setGeometry(0, static_cast<int>(std::lround(y)), static_cast<int>(NotchLayout::panelWidth),
-                     static_cast<int>(NotchLayout::panelHeight));
+    const QRect frame(0, static_cast<int>(std::lround(y)), static_cast<int>(NotchLayout::panelWidth),
+                      static_cast<int>(NotchLayout::panelHeight));
+    const bool moved = frame != view.geometry();
+    const bool appears = view.isHidden() && opacity > 0;
+    view.setGeometry(frame);
     setFadeOpacity(view, opacity);
-    view.setMask(QRegion(shape.translated(0, -view.y()).toFillPolygon().toPolygon()));
     view.setVisible(opacity > 0);
+    if ((reshape || moved || appears) && opacity > 0)
+        view.setMask(QRegion(shape.translated(0, -view.y()).toFillPolygon().toPolygon()));
 }
 
 }  // namespace
@@ -62,6 +68,7 @@ NotchRootView::NotchRootView(NotchViewModel& model, const NotchGeometry& geometr
     stateWatch_ = model_.state.observe([this](NotchState state) { stateChanged(state); });
     updateWatch_ = model_.updateAvailable.observe([this](bool) { update(); });
     placeChildren();
+    notedOutline_ = outlineState();
 }
 
 NotchRootView::~NotchRootView() = default;
@@ -75,6 +82,51 @@ Rect NotchRootView::shapeRect() const
     return {(NotchLayout::panelWidth - width) / 2, 0, width, height};
 }
 
+QPainterPath NotchRootView::outline() const
+{
+    return roundedPath(shapeRect(), NotchRootLayout::cornerRadii(state_, hasPhysicalNotch_));
+}
+
+bool NotchRootView::isOutlineMoving() const
+{
+    return outlineState().moving;
+}
+
+Subscription NotchRootView::observeOutline(std::function<void()> changed)
+{
+    return outlineListeners_.add(std::move(changed));
+}
+
+NotchRootView::OutlineState NotchRootView::outlineState() const
+{
+    const double now = animator_.now();
+    const bool moving = now < expansion_.settleTime() || now < pill_.sizeSettleTime();
+    return {shapeRect(), NotchRootLayout::cornerRadii(state_, hasPhysicalNotch_), moving};
+}
+
+// Tells the window when the shape moved or came to rest.
+void NotchRootView::noteOutline()
+{
+    OutlineState outline = outlineState();
+    if (outline == notedOutline_)
+        return;
+    notedOutline_ = std::move(outline);
+    outlineListeners_.call();
+}
+
+bool NotchRootView::childrenAtRest(double now) const
+{
+    for (const AnimatedValue* value : {&onboardingOpacity_, &contentOpacity_, &leavingOpacity_, &leavingOffset_})
+        if (now < value->settleTime())
+            return false;
+    return true;
+}
+
+bool NotchRootView::isOnboardingShown() const
+{
+    return state_ == NotchState::onboarding || onboardingOpacity_.valueAt(animator_.now()) > 0;
+}
+
 void NotchRootView::stateChanged(NotchState newState)
 {
     if (newState == state_)
@@ -86,18 +138,21 @@ void NotchRootView::stateChanged(NotchState newState)
     const SpringCurve spring = NotchRootLayout::shapeAnimation(newState);
     animator_.animate(expansion_, fillsPanel(newState) ? 1 : 0, spring);
     animator_.animate(onboardingOpacity_, newState == NotchState::onboarding ? 1 : 0, spring);
+    if (newState == NotchState::onboarding)
+        onboarding_->setTimeline(values_);  // it got none while hidden
     placeChildren();
     update();
+    noteOutline();
 }
 
 void NotchRootView::timelineChanged(const PrayerTimelineValues& values)
 {
     values_ = values;
     refreshHoverText();
-    for (PanelContentView* view : {content_.get(), leaving_.get(), onboarding_.get()}) {
-        if (view)
-            view->setTimeline(values_);
-    }
+    if (content_)
+        content_->setTimeline(values_);
+    if (isOnboardingShown())
+        onboarding_->setTimeline(values_);
     update();
 }
 
@@ -136,22 +191,53 @@ void NotchRootView::refreshHoverText()
 
 void NotchRootView::frame()
 {
-    if (leaving_ && animator_.now() >= leavingOpacity_.settleTime())
+    const double now = animator_.now();
+    if (leaving_ && now >= leavingOpacity_.settleTime())
         leaving_.reset();
+    // During a sticky reminder only the second line cross-fades, every second: repaint it alone.
+    const bool onlyTheLineMoves = outlineState() == notedOutline_ && pill_.progress() == drawnPillProgress_
+        && childrenPlacedAtRest_ && childrenAtRest(now);
+    if (onlyTheLineMoves) {
+        update(hoverTextArea());
+        return;
+    }
     placeChildren();
     update();
+    noteOutline();
+}
+
+// The band of the pill's second line, across the whole shape (the old and the new text may
+// differ in width), with a pixel to spare for antialiasing.
+QRect NotchRootView::hoverTextArea() const
+{
+    const NotchPillConfiguration configuration{pill_.visualState(), notchSize_, values_.countdownText(),
+                                               hoverText_.text(), pill_.hoverDetailsVisible(),
+                                               model_.updateAvailable.get()};
+    const NotchPillLayout layout = layoutNotchPill(configuration, pill_.progress(), services_.measurer);
+    const Rect shape = shapeRect();
+    const Rect& line = layout.hoverText.frame;
+    return QRectF(shape.x, line.y - 2, shape.width, line.height + 4).toAlignedRect();
 }
 
 void NotchRootView::placeChildren()
 {
     const double now = animator_.now();
-    const QPainterPath shape = roundedPath(shapeRect(), NotchRootLayout::cornerRadii(state_, hasPhysicalNotch_));
-    present(*onboarding_, 0, onboardingOpacity_.valueAt(now), shape);
+    const Rect shapeFrame = shapeRect();
+    const QPainterPath shape = roundedPath(shapeFrame, NotchRootLayout::cornerRadii(state_, hasPhysicalNotch_));
+    // Masks are cut from the shape's outline only when it moved: cutting one costs more than
+    // anything else in a frame.
+    const CornerRadii radii = NotchRootLayout::cornerRadii(state_, hasPhysicalNotch_);
+    const bool reshape = placedShape_ != shapeFrame || placedRadii_ != radii;
+    placedShape_ = shapeFrame;
+    placedRadii_ = radii;
+    present(*onboarding_, 0, onboardingOpacity_.valueAt(now), shape, reshape);
     onboarding_->setAttribute(Qt::WA_TransparentForMouseEvents, state_ != NotchState::onboarding);
     if (content_)
-        present(*content_, 0, contentOpacity_.valueAt(now), shape);
+        present(*content_, 0, contentOpacity_.valueAt(now), shape, reshape);
     if (leaving_)
-        present(*leaving_, leavingOffset_.valueAt(now), leavingOpacity_.valueAt(now), shape);
+        present(*leaving_, leavingOffset_.valueAt(now), leavingOpacity_.valueAt(now), shape, reshape);
+    childrenPlacedAtRest_ = childrenAtRest(now);
+    drawnPillProgress_ = pill_.progress();
 }
 
 void NotchRootView::paintEvent(QPaintEvent*)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "CornerRadii.h"
 #include "CrossFadingText.h"
 #include "NotchPillPresentationState.h"
 #include "NotchRootReveal.h"
 #include "PanelContentFactory.h"
 #include "PrayerArtwork.h"
 #include "QtTextMeasurer.h"
+#include "ShapedView.h"
+#include "async/Listeners.h"
 #include "notch/Animator.h"
 #include "notch/NotchGeometry.h"
 #include "notch/NotchViewModel.h"
@@ -22,9 +25,11 @@ namespace zelmor {
 // 375 x 352 panel that morphs between the pill around the notch and the expanded panel. Its
 // size follows the model's state under the expand or collapse spring, its corner radii switch at
 // once; inside it the pill, the expanded content (made anew on every reveal) and the onboarding
-// view fade in and out. A tap on the collapsed shape expands it. Main thread only; a new one is
-// built after every display change.
-class NotchRootView final : public QWidget {
+// view fade in and out. A tap on the collapsed shape expands it. It draws nothing outside the
+// shape, which its window takes as its own outline. A frame that only cross-fades the pill's
+// second line repaints that line alone. Views that are hidden get no timeline. Main thread only;
+// a new one is built after every display change.
+class NotchRootView final : public QWidget, public ShapedView {
 public:
     struct Services {
         Executor& executor;
@@ -40,6 +45,9 @@ public:
 
     // The shape's frame in the view at this moment.
     Rect shapeRect() const;
+    QPainterPath outline() const override;
+    bool isOutlineMoving() const override;
+    [[nodiscard]] Subscription observeOutline(std::function<void()> changed) override;
     PanelContentView* expandedContent() const { return content_.get(); }
     PanelContentView* onboardingView() const { return onboarding_.get(); }
 
@@ -48,6 +56,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // What the shape looks like at one moment, and whether it is still on its way.
+    struct OutlineState {
+        Rect rect;
+        CornerRadii radii;
+        bool moving = false;
+        friend bool operator==(const OutlineState&, const OutlineState&) = default;
+    };
+
+    OutlineState outlineState() const;
+    void noteOutline();
+    bool childrenAtRest(double now) const;
+    QRect hoverTextArea() const;
+    bool isOnboardingShown() const;
     void stateChanged(NotchState newState);
     void timelineChanged(const PrayerTimelineValues& values);
     void contentVisibilityChanged(bool visible, std::optional<EaseCurve> curve);
@@ -76,6 +97,14 @@ private:
     Subscription stateWatch_;
     Subscription updateWatch_;
     std::unique_ptr<PrayerTimelineReader> reader_;
+    Listeners<> outlineListeners_;
+    OutlineState notedOutline_;
+    // What the last full frame drew: a frame that would draw the same shape, pill and children
+    // again only repaints the second line.
+    NotchPillProgress drawnPillProgress_;
+    bool childrenPlacedAtRest_ = false;
+    std::optional<Rect> placedShape_;  // the shape the children's masks were cut to
+    CornerRadii placedRadii_;
 };
 
 }  // namespace zelmor

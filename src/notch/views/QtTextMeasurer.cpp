@@ -4,26 +4,61 @@
 
 namespace zelmor {
 
+namespace {
+
+// Bounded: countdowns and clock times change all day long.
+constexpr std::size_t keptTexts = 1024;
+
+QString qtText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+std::string QtTextMeasurer::key(std::string_view text, const TextStyle& style)
+{
+    return std::string(style.fontName) + '\x1f' + std::to_string(style.size) + '\x1f' + std::to_string(style.kerning)
+        + '\x1f' + std::string(text);
+}
+
 double QtTextMeasurer::width(std::string_view text, const TextStyle& style) const
 {
-    // Bounded: countdowns and clock times change all day long.
-    if (widths_.size() > 1024)
+    if (widths_.size() > keptTexts)
         widths_.clear();
-    std::string key = std::string(style.fontName) + '\x1f' + std::to_string(style.size) + '\x1f'
-        + std::to_string(style.kerning) + '\x1f' + std::string(text);
-    auto found = widths_.find(key);
+    std::string textKey = key(text, style);
+    auto found = widths_.find(textKey);
     if (found == widths_.end()) {
-        const double width = QFontMetricsF(font(style)).horizontalAdvance(
-            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-        found = widths_.emplace(std::move(key), width).first;
+        const double width = QFontMetricsF(font(style)).horizontalAdvance(qtText(text));
+        found = widths_.emplace(std::move(textKey), width).first;
     }
     return found->second;
 }
 
 TextMetrics QtTextMeasurer::metrics(const TextStyle& style) const
 {
-    const QFontMetricsF metrics(font(style));
-    return {metrics.ascent(), metrics.descent()};
+    std::string styleKey = key({}, style);
+    auto found = metrics_.find(styleKey);
+    if (found == metrics_.end()) {
+        const QFontMetricsF metrics(font(style));
+        found = metrics_.emplace(std::move(styleKey), TextMetrics{metrics.ascent(), metrics.descent()}).first;
+    }
+    return found->second;
+}
+
+const QStaticText& QtTextMeasurer::laidOut(std::string_view text, const TextStyle& style) const
+{
+    if (laidOut_.size() > keptTexts)
+        laidOut_.clear();
+    std::string textKey = key(text, style);
+    auto found = laidOut_.find(textKey);
+    if (found == laidOut_.end()) {
+        QStaticText laid(qtText(text));
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font(style));
+        found = laidOut_.emplace(std::move(textKey), std::move(laid)).first;
+    }
+    return found->second;
 }
 
 QFont QtTextMeasurer::font(const TextStyle& style) const

@@ -25,8 +25,10 @@ void paintText(QPainter& painter, const PlacedText& text, const QtTextMeasurer& 
         painter.drawText(QPointF(0, baseline),
                          metrics.elidedText(QString::fromStdString(text.text), Qt::ElideRight, room));
     } else {
+        // Laid out once and kept: a frame then only places the glyphs. A laid-out text's origin
+        // is its line's top, one ascent above the baseline.
         for (const TextPiece& piece : line.pieces)
-            painter.drawText(QPointF(piece.x, baseline), QString::fromStdString(piece.text));
+            painter.drawStaticText(QPointF(piece.x, 0), measurer.laidOut(piece.text, text.style));
     }
     painter.restore();
 }

@@ -2,15 +2,12 @@
 
 #include "platform/qt/X11Compositing.h"
 
-#include <QBitmap>
 #include <QEvent>
-#include <QImage>
-#include <QRegion>
+#include <QGuiApplication>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
-#include <vector>
 
 namespace zelmor {
 
@@ -19,26 +16,16 @@ namespace {
 constexpr Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
     | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
 
-// The window's origin is the panel rectangle's, rounded down to whole pixels.
-QRect windowRect(const Rect& frame)
+// A rectangle in whole pixels: the origin rounded down, the size rounded.
+QRect pixelRect(const Rect& frame)
 {
     return {int(std::floor(frame.x)), int(std::floor(frame.y)), int(std::lround(frame.width)),
             int(std::lround(frame.height))};
 }
 
-// The pixels the content draws at least half opaque.
-QRegion drawnShape(QWidget& content)
-{
-    QImage image(content.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    content.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
-}
-
 }  // namespace
 
-// The top-level widget. It sees the window's wheel events before the content does, and, when no
-// compositing manager runs, reshapes itself after every frame it draws.
+// The top-level widget. It sees the window's wheel events before the content does.
 class NotchWindow::Panel final : public QWidget {
 public:
     explicit Panel(NotchWindow& owner) : QWidget(nullptr, panelFlags), owner_(owner)
@@ -48,18 +35,9 @@ public:
         setAttribute(Qt::WA_X11DoNotAcceptFocus);
         winId();  // the native window exists from here on, so its flags can be switched
         windowHandle()->installEventFilter(this);
-        followsShape_ = !isCompositingManagerRunning();
     }
 
 protected:
-    bool event(QEvent* event) override
-    {
-        const bool handled = QWidget::event(event);
-        if (event->type() == QEvent::UpdateRequest && followsShape_ && owner_.content_)
-            followShape();
-        return handled;
-    }
-
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == windowHandle() && event->type() == QEvent::Wheel)
@@ -68,26 +46,23 @@ protected:
     }
 
 private:
-    void followShape()
-    {
-        QRegion shape = drawnShape(*owner_.content_);
-        // An empty mask would mean no mask at all: the whole window, black.
-        if (shape.isEmpty())
-            shape = QRegion(-1, -1, 1, 1);
-        setMask(shape);  // a no-op when the shape is unchanged
-    }
-
     NotchWindow& owner_;
-    bool followsShape_ = false;
 };
 
 NotchWindow::NotchWindow(Executor& executor, const Rect& frame, const NotchGeometry& geometry,
                          ContentFactory makeContent)
     : makeContent_(std::move(makeContent)),
       panel_(std::make_unique<Panel>(*this)),
+      panelRect_(pixelRect(frame)),
+      followsShape_(!isCompositingManagerRunning()),
+      seesOutsidePresses_(!isXWaylandSession()),
       wheelScrolls_(executor)
 {
-    panel_->setGeometry(windowRect(frame));
+    // Another application took the keyboard: our own menus and windows keep the application active.
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &context_, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            focusLost_.call();
+    });
     setGeometry(geometry);
 }
 
@@ -100,16 +75,72 @@ QWidget& NotchWindow::widget()
 
 void NotchWindow::setFrame(const Rect& frame)
 {
-    panel_->setGeometry(windowRect(frame));
+    panelRect_ = pixelRect(frame);
+    relayout();
+}
+
+void NotchWindow::setActiveArea(const Rect& area)
+{
+    activeArea_ = pixelRect(area);
+    relayout();
 }
 
 void NotchWindow::setGeometry(const NotchGeometry& geometry)
 {
+    outlineWatch_.reset();
     delete content_;
     content_ = makeContent_(geometry).release();
     content_->setParent(panel_.get());
-    content_->setGeometry(panel_->rect());
+    content_->resize(panelRect_.size());
     content_->show();
+    shaped_ = dynamic_cast<ShapedView*>(content_);
+    if (shaped_)
+        outlineWatch_ = shaped_->observeOutline([this] { relayout(); });
+    relayout();
+}
+
+// The window covers the active area and what the content draws (its outline's bounds, never
+// beyond the panel). While the outline moves the window only grows: shrinking it with every
+// frame would cost a resize each, so it takes its size once the outline is at rest.
+void NotchWindow::relayout()
+{
+    QRect drawn = panelRect_;
+    if (shaped_)
+        drawn = shaped_->outline().boundingRect().toAlignedRect().translated(panelRect_.topLeft()) & panelRect_;
+    QRect wanted = activeArea_.isEmpty() ? drawn : activeArea_ | drawn;
+    if (wanted.isEmpty())
+        wanted = QRect(panelRect_.topLeft(), QSize(1, 1));  // X has no empty window
+    if (windowRect_ && shaped_ && shaped_->isOutlineMoving())
+        wanted |= *windowRect_;
+    if (wanted != windowRect_) {
+        windowRect_ = wanted;
+        shape_.reset();
+        applyShape();  // before the move, so the old shape never shows at the new place
+        panel_->setGeometry(wanted);
+        if (!ignoresMouseEvents_)
+            takeInputWhereShown(*panel_->windowHandle());
+    }
+    content_->move(panelRect_.topLeft() - wanted.topLeft());
+    applyShape();
+}
+
+// The content's outline as the window's shape, only where no compositing manager blends the
+// transparent pixels away.
+void NotchWindow::applyShape()
+{
+    if (!followsShape_ || !windowRect_)
+        return;
+    const QPoint offset = panelRect_.topLeft() - windowRect_->topLeft();
+    const QRect contentArea(offset, panelRect_.size());
+    QRegion shape = shaped_ ? QRegion(shaped_->outline().translated(offset).toFillPolygon().toPolygon()) & contentArea
+                            : QRegion(contentArea);
+    // An empty mask would mean no mask at all: the whole window, black.
+    if (shape.isEmpty())
+        shape = QRegion(-1, -1, 1, 1);
+    if (shape == shape_)
+        return;
+    shape_ = shape;
+    panel_->setMask(shape);
 }
 
 void NotchWindow::setIgnoresMouseEvents(bool ignores)
@@ -138,6 +169,8 @@ void NotchWindow::applyInputFlags()
     flags.setFlag(Qt::WindowDoesNotAcceptFocus, !acceptsKeyboardInput_);
     if (flags != window->flags())
         window->setFlags(flags);
+    if (!ignoresMouseEvents_)
+        takeInputWhereShown(*window);
 }
 
 bool NotchWindow::isKeyWindow() const
@@ -180,6 +213,11 @@ void NotchWindow::setLevel(WindowLevel level)
 Subscription NotchWindow::observeScrolls(std::function<void(const ScrollEvent&)> scrolled)
 {
     return wheelScrolls_.observe(std::move(scrolled));
+}
+
+Subscription NotchWindow::observeFocusLoss(std::function<void()> lost)
+{
+    return focusLost_.add(std::move(lost));
 }
 
 }  // namespace zelmor

@@ -1,23 +1,31 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/Listeners.h"
 #include "notch/NotchPanelWindow.h"
+#include "notch/views/ShapedView.h"
 #include "notch/window/WheelScrolls.h"
 
+#include <QObject>
+#include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 class QWheelEvent;
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zelmor {
 
 // The notch panel as a top-level Qt window: frameless, translucent, above other windows, never
 // managed by the window manager and never taking the keyboard unless allowed. Its content is the
-// root view built for the notch. Click-through and keyboard permission are window flags switched
-// on the shown window. Without a compositing manager the window's shape follows what the content
-// draws, frame by frame, since X11 would show the transparent pixels black. Main thread only.
+// root view built for the notch, placed where the panel is; the X window itself covers only the
+// active area and the content's outline (see NotchPanelWindow). Click-through and keyboard
+// permission are window flags switched on the shown window. Without a compositing manager X11
+// would show the transparent pixels black, so the window takes the content's outline as its
+// shape, computed from the outline whenever it moves, never from drawn pixels. Main thread only.
 class NotchWindow final : public NotchPanelWindow {
 public:
     // Builds the content (the root view) for a notch; it fills the window.
@@ -30,6 +38,7 @@ public:
     NotchWindow& operator=(const NotchWindow&) = delete;
 
     void setFrame(const Rect& frame) override;
+    void setActiveArea(const Rect& area) override;
     void setGeometry(const NotchGeometry& geometry) override;
     bool ignoresMouseEvents() const override { return ignoresMouseEvents_; }
     void setIgnoresMouseEvents(bool ignores) override;
@@ -41,6 +50,8 @@ public:
     void close() override;
     void setLevel(WindowLevel level) override;
     [[nodiscard]] Subscription observeScrolls(std::function<void(const ScrollEvent&)> scrolled) override;
+    bool seesOutsidePresses() const override { return seesOutsidePresses_; }
+    [[nodiscard]] Subscription observeFocusLoss(std::function<void()> lost) override;
 
     QWidget& widget();
     QWidget* content() const { return content_; }
@@ -49,13 +60,25 @@ private:
     class Panel;
 
     void applyInputFlags();
+    void relayout();
+    void applyShape();
 
     ContentFactory makeContent_;
     std::unique_ptr<Panel> panel_;
-    QWidget* content_ = nullptr;  // owned by the panel
+    QWidget* content_ = nullptr;   // owned by the panel
+    ShapedView* shaped_ = nullptr;  // the content, when it tells its outline
+    std::optional<Subscription> outlineWatch_;
+    QRect panelRect_;                   // the content's place on the screen, whole pixels
+    QRect activeArea_;
+    std::optional<QRect> windowRect_;  // where the X window is
+    std::optional<QRegion> shape_;     // the window's shape, in its own coordinates
+    bool followsShape_ = false;
+    bool seesOutsidePresses_ = true;
     bool ignoresMouseEvents_ = false;
     bool acceptsKeyboardInput_ = false;
     WheelScrolls wheelScrolls_;
+    Listeners<> focusLost_;
+    QObject context_;  // owns the signal connections
 };
 
 }  // namespace zelmor

@@ -1,12 +1,15 @@
 #include "X11Compositing.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 
 #include <X11/Xlib.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace zelmor {
 
@@ -25,6 +28,29 @@ bool isCompositingManagerRunning()
     const bool owned = owner && owner->owner != XCB_NONE;
     std::free(owner);
     return owned;
+}
+
+void takeInputWhereShown(QWindow& window)
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return;
+    // No input region of its own: the X server takes the bounding shape instead.
+    xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, xcb_window_t(window.winId()), 0, 0, XCB_NONE);
+    xcb_flush(connection);
+}
+
+bool isXWaylandSession()
+{
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    return (display && *display) || (session && std::string_view(session) == "wayland");
 }
 
 }  // namespace zelmor

@@ -1,10 +1,23 @@
 #pragma once
 
+class QWindow;
+
 namespace zelmor {
 
 // Whether a compositing manager draws the windows of the application's X screen (someone owns
 // the screen's _NET_WM_CM_S<n> selection). Without one, X11 shows transparent pixels black.
 // True off X11: other window systems always composite.
 bool isCompositingManagerRunning();
+
+// Whether the application's X server is a Wayland compositor's XWayland: it runs on xcb in a
+// Wayland session (WAYLAND_DISPLAY set, or XDG_SESSION_TYPE=wayland). There the X server sees
+// the pointer only over X windows and may ignore input shapes.
+bool isXWaylandSession();
+
+// Lets a window take pointer input wherever it is drawn: its X input shape follows its bounding
+// shape (its mask) again. Qt, when a window stops being transparent for input, limits its input
+// to the window's rectangle of that moment, and keeps that rectangle when the window grows later.
+// Does nothing off X11.
+void takeInputWhereShown(QWindow& window);
 
 }  // namespace zelmor

@@ -127,6 +127,19 @@ public:
         return takes;
     }
 
+    // Whether the window's shape (what it shows) holds the point, in the window's coordinates.
+    bool shapeHolds(WId window, QPoint point) const
+    {
+        auto* shape = xcb_shape_get_rectangles_reply(
+            connection_, xcb_shape_get_rectangles(connection_, xcb_window_t(window), XCB_SHAPE_SK_BOUNDING), nullptr);
+        bool holds = false;
+        const xcb_rectangle_t* rectangles = xcb_shape_get_rectangles_rectangles(shape);
+        for (int i = 0; shape && i < xcb_shape_get_rectangles_rectangles_length(shape); ++i)
+            holds = holds || QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height).contains(point);
+        std::free(shape);
+        return holds;
+    }
+
     // What a desktop's panels leave to windows, as a window manager writes it on the root window
     // (_NET_WORKAREA: x, y, width, height); `std::nullopt` removes it.
     void setWorkArea(std::optional<QRect> area)
@@ -179,6 +192,33 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::darkGray); }
     void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->globalPosition().toPoint()); }
+};
+
+// Another application's window that takes the keyboard focus, on a connection of its own.
+class ForeignWindow {
+public:
+    ForeignWindow() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 600, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ~ForeignWindow() { xcb_disconnect(connection_); }
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    void takeFocus()
+    {
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
 };
 
 // A page that fades on its own, as the panel's pages do when they cross-fade: white at half opacity.
@@ -306,7 +346,7 @@ protected:
 TEST_F(NotchWindowXvfbTest, ThePanelHangsFromTheVirtualNotchAndLetsClicksThroughItsEmptyPart)
 {
     show(screens);
-    EXPECT_EQ(xtest.placement(window->widget().winId()), QRect(452, 4, 375, 352));
+    EXPECT_EQ(xtest.placement(window->widget().winId()), QRect(470, 0, 340, 44)) << "the idle hover zone";
 
     xtest.click(460, 300);
     ASSERT_TRUE(processEventsUntil([&] { return !below.presses.empty(); }));
@@ -328,6 +368,48 @@ TEST_F(NotchWindowXvfbTest, TheHoverZoneSendsHoverInAndOutAndSwitchesClickThroug
     EXPECT_TRUE(stateBecomes(NotchState::idle));
     EXPECT_TRUE(processEventsUntil([&] { return !xtest.takesInput(id); }));
     EXPECT_TRUE(xtest.isViewable(id)) << "still shown";
+}
+
+TEST_F(NotchWindowXvfbTest, TheWindowIsOnlyAsLargeAsTheZoneOfItsStateAndThePanelWhileOpen)
+{
+    show(screens);
+    const WId id = window->widget().winId();
+    EXPECT_EQ(xtest.placement(id), QRect(470, 0, 340, 44)) << "idle";
+    xtest.moveTo(640, 16);
+    ASSERT_TRUE(stateBecomes(NotchState::hover));
+    EXPECT_TRUE(processEventsUntil([&] { return xtest.placement(id) == QRect(470, 0, 340, 74); })) << "hover";
+    expand();
+    EXPECT_TRUE(processEventsUntil([&] { return xtest.placement(id) == QRect(452, 4, 375, 352); })) << "expanded";
+    // Its shape is the panel's rounded outline: nothing of it in the corners cut off below.
+    EXPECT_TRUE(xtest.shapeHolds(id, QPoint(187, 351)));
+    for (const QPoint corner : {QPoint(374, 351), QPoint(372, 350), QPoint(374, 348), QPoint(0, 351), QPoint(2, 350)}) {
+        EXPECT_FALSE(xtest.shapeHolds(id, corner)) << corner.x() << ", " << corner.y();
+        EXPECT_EQ(pixel(452 + corner.x(), 4 + corner.y()), belowColour) << corner.x() << ", " << corner.y();
+    }
+
+    xtest.click(100, 600);
+    ASSERT_TRUE(stateBecomes(NotchState::idle));
+    EXPECT_TRUE(processEventsUntil([&] { return xtest.placement(id) == QRect(470, 0, 340, 44); }))
+        << "idle again once the shape has shrunk";
+    EXPECT_TRUE(processEventsUntil([&] { return pixel(640, 300) == belowColour; }));
+    xtest.click(460, 300);
+    EXPECT_TRUE(processEventsUntil([&] { return below.presses.size() == 2; })) << "the former panel's place";
+}
+
+TEST_F(NotchWindowXvfbTest, UnderXWaylandTheOpenPanelTakesTheKeyboardAndCollapsesWhenAnotherApplicationTakesIt)
+{
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    show(screens);
+    qunsetenv("XDG_SESSION_TYPE");
+    ASSERT_FALSE(window->seesOutsidePresses());
+    ForeignWindow other;
+    expand();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isKeyWindow(); })) << "the panel took the keyboard";
+
+    xtest.moveTo(100, 600);  // no press: XWayland would not see one there
+    other.takeFocus();
+    EXPECT_TRUE(stateBecomes(NotchState::idle));
+    EXPECT_FALSE(window->acceptsKeyboardInput());
 }
 
 TEST_F(NotchWindowXvfbTest, AClickOnThePillExpandsAndAClickBelowCollapsesAndStillArrives)
@@ -425,7 +507,7 @@ TEST_F(NotchWindowXvfbTest, AScreenChangeMovesTheWindow)
     fakeScreens.list = {{"fake", {0, 0, 1280, 800}, 0, {}, {}, {}}};
     show(fakeScreens);
     fakeScreens.change({{"fake", {0, 0, 1920, 1080}, 0, {}, {}, {}}});
-    EXPECT_TRUE(processEventsUntil([&] { return xtest.placement(window->widget().winId()) == QRect(772, 4, 375, 352); }));
+    EXPECT_TRUE(processEventsUntil([&] { return xtest.placement(window->widget().winId()) == QRect(790, 0, 340, 44); }));
 }
 
 TEST_F(NotchWindowXvfbTest, ATopBarHoldsThePillBelowItAndKeepsItsCentreUntilItGoes)
@@ -475,6 +557,9 @@ TEST_F(NotchWindowXvfbTest, BelowNormalLevelPutsThePanelUnderOtherWindowsUntilSt
 
 int main(int argc, char** argv)
 {
+    // Plain X11, whatever session the tests are started from.
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XDG_SESSION_TYPE");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
