@@ -139,6 +139,7 @@ void NotchWindowController::reposition()
     AppLog::notchRepositioned(rectText(geometry.notchRect), geometry.hasPhysicalNotch);
     geometry_ = geometry;
     screenTop_ = screenTop;
+    window_->setActiveArea(hoverRect(viewModel_.panelState().get(), geometry, screenTop));
     window_->setFrame(panelRect(geometry));
     window_->setGeometry(geometry);
     updateMouseInteraction(false);
