@@ -46,6 +46,8 @@ public:
     // Calls `lost` on a later turn when the keyboard focus leaves the application's windows for
     // another application's (not for one of ours: a menu, an accessory window).
     [[nodiscard]] virtual Subscription observeFocusLoss(std::function<void()> lost) = 0;
+    // Calls `crossed` with true when the pointer enters the window and false when it leaves it.
+    [[nodiscard]] virtual Subscription observePointerCrossings(std::function<void(bool inside)> crossed) = 0;
 };
 
 }  // namespace zelmor

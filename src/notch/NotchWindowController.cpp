@@ -116,6 +116,8 @@ void NotchWindowController::showOnScreen(const ScreenDescription& screen)
             .isEventInsidePanel = [this] { return isPointerInsidePanel(); },
         });
     panelInteractions_->startScrollMonitor();
+    if (outsidePressesUnseen())
+        crossingObserver_ = window_->observePointerCrossings([this](bool inside) { pointerCrossed(inside); });
     stateObserver_.start();
     updateMouseInteraction(false);
 }
@@ -154,6 +156,7 @@ void NotchWindowController::tearDown()
     }
     mouseMoveMonitor_.reset();
     focusLossObserver_.reset();
+    crossingObserver_.reset();
     stateObserver_.stop();
     screenParametersObserver_.reset();
     menuTrackingObserver_.reset();
@@ -199,14 +202,14 @@ void NotchWindowController::updateMouseInteraction(bool sendEvents)
         viewModel_.send(NotchPanelEvent::enterHover);
 }
 
-bool NotchWindowController::focusStandsForOutsideClicks() const
+bool NotchWindowController::outsidePressesUnseen() const
 {
     return window_ && !window_->seesOutsidePresses();
 }
 
 bool NotchWindowController::acceptsKeyboardInput(NotchState state) const
 {
-    return state == NotchState::onboarding || (isExpanded(state) && focusStandsForOutsideClicks());
+    return state == NotchState::onboarding || (isExpanded(state) && outsidePressesUnseen());
 }
 
 void NotchWindowController::handleStateChange(NotchState old, NotchState current)
@@ -224,8 +227,8 @@ void NotchWindowController::handleStateChange(NotchState old, NotchState current
             panelInteractions_->startClickMonitors();
         // Where presses on other applications never reach us, the open panel holds the keyboard
         // (taken just above), and losing it to another application is the outside click.
-        if (focusStandsForOutsideClicks() && !focusLossObserver_)
-            focusLossObserver_ = window_->observeFocusLoss([this] { onOutsideClick(); });
+        if (outsidePressesUnseen() && !focusLossObserver_)
+            focusLossObserver_ = window_->observeFocusLoss([this] { focusLost(); });
         sendEvents = isExpanded(old);
     } else if (isExpanded(old)) {
         if (panelInteractions_)
@@ -234,6 +237,23 @@ void NotchWindowController::handleStateChange(NotchState old, NotchState current
         sendEvents = true;
     }
     updateMouseInteraction(sendEvents);
+}
+
+// A compositor may take the focus back from the panel at once (weston gives none to
+// override-redirect windows): only a loss while the pointer is elsewhere is a click elsewhere.
+void NotchWindowController::focusLost()
+{
+    if (!pointerInWindow_)
+        onOutsideClick();
+}
+
+// XWayland keeps the X pointer where it left our windows and reports no move after: the leave is
+// the last news of it, so it ends a hover.
+void NotchWindowController::pointerCrossed(bool inside)
+{
+    pointerInWindow_ = inside;
+    if (!inside && menuTrackingDepth_ <= 0 && viewModel_.panelState().get() == NotchState::hover)
+        viewModel_.send(NotchPanelEvent::exitHover);
 }
 
 void NotchWindowController::onOutsideClick()

@@ -20,10 +20,11 @@ namespace zelmor {
 // except where the user can act (the hover zone of the state, the whole panel while expanded or
 // onboarding), keeps its window as small as that zone, turns pointer moves into `enterHover` and
 // `exitHover`, collapses the expanded panel on an outside click, follows screen changes, and
-// freezes all of it while a menu is open. Where presses on other applications' windows never
-// reach the pointer monitor (XWayland), the open panel takes the keyboard, and its loss to
-// another application counts as an outside click. Main thread only. Created → shown → torn
-// down; nothing it registered acts after tearDown().
+// freezes all of it while a menu is open. Where the pointer is seen only over X windows
+// (XWayland), the open panel takes the keyboard, and its loss to another application while the
+// pointer is away from the panel counts as an outside click; the pointer leaving the window ends
+// a hover, since no move tells of it. Main thread only. Created → shown → torn down; nothing it
+// registered acts after tearDown().
 class NotchWindowController {
 public:
     // Makes the panel's window with this frame (in global logical pixels) and the content for
@@ -80,7 +81,9 @@ private:
     void handleStateChange(NotchState old, NotchState current);
     void onOutsideClick();
     bool isPointerInsidePanel() const;
-    bool focusStandsForOutsideClicks() const;
+    bool outsidePressesUnseen() const;
+    void focusLost();
+    void pointerCrossed(bool inside);
     bool acceptsKeyboardInput(NotchState state) const;
 
     NotchPanelModel& viewModel_;
@@ -94,6 +97,8 @@ private:
     std::optional<Subscription> screenParametersObserver_;
     std::optional<Subscription> menuTrackingObserver_;
     std::optional<Subscription> focusLossObserver_;
+    std::optional<Subscription> crossingObserver_;
+    bool pointerInWindow_ = false;  // followed only where the pointer is seen over X windows alone
     int menuTrackingDepth_ = 0;
     std::optional<NotchGeometry> geometry_;
     double screenTop_ = 0;

@@ -352,6 +352,12 @@ TEST_F(NotchWindowControllerTest, UnderXWaylandTheOpenPanelHoldsTheKeyboardAndLo
     menus.closeMenu();
     executor.runUntilIdle();
 
+    window->crossings.call(true);
+    window->focusLosses.call();
+    executor.runUntilIdle();
+    EXPECT_TRUE(model.events.empty()) << "the compositor took it back while the pointer is on the panel";
+
+    window->crossings.call(false);
     window->focusLosses.call();
     executor.runUntilIdle();
     EXPECT_EQ(model.events, (Events{collapse}));
@@ -361,6 +367,27 @@ TEST_F(NotchWindowControllerTest, UnderXWaylandTheOpenPanelHoldsTheKeyboardAndLo
     EXPECT_EQ(window->focusLosses.size(), 0u);
 }
 
+TEST_F(NotchWindowControllerTest, UnderXWaylandThePointerLeavingTheWindowEndsAHover)
+{
+    xwayland = true;
+    showIn(NotchState::idle);
+    moveTo(onPill);
+    window->crossings.call(true);
+    ASSERT_EQ(model.state.get(), NotchState::hover);
+    model.events.clear();
+
+    window->crossings.call(false);  // onto a Wayland window: the X pointer stays on the pill
+    executor.runUntilIdle();
+    EXPECT_EQ(model.events, (Events{exitHover}));
+    EXPECT_EQ(model.state.get(), NotchState::idle);
+
+    enter(NotchState::stickyReminder);
+    model.events.clear();
+    window->crossings.call(false);
+    executor.runUntilIdle();
+    EXPECT_TRUE(model.events.empty()) << "a reminder stays";
+}
+
 TEST_F(NotchWindowControllerTest, OnX11TheOpenPanelLeavesTheKeyboardAndFocusAlone)
 {
     showIn(NotchState::idle);
@@ -368,6 +395,7 @@ TEST_F(NotchWindowControllerTest, OnX11TheOpenPanelLeavesTheKeyboardAndFocusAlon
     EXPECT_FALSE(window->acceptsKeyboard);
     EXPECT_EQ(window->focusLosses.size(), 0u);
     EXPECT_EQ(pointer.presses.size(), 1u) << "presses tell of outside clicks";
+    EXPECT_EQ(window->crossings.size(), 0u);
 }
 
 TEST_F(NotchWindowControllerTest, SwipesReachTheModelOnlyOverThePanelWithoutAMenu)

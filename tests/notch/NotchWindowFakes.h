@@ -197,6 +197,10 @@ public:
     }
     bool seesOutsidePresses() const override { return !xwayland; }
     Subscription observeFocusLoss(std::function<void()> lost) override { return focusLosses.add(std::move(lost)); }
+    Subscription observePointerCrossings(std::function<void(bool)> crossed) override
+    {
+        return crossings.add(std::move(crossed));
+    }
 
     Rect frame;
     Rect activeArea;
@@ -212,6 +216,7 @@ public:
     Listeners<const ScrollEvent&> scrolls;
     bool xwayland = false;  // presses elsewhere never reach the pointer monitor
     Listeners<> focusLosses;
+    Listeners<bool> crossings;
 };
 
 }  // namespace zelmor::paneltest

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -25,7 +26,8 @@ QRect pixelRect(const Rect& frame)
 
 }  // namespace
 
-// The top-level widget. It sees the window's wheel events before the content does.
+// The top-level widget. It sees the window's wheel events before the content does, and the
+// pointer entering and leaving the window.
 class NotchWindow::Panel final : public QWidget {
 public:
     explicit Panel(NotchWindow& owner) : QWidget(nullptr, panelFlags), owner_(owner)
@@ -40,9 +42,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == windowHandle() && event->type() == QEvent::Wheel)
+        if (watched != windowHandle())
+            return false;
+        if (event->type() == QEvent::Wheel)
             owner_.wheelScrolls_.handle(*static_cast<QWheelEvent*>(event));
-        return false;  // the content still scrolls
+        else if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
+            owner_.pointerCrossed(event->type() == QEvent::Enter);
+        return false;  // the content still scrolls, hovers
     }
 
 private:
@@ -218,6 +224,26 @@ Subscription NotchWindow::observeScrolls(std::function<void(const ScrollEvent&)>
 Subscription NotchWindow::observeFocusLoss(std::function<void()> lost)
 {
     return focusLost_.add(std::move(lost));
+}
+
+// Resizing the window under the pointer makes X report a leave and an enter at once: a leave
+// counts only when no enter follows it within the events at hand.
+void NotchWindow::pointerCrossed(bool inside)
+{
+    pointerInside_ = inside;
+    if (inside) {
+        crossings_.call(true);
+        return;
+    }
+    QTimer::singleShot(0, &context_, [this] {
+        if (!pointerInside_)
+            crossings_.call(false);
+    });
+}
+
+Subscription NotchWindow::observePointerCrossings(std::function<void(bool inside)> crossed)
+{
+    return crossings_.add(std::move(crossed));
 }
 
 }  // namespace zelmor

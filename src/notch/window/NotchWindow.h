@@ -52,6 +52,7 @@ public:
     [[nodiscard]] Subscription observeScrolls(std::function<void(const ScrollEvent&)> scrolled) override;
     bool seesOutsidePresses() const override { return seesOutsidePresses_; }
     [[nodiscard]] Subscription observeFocusLoss(std::function<void()> lost) override;
+    [[nodiscard]] Subscription observePointerCrossings(std::function<void(bool inside)> crossed) override;
 
     QWidget& widget();
     QWidget* content() const { return content_; }
@@ -62,6 +63,7 @@ private:
     void applyInputFlags();
     void relayout();
     void applyShape();
+    void pointerCrossed(bool inside);
 
     ContentFactory makeContent_;
     std::unique_ptr<Panel> panel_;
@@ -78,6 +80,8 @@ private:
     bool acceptsKeyboardInput_ = false;
     WheelScrolls wheelScrolls_;
     Listeners<> focusLost_;
+    Listeners<bool> crossings_;
+    bool pointerInside_ = false;
     QObject context_;  // owns the signal connections
 };
 
