@@ -65,6 +65,14 @@ std::unique_ptr<QWindow> showBackdrop()
     return backdrop;
 }
 
+void startTesseract(QProcess& tesseract, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMP_THREAD_LIMIT", "1");
+    tesseract.setProcessEnvironment(environment);
+    tesseract.start("tesseract", arguments);
+}
+
 std::string readLine(const QImage& image)
 {
     QImage dark = image.convertToFormat(QImage::Format_RGB32);
@@ -73,7 +81,7 @@ std::string readLine(const QImage& image)
     const QString file = folder.filePath("line.png");
     dark.scaled(dark.size() * 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file);
     QProcess tesseract;
-    tesseract.start("tesseract", {file, "stdout", "--psm", "7"});
+    startTesseract(tesseract, {file, "stdout", "--psm", "7"});
     if (!tesseract.waitForFinished(30'000))
         return {};
     return QString::fromUtf8(tesseract.readAllStandardOutput()).trimmed().toStdString();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QProcess>
 #include <QRect>
+#include <QStringList>
 #include <QWindow>
 
 #include <memory>
@@ -26,6 +28,10 @@ bool click();
 // A grey window under everything, so black shapes stand out from the background; shown while the
 // object lives.
 std::unique_ptr<QWindow> showBackdrop();
+
+// Starts tesseract with `arguments` on one thread: its default thread pool spins for seconds
+// when the machine's cores are busy (18 s instead of 0.2 s for one line under load).
+void startTesseract(QProcess& tesseract, const QStringList& arguments);
 
 // The one line of text in `image` (light on dark), read with tesseract on a 4x inverted copy;
 // trimmed, empty when nothing was read.

@@ -1,5 +1,7 @@
 #include "ScreenWords.h"
 
+#include "ScreenText.h"
+
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,7 +26,7 @@ std::optional<QRect> findWord(const QImage& image, const std::string& word)
         .scaled(image.size() * zoom, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .save(file);
     QProcess tesseract;
-    tesseract.start("tesseract", {file, "stdout", "--psm", "11", "tsv"});
+    startTesseract(tesseract, {file, "stdout", "--psm", "11", "tsv"});
     if (!tesseract.waitForFinished(30'000))
         return std::nullopt;
     const QString wanted = QString::fromStdString(word);
