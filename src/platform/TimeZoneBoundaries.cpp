@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <span>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelmor {
 
@@ -60,17 +66,15 @@ private:
     std::size_t position_ = 0;
 };
 
-std::vector<unsigned char> readFile(const std::filesystem::path& file)
+// Little-endian fields read in place: the mapped file keeps no alignment past its header.
+std::uint16_t load16(const unsigned char* at)
 {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    std::ifstream stream(file, std::ios::binary);
-    if (error || !stream)
-        fail("cannot open the file");
-    std::vector<unsigned char> bytes(size);
-    if (!stream.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)) || stream.peek() != EOF)
-        fail("cannot read the file");
-    return bytes;
+    return std::uint16_t(at[0] | at[1] << 8);
+}
+
+std::uint32_t load32(const unsigned char* at)
+{
+    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
 }
 
 std::uint64_t fnv1a64(std::span<const unsigned char> bytes)
@@ -82,14 +86,15 @@ std::uint64_t fnv1a64(std::span<const unsigned char> bytes)
 }
 
 // A leaf is: polygon count, then per polygon its zone, its ring count and per ring the vertex
-// count followed by x, y pairs. The whole of the leaf's words must be exactly that.
-void checkLeaf(std::span<const std::uint16_t> words, std::size_t zoneCount)
+// count followed by x, y pairs, each a 16-bit word. The whole of the leaf's words must be exactly that.
+void checkLeaf(std::span<const unsigned char> leaf, std::size_t zoneCount)
 {
+    const std::size_t words = leaf.size() / 2;
     std::size_t at = 0;
     const auto next = [&]() -> std::uint32_t {
-        if (at >= words.size())
+        if (at >= words)
             fail("a leaf is cut short");
-        return words[at++];
+        return load16(leaf.data() + 2 * at++);
     };
     const std::uint32_t polygons = next();
     if (polygons == 0)
@@ -102,12 +107,12 @@ void checkLeaf(std::span<const std::uint16_t> words, std::size_t zoneCount)
             fail("a polygon has no ring");
         for (std::uint32_t ring = 0; ring < rings; ++ring) {
             const std::size_t vertices = next();
-            if (vertices < 3 || 2 * vertices > words.size() - at)
+            if (vertices < 3 || 2 * vertices > words - at)
                 fail("a malformed ring");
             at += 2 * vertices;
         }
     }
-    if (at != words.size())
+    if (at != words)
         fail("a leaf has trailing data");
 }
 
@@ -163,47 +168,29 @@ std::vector<std::string> readZoneNames(std::span<const unsigned char> bytes, std
     return names;
 }
 
-std::vector<std::array<std::uint32_t, 4>> readNodes(ByteReader& reader, std::uint64_t count)
+// Byte offsets into the leaves, rising, from 0 to their size.
+void checkLeafStarts(std::span<const unsigned char> starts, std::uint64_t leafCount, std::uint64_t leafBytes)
 {
-    std::vector<std::array<std::uint32_t, 4>> nodes(count);
-    for (auto& node : nodes)
-        for (auto& child : node)
-            child = reader.next<std::uint32_t>();
-    return nodes;
-}
-
-// Byte offsets in the file, word offsets in memory.
-std::vector<std::uint32_t> readLeafStarts(ByteReader& reader, std::uint64_t leafCount, std::uint64_t leafBytes)
-{
-    std::vector<std::uint32_t> starts;
+    std::uint32_t previous = 0;
     for (std::uint64_t i = 0; i <= leafCount; ++i) {
-        const std::uint32_t offset = reader.next<std::uint32_t>();
-        if (offset % 2 != 0 || (i == 0 && offset != 0) || (i > 0 && offset / 2 < starts.back()) ||
-            (i == leafCount && offset != leafBytes))
+        const std::uint32_t offset = load32(starts.data() + 4 * i);
+        if (offset % 2 != 0 || (i == 0 && offset != 0) || offset < previous || (i == leafCount && offset != leafBytes))
             fail("misplaced leaves");
-        starts.push_back(offset / 2);
+        previous = offset;
     }
-    return starts;
-}
-
-std::vector<std::uint16_t> readWords(std::span<const unsigned char> bytes)
-{
-    std::vector<std::uint16_t> words(bytes.size() / 2);
-    for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    return words;
 }
 
 // Children always come after their parent, so every descent ends.
-void checkNodes(const std::vector<std::array<std::uint32_t, 4>>& nodes, std::uint64_t zoneCount,
-                std::uint64_t leafCount)
+void checkNodes(std::span<const unsigned char> nodes, std::uint64_t zoneCount, std::uint64_t leafCount)
 {
-    for (std::size_t index = 0; index < nodes.size(); ++index) {
-        for (const std::uint32_t entry : nodes[index]) {
+    const std::size_t count = nodes.size() / 16;
+    for (std::size_t index = 0; index < count; ++index) {
+        for (std::size_t child = 0; child < 4; ++child) {
+            const std::uint32_t entry = load32(nodes.data() + 16 * index + 4 * child);
             const std::uint32_t value = valueOf(entry);
             const bool valid = (kindOf(entry) == EntryKind::sea && value == 0) ||
                                (kindOf(entry) == EntryKind::zone && value < zoneCount) ||
-                               (kindOf(entry) == EntryKind::node && value > index && value < nodes.size()) ||
+                               (kindOf(entry) == EntryKind::node && value > index && value < count) ||
                                (kindOf(entry) == EntryKind::leaf && value < leafCount);
             if (!valid)
                 fail("a broken node");
@@ -246,15 +233,68 @@ std::filesystem::path TimeZoneBoundaries::bundledFile()
     return findDataFile("timezone-boundaries/timezone-boundaries.bin");
 }
 
+// The whole file mapped read-only: its pages belong to the page cache, shared with every process
+// that reads the file, clean, and given back under memory pressure; nothing is copied to the heap.
+class TimeZoneBoundaries::Mapping {
+public:
+    explicit Mapping(const std::filesystem::path& file)
+    {
+        const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            fail("cannot open the file");
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(descriptor);
+            fail("cannot read the file");
+        }
+        size_ = static_cast<std::size_t>(status.st_size);
+        if (size_ > 0) {
+            void* base = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
+            if (base == MAP_FAILED) {
+                ::close(descriptor);
+                fail(std::string("cannot map the file: ") + std::strerror(errno));
+            }
+            base_ = static_cast<const unsigned char*>(base);
+        }
+        ::close(descriptor);  // the mapping keeps the file
+    }
+    ~Mapping()
+    {
+        if (base_)
+            ::munmap(const_cast<unsigned char*>(base_), size_);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    std::span<const unsigned char> bytes() const { return {base_, size_}; }
+
+    // Drops the pages the checks read from this process's memory (the page cache keeps them): a
+    // lookup, made only when a place changes, reads back the few it needs.
+    void releasePages() const
+    {
+        if (base_)
+            ::madvise(const_cast<unsigned char*>(base_), size_, MADV_DONTNEED);
+    }
+
+private:
+    const unsigned char* base_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 TimeZoneBoundaries TimeZoneBoundaries::load(const std::filesystem::path& file)
 {
     try {
-        return parse(readFile(file));
+        auto mapping = std::make_shared<const Mapping>(file);
+        TimeZoneBoundaries boundaries = parse(mapping->bytes());
+        mapping->releasePages();
+        boundaries.mapping_ = std::move(mapping);
+        return boundaries;
     } catch (const TimeZoneBoundaryDataError& error) {
         fail(file.string() + ": " + error.what());
     }
 }
 
+// Checks everything a lookup will read, then keeps pointers into `bytes`, which the caller keeps.
 TimeZoneBoundaries TimeZoneBoundaries::parse(std::span<const unsigned char> bytes)
 {
     const FileHeader header = readHeader(bytes);
@@ -266,16 +306,24 @@ TimeZoneBoundaries TimeZoneBoundaries::parse(std::span<const unsigned char> byte
     boundaries.root_ = {header.root[0], header.root[1], header.root[2], header.root[3]};
     boundaries.gapTolerance_ = header.gapTolerance;
     boundaries.zoneNames_ = readZoneNames(reader.take(header.nameBytes), header.zoneCount);
-    boundaries.nodes_ = readNodes(reader, header.nodeCount);
-    boundaries.leafStarts_ = readLeafStarts(reader, header.leafCount, header.leafBytes);
-    boundaries.leafWords_ = readWords(reader.take(header.leafBytes));
-    checkNodes(boundaries.nodes_, header.zoneCount, header.leafCount);
-    const std::span<const std::uint16_t> words(boundaries.leafWords_);
+    const auto nodes = reader.take(16 * header.nodeCount);
+    const auto leafStarts = reader.take(4 * (header.leafCount + 1));
+    const auto leaves = reader.take(header.leafBytes);
+    checkNodes(nodes, header.zoneCount, header.leafCount);
+    checkLeafStarts(leafStarts, header.leafCount, header.leafBytes);
     for (std::size_t leaf = 0; leaf < header.leafCount; ++leaf) {
-        const std::uint32_t start = boundaries.leafStarts_[leaf];
-        checkLeaf(words.subspan(start, boundaries.leafStarts_[leaf + 1] - start), header.zoneCount);
+        const std::uint32_t start = load32(leafStarts.data() + 4 * leaf);
+        checkLeaf(leaves.subspan(start, load32(leafStarts.data() + 4 * (leaf + 1)) - start), header.zoneCount);
     }
+    boundaries.nodes_ = nodes.data();
+    boundaries.leafStarts_ = leafStarts.data();
+    boundaries.leaves_ = leaves.data();
     return boundaries;
+}
+
+std::uint32_t TimeZoneBoundaries::child(std::uint32_t node, std::size_t quadrant) const
+{
+    return load32(nodes_ + 16 * std::size_t(node) + 4 * quadrant);
 }
 
 std::string_view TimeZoneBoundaries::zoneAt(double latitude, double longitude) const
@@ -295,7 +343,7 @@ std::string_view TimeZoneBoundaries::zoneAt(double latitude, double longitude) c
         (north ? cell.south : cell.north) = middleLatitude;
         (east ? cell.west : cell.east) = middleLongitude;
         const std::size_t quadrant = north ? (east ? 0 : 1) : (east ? 3 : 2);
-        const std::uint32_t entry = nodes_[node][quadrant];
+        const std::uint32_t entry = child(node, quadrant);
         switch (kindOf(entry)) {
         case EntryKind::sea:
             return nauticalTimeZone(longitude);
@@ -317,7 +365,12 @@ std::string_view TimeZoneBoundaries::zoneAt(double latitude, double longitude) c
 std::string_view TimeZoneBoundaries::leafZone(std::uint32_t leaf, const Cell& cell, double latitude,
                                               double longitude) const
 {
-    const std::uint16_t* word = leafWords_.data() + leafStarts_[leaf];
+    const unsigned char* word = leaves_ + load32(leafStarts_ + 4 * std::size_t(leaf));
+    const auto next = [&word] {
+        const std::uint16_t value = load16(word);
+        word += 2;
+        return value;
+    };
     const double x = (longitude - cell.west) / (cell.east - cell.west) * quantizationSteps;
     const double y = (latitude - cell.south) / (cell.north - cell.south) * quantizationSteps;
     // Degrees per step, with longitude shrunk to its length at this latitude.
@@ -326,18 +379,19 @@ std::string_view TimeZoneBoundaries::leafZone(std::uint32_t leaf, const Cell& ce
 
     double nearestSquared = gapTolerance_ * gapTolerance_;
     std::string_view nearestZone;
-    const std::uint16_t polygons = *word++;
+    const std::uint16_t polygons = next();
     for (std::uint16_t polygon = 0; polygon < polygons; ++polygon) {
-        const std::string_view zone = zoneNames_[*word++];
-        const std::uint16_t rings = *word++;
+        const std::string_view zone = zoneNames_[next()];
+        const std::uint16_t rings = next();
         bool inside = false;
         for (std::uint16_t ring = 0; ring < rings; ++ring) {
-            const std::uint16_t vertices = *word++;
-            const std::uint16_t* points = word;
-            word += 2 * vertices;
+            const std::uint16_t vertices = next();
+            const unsigned char* points = word;
+            word += 4 * std::size_t(vertices);
+            const auto point = [points](std::size_t index) { return double(load16(points + 2 * index)); };
             for (std::size_t i = 0, j = vertices - 1u; i < vertices; j = i++) {
-                const double ax = points[2 * j], ay = points[2 * j + 1];
-                const double bx = points[2 * i], by = points[2 * i + 1];
+                const double ax = point(2 * j), ay = point(2 * j + 1);
+                const double bx = point(2 * i), by = point(2 * i + 1);
                 if ((ay > y) != (by > y) && x < ax + (y - ay) * (bx - ax) / (by - ay))
                     inside = !inside;
                 const double distanceSquared =

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -25,14 +26,16 @@ struct TimeZoneBoundaryDataError : std::runtime_error {
 // nautical zone of its longitude. Where the data gives disputed ground to several zones, the
 // first one the file lists answers.
 //
-// Immutable after loading; lookups may run on any thread.
+// The file is mapped read-only and read in place. Immutable after loading; copies share the
+// mapping; lookups may run on any thread.
 class TimeZoneBoundaries {
 public:
     // The installed file (share/zelmor-prayer/timezone-boundaries/), found as DataFiles.h says.
     static std::filesystem::path bundledFile();
 
-    // Reads the whole file and checks its checksum and every index in it, so that no lookup can
-    // read outside the data. Throws TimeZoneBoundaryDataError.
+    // Maps the file and checks its checksum and every index in it, so that no lookup can read
+    // outside the data. Throws TimeZoneBoundaryDataError. The file must not be changed while
+    // loaded (it is installed data).
     static TimeZoneBoundaries load(const std::filesystem::path& file);
 
     // The zone at a position in degrees (north and east positive). Positions are taken within the
@@ -45,6 +48,8 @@ public:
     const std::vector<std::string>& zones() const { return zoneNames_; }
 
 private:
+    class Mapping;
+
     TimeZoneBoundaries() = default;
 
     static TimeZoneBoundaries parse(std::span<const unsigned char> bytes);
@@ -56,14 +61,18 @@ private:
         double north = 0;
     };
 
+    std::uint32_t child(std::uint32_t node, std::size_t quadrant) const;
     std::string_view leafZone(std::uint32_t leaf, const Cell& cell, double latitude, double longitude) const;
 
+    std::shared_ptr<const Mapping> mapping_;
     Cell root_;
-    double gapTolerance_ = 0;                          // degrees
+    double gapTolerance_ = 0;  // degrees
     std::vector<std::string> zoneNames_;
-    std::vector<std::array<std::uint32_t, 4>> nodes_;  // children: north-east, north-west, south-west, south-east
-    std::vector<std::uint32_t> leafStarts_;            // in leafWords_, one more than there are leaves
-    std::vector<std::uint16_t> leafWords_;
+    // In the mapping: 16 bytes per node (children north-east, north-west, south-west, south-east),
+    // the leaves' byte offsets (one more than there are leaves), and the leaves' 16-bit words.
+    const unsigned char* nodes_ = nullptr;
+    const unsigned char* leafStarts_ = nullptr;
+    const unsigned char* leaves_ = nullptr;
 };
 
 // The nautical zone of a longitude: whole hours, 15 degrees each, centred on Greenwich. Its tz

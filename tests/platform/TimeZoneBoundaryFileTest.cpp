@@ -5,8 +5,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -148,6 +150,26 @@ TEST_F(TimeZoneBoundaryFileTest, IndexesThatLeadAstrayAreRejectedDespiteAGoodChe
         c.damage(file);
         EXPECT_THROW(load(file.bytes()), TimeZoneBoundaryDataError) << c.name;
     }
+}
+
+// The data is read in place from the mapped file: a copy shares it and outlives the original, and
+// removing the file (as an update of the installed data would) changes nothing for a loaded one.
+TEST_F(TimeZoneBoundaryFileTest, LoadedDataOutlivesItsFileAndItsFirstCopy)
+{
+    std::optional<TimeZoneBoundaries> first = load(BoundaryFile().bytes());
+    std::filesystem::remove(folder.path() / "boundaries.bin");
+    const TimeZoneBoundaries copy = *first;
+    first.reset();
+    EXPECT_EQ(copy.zoneAt(10.5, 2.5), "Zone/B");
+    EXPECT_EQ(copy.zoneAt(6, 14), "Zone/B");
+    EXPECT_EQ(copy.zones(), (std::vector<std::string>{"Zone/A", "Zone/B"}));
+}
+
+TEST_F(TimeZoneBoundaryFileTest, AnEmptyFileAFolderAndNoFileAreRefused)
+{
+    EXPECT_THROW(load(""), TimeZoneBoundaryDataError);
+    EXPECT_THROW(TimeZoneBoundaries::load(folder.path()), TimeZoneBoundaryDataError);
+    EXPECT_THROW(TimeZoneBoundaries::load(folder.path() / "missing.bin"), TimeZoneBoundaryDataError);
 }
 
 // Whatever a damaged file holds, loading either refuses it or gives lookups that stay inside it
