@@ -264,6 +264,28 @@ TEST(NotchTabBar, AClickOnALabelCallsItsCallback)
     EXPECT_EQ(calls, (std::vector<std::string>{"now", "all"}));
 }
 
+TEST_F(NotchViewsTest, TheOutlineTellsEachMoveAndItsRestAndHiddenOnboardingGetsNoTimeline)
+{
+    const auto root = makeRoot(false);
+    const auto& onboarding = static_cast<const CountingPanels::View&>(*root->onboardingView());
+    int outlineReports = 0;
+    const Subscription watch = root->observeOutline([&] { ++outlineReports; });
+    EXPECT_FALSE(root->isOutlineMoving());
+    executor.advance(120);  // two minute ticks of the timeline
+    EXPECT_EQ(onboarding.snapshots, 0) << "onboarding is over";
+    EXPECT_EQ(outlineReports, 0);
+
+    send(VM::ToggleExpanded{});
+    EXPECT_TRUE(root->isOutlineMoving());
+    executor.advance(2);
+    EXPECT_GT(outlineReports, 1) << "every frame of the growth";
+    EXPECT_FALSE(root->isOutlineMoving()) << "and its rest";
+    EXPECT_EQ(root->outline().boundingRect(), QRectF(0, 0, 375, 352));
+
+    send(VM::ShowOnboarding{});
+    EXPECT_EQ(onboarding.snapshots, 1) << "the latest timeline once it shows";
+}
+
 TEST_F(NotchViewsTest, IPrayedEndsTheStickyReminderAndClosesThePanel)
 {
     send(VM::ToggleExpanded{});
