@@ -7,6 +7,7 @@
 #include "core/AppLog.h"
 #include "link/DesktopDeviceNames.h"
 #include "link/DesktopRealtime.h"
+#include "link/KeychainDesktopCredentialStore.h"
 #include "notch/views/NotchRootView.h"
 #include "notch/views/PrayerArtwork.h"
 #include "platform/AutostartLoginItemService.h"
@@ -157,7 +158,7 @@ int run(int argc, char** argv)
                                          AutostartLoginItemService::runningProgram());
     auto passwords = std::make_shared<FallbackPasswordStore>(
         std::make_shared<SecretServicePasswordStore>(),
-        std::make_shared<FilePasswordStore>(FilePasswordStore::defaultFolder()));
+        std::make_shared<FilePasswordStore>(FilePasswordStore::defaultFolder(), *log, isWellFormedInstallToken));
     const auto& info = applicationInfo();
     auto names = readSystemNames();
     CrashReporter crashReporter({identity.displayName, currentBuildVersion(info), currentBuildVersion(info),

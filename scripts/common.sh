@@ -9,6 +9,7 @@ PACKAGES=(
   fonts-inter fonts-dejavu-core
   libicu-dev nlohmann-json3-dev libcpp-httplib-dev libsystemd-dev
   dbus-daemon dbus-session-bus-common
+  gnome-keyring
   libxcb-xinput-dev libx11-dev xvfb xauth libxcb-xtest0-dev libxcb-shape0-dev libxcb-xfixes0-dev
   xdotool tesseract-ocr tesseract-ocr-eng
   libsecret-1-dev qt6-websockets-dev

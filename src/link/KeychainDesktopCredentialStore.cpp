@@ -5,7 +5,9 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 #include <cstdint>
 #include <utility>
 
@@ -50,14 +52,14 @@ Task<std::optional<std::string>> readToken(std::shared_ptr<KeychainDesktopCreden
     co_return std::string(result.data->begin(), result.data->end());
 }
 
-Task<> writeToken(std::shared_ptr<KeychainDesktopCredentialStore::State> state, std::string token)
+// Whether the token was stored; false when another process stored one between our read and add.
+Task<bool> writeToken(std::shared_ptr<KeychainDesktopCredentialStore::State> state, std::string token)
 {
     const PasswordStoreStatus status =
         co_await state->passwords->add(state->service, state->account, {token.begin(), token.end()});
-    // A duplicate means another process stored a token between our read and add: this process
-    // keeps the one it made, and the next launch reads the stored one.
     if (status.kind != PasswordStoreStatus::Kind::ok && status.kind != PasswordStoreStatus::Kind::duplicateItem)
         throw DesktopCredentialError::keychainWriteFailed(status.code);
+    co_return status.kind == PasswordStoreStatus::Kind::ok;
 }
 
 // Holds the store weakly: the store keeps the finished attempt's handle, which keeps this frame.
@@ -69,13 +71,23 @@ Task<std::string> readOrMake(std::weak_ptr<KeychainDesktopCredentialStore::State
     std::optional<std::string> token = co_await readToken(state);
     if (!token) {
         token = makeInstallToken(*state->random);
-        co_await writeToken(state, *token);
+        // Another process made a token at the same time and stored it first: that one is this
+        // installation's token, for both of us. Only when it cannot be found is ours kept.
+        if (!co_await writeToken(state, *token))
+            token = (co_await readToken(state)).value_or(*token);
     }
     state->cachedToken = token;
     co_return *token;
 }
 
 }  // namespace
+
+bool isWellFormedInstallToken(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::string_view alphabet(urlSafeAlphabet, sizeof urlSafeAlphabet - 1);
+    return bytes.size() == installTokenLength &&
+           std::all_of(bytes.begin(), bytes.end(), [&](std::uint8_t c) { return alphabet.find(char(c)) != alphabet.npos; });
+}
 
 std::string makeInstallToken(SecureRandom& random)
 {

@@ -2,10 +2,17 @@
 
 #include "link/DesktopCredentialError.h"
 #include "link/KeychainDesktopCredentialStore.h"
+#include "platform/FallbackPasswordStore.h"
+#include "platform/FileLock.h"
+#include "platform/FilePasswordStore.h"
+#include "support/CapturingLogSink.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zelmor;
 using namespace zelmor::test;
@@ -173,6 +180,121 @@ TEST_F(CredentialStoreTest, ConcurrentCallersShareAFailureAndTheNextCallTriesAga
     passwords->readResult = stored(bytesOf("kept"));
     EXPECT_EQ(installToken(), "kept");
     EXPECT_EQ(passwords->reads, 2);
+}
+
+// Another process adds its token between this one's read and add.
+class RacedPasswordStore final : public GenericPasswordStore {
+public:
+    Task<PasswordStoreReadResult> read(std::string, std::string) override
+    {
+        ++reads;
+        co_return stored;
+    }
+    Task<PasswordStoreStatus> add(std::string, std::string, std::vector<std::uint8_t>) override
+    {
+        stored = {PasswordStoreStatus::ok(), bytesOf("theirs")};
+        co_return PasswordStoreStatus::duplicateItem();
+    }
+
+    PasswordStoreReadResult stored{PasswordStoreStatus::itemNotFound(), std::nullopt};
+    int reads = 0;
+};
+
+TEST(KeychainDesktopCredentialStore, WhenAnotherProcessStoredFirstItsTokenIsTheOne)
+{
+    ManualExecutor executor;
+    auto passwords = std::make_shared<RacedPasswordStore>();
+    KeychainDesktopCredentialStore store{executor, passwords, std::make_shared<ScriptedRandom>(), "s", "a"};
+    EXPECT_EQ(runTask(executor, store.installToken()), "theirs");
+    EXPECT_EQ(runTask(executor, store.installToken()), "theirs");
+    EXPECT_EQ(passwords->reads, 2) << "read again once after the add, then cached";
+}
+
+TEST(KeychainDesktopCredentialStore, OnlyATokenAsMadeIsWellFormed)
+{
+    ScriptedRandom random;
+    const std::string made = makeInstallToken(random);
+    EXPECT_TRUE(isWellFormedInstallToken(bytesOf(made)));
+    for (const std::string& bad : {std::string(), made.substr(1), made + "A", made.substr(1) + "\n",
+                                  made.substr(1) + "=", made.substr(1) + "+", made.substr(2) + "\xC3\xA9"})
+        EXPECT_FALSE(isWellFormedInstallToken(bytesOf(bad))) << bad;
+}
+
+// Two processes that both find no token and make one at once, over the real private files.
+TEST(KeychainDesktopCredentialStore, TwoProcessesMakingTheTokenAtOnceEndWithTheSameOne)
+{
+    // The Secret Service is away in both.
+    struct AwayService final : GenericPasswordStore {
+        Task<PasswordStoreReadResult> read(std::string, std::string) override
+        {
+            throw PasswordStoreUnavailableError("away");
+            co_return PasswordStoreReadResult{};
+        }
+        Task<PasswordStoreStatus> add(std::string, std::string, std::vector<std::uint8_t>) override
+        {
+            throw PasswordStoreUnavailableError("away");
+            co_return PasswordStoreStatus{};
+        }
+    };
+    for (int round = 0; round < 10; ++round) {
+        TemporaryFolder home;
+        int start[2], tokens[2];
+        ASSERT_EQ(::pipe(start), 0);
+        ASSERT_EQ(::pipe(tokens), 0);
+        std::vector<pid_t> makers;
+        for (int i = 0; i < 2; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                char go;
+                ::close(start[1]);
+                // Both start on the same byte's arrival, close enough to race.
+                if (::read(start[0], &go, 1) != 1)
+                    ::_exit(2);
+                std::string token;
+                try {
+                    ManualExecutor executor;
+                    CapturingLogSink log;
+                    auto files =
+                        std::make_shared<FilePasswordStore>(home.path() / "keyring", log, isWellFormedInstallToken);
+                    auto chain = std::make_shared<FallbackPasswordStore>(std::make_shared<AwayService>(), files);
+                    KeychainDesktopCredentialStore store{executor, chain, std::make_shared<SystemSecureRandom>(), "s",
+                                                         "a"};
+                    auto call = spawn(executor, store.installToken());
+                    // The store retries the folder lock on its executor's clock: between its
+                    // retries this process waits until the other one lets the lock go.
+                    for (int step = 0; step < 100 && !call.isDone(); ++step) {
+                        executor.runUntilIdle();
+                        if (!call.isDone())
+                            FileLock(home.path() / "keyring" / ".lock");
+                        executor.advance(0.05);
+                    }
+                    token = call.result() + '\n';
+                } catch (const DesktopCredentialError& error) {
+                    token = "failed: " + std::to_string(error.status) + '\n';
+                } catch (const std::exception& error) {
+                    token = std::string("failed: ") + error.what() + '\n';
+                }
+                ::_exit(::write(tokens[1], token.data(), token.size()) == ssize_t(token.size()) ? 0 : 3);
+            }
+            makers.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(tokens[1]);
+        ASSERT_EQ(::write(start[1], "gg", 2), 2);
+        ::close(start[1]);
+        std::string both;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(tokens[0], buffer, sizeof buffer)) > 0;)
+            both.append(buffer, std::size_t(n));
+        ::close(tokens[0]);
+        for (const pid_t pid : makers) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ASSERT_EQ(both.size(), 2 * (installTokenLength + 1)) << both;
+        EXPECT_EQ(both.substr(0, installTokenLength + 1), both.substr(installTokenLength + 1)) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 
 #include <libsecret/secret.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
 namespace zelmor {
+
+const std::int32_t SecretServicePasswordStore::lockedStatus = SECRET_ERROR_IS_LOCKED;
+const std::int32_t SecretServicePasswordStore::noCollectionStatus = SECRET_ERROR_NO_SUCH_OBJECT;
 
 namespace {
 
@@ -24,14 +28,30 @@ struct ErrorDeleter {
 using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
 
 struct ObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
 };
-using CancellablePtr = std::shared_ptr<GCancellable>;
+using ResultPtr = std::shared_ptr<GAsyncResult>;
+using CollectionPtr = std::unique_ptr<SecretCollection, ObjectDeleter>;
+using ItemPtr = std::unique_ptr<SecretItem, ObjectDeleter>;
+
+struct ItemListDeleter {
+    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+using ItemList = std::unique_ptr<GList, ItemListDeleter>;
 
 struct AttributesDeleter {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
 using AttributesPtr = std::unique_ptr<GHashTable, AttributesDeleter>;
+
+struct ValueDeleter {
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+using ValuePtr = std::unique_ptr<SecretValue, ValueDeleter>;
 
 AttributesPtr attributesOf(const std::string& service, const std::string& account)
 {
@@ -39,81 +59,139 @@ AttributesPtr attributesOf(const std::string& service, const std::string& accoun
         secret_attributes_build(&itemSchema, "service", service.c_str(), "account", account.c_str(), nullptr));
 }
 
-bool wasCancelled(const GError* error)
-{
-    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-}
-
-// A libsecret call in flight: its completion and the cancellable that the awaiting task's
-// cancellation fires.
-template <class T>
-struct PendingCall {
-    Completion<T> completion;
-    CancellablePtr cancellable;
-
-    static PendingCall* start(Completion<T> completion)
-    {
-        CancellablePtr cancellable(g_cancellable_new(), ObjectDeleter());
-        completion.onCancel([cancellable] { g_cancellable_cancel(cancellable.get()); });
-        return new PendingCall{std::move(completion), std::move(cancellable)};
-    }
-
-    // Ends the call with `value`, or, after an error, with the cancellation or the `failed` outcome.
-    void finish(ErrorPtr error, T value, T failed)
-    {
-        if (error && wasCancelled(error.get()))
-            completion.reject(std::make_exception_ptr(CancellationError()));
-        else
-            completion.resolve(error ? std::move(failed) : std::move(value));
-    }
+// A call the service answered with an error, carried up to the operation that reports it.
+struct ServiceFailure {
+    std::int32_t code;
 };
 
-PasswordStoreStatus statusOf(const GError* error)
+// Raises the error of a finished call: the cancellation as such, anything else as a failure.
+void check(GError* rawError)
 {
-    return PasswordStoreStatus::other(static_cast<std::int32_t>(error->code));
+    const ErrorPtr error(rawError);
+    if (!error)
+        return;
+    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        throw CancellationError();
+    throw ServiceFailure{static_cast<std::int32_t>(error->code)};
 }
 
-void lookupDone(GObject* source, GAsyncResult* result, gpointer data)
+// One asynchronous GLib call in flight: its completion, and the cancellable that the awaiting
+// task's cancellation fires.
+struct PendingCall {
+    Completion<ResultPtr> completion;
+    std::shared_ptr<GCancellable> cancellable;
+};
+
+void callDone(GObject*, GAsyncResult* result, gpointer data)
 {
-    std::unique_ptr<PendingCall<PasswordStoreReadResult>> call(static_cast<PendingCall<PasswordStoreReadResult>*>(data));
-    GError* rawError = nullptr;
-    SecretValue* value = secret_service_lookup_finish(SECRET_SERVICE(source), result, &rawError);
-    ErrorPtr error(rawError);
-    if (error) {
-        auto failed = PasswordStoreReadResult{statusOf(error.get()), std::nullopt};
-        call->finish(std::move(error), {}, std::move(failed));
-        return;
-    }
-    if (!value) {
-        call->finish(nullptr, {PasswordStoreStatus::itemNotFound(), std::nullopt}, {});
-        return;
-    }
+    std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+    call->completion.resolve(ResultPtr(G_ASYNC_RESULT(g_object_ref(result)), ObjectDeleter()));
+}
+
+using Start = std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>;
+
+// Runs one asynchronous call to its result, which the call's _finish function then reads.
+Task<ResultPtr> resultOf(Start start)
+{
+    co_return co_await suspendUntil<ResultPtr>([&start](Completion<ResultPtr> completion) {
+        std::shared_ptr<GCancellable> cancellable(g_cancellable_new(), ObjectDeleter());
+        completion.onCancel([cancellable] { g_cancellable_cancel(cancellable.get()); });
+        auto* call = new PendingCall{std::move(completion), cancellable};
+        start(cancellable.get(), &callDone, call);
+    });
+}
+
+// Every item of ours with these names, whatever its collection; none asks to be unlocked.
+// `loadSecrets` reads the secrets of the unlocked ones along.
+Task<ItemList> search(SecretService* secrets, std::string service, std::string account, bool loadSecrets)
+{
+    const AttributesPtr attributes = attributesOf(service, account);
+    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL |
+                                                      (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : SECRET_SEARCH_NONE));
+    const ResultPtr result = co_await resultOf([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_service_search(secrets, &itemSchema, attributes.get(), flags, cancellable, done, data);
+    });
+    GError* error = nullptr;
+    ItemList items(secret_service_search_finish(secrets, result.get(), &error));
+    check(error);
+    co_return items;
+}
+
+// Asks the service to unlock the item: the one call that may show the user a prompt. Whether it
+// was unlocked.
+Task<bool> unlock(SecretService* secrets, SecretItem* item)
+{
+    const std::unique_ptr<GList, decltype(&g_list_free)> objects(g_list_append(nullptr, item), &g_list_free);
+    const ResultPtr result = co_await resultOf([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_service_unlock(secrets, objects.get(), cancellable, done, data);
+    });
+    GError* error = nullptr;
+    GList* unlocked = nullptr;
+    const gint count = secret_service_unlock_finish(secrets, result.get(), &unlocked, &error);
+    g_list_free_full(unlocked, g_object_unref);
+    check(error);
+    co_return count > 0;
+}
+
+Task<> loadSecret(SecretItem* item)
+{
+    const ResultPtr result = co_await resultOf([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_item_load_secret(item, cancellable, done, data);
+    });
+    GError* error = nullptr;
+    secret_item_load_secret_finish(item, result.get(), &error);
+    check(error);
+}
+
+// The collection of the "default" alias, null when the service has none.
+Task<CollectionPtr> defaultCollection(SecretService* secrets)
+{
+    const ResultPtr result = co_await resultOf([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_collection_for_alias(secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, done,
+                                    data);
+    });
+    GError* error = nullptr;
+    CollectionPtr collection(secret_collection_for_alias_finish(result.get(), &error));
+    check(error);
+    co_return collection;
+}
+
+Task<> createItem(SecretCollection* collection, std::string service, std::string account,
+                  std::vector<std::uint8_t> data)
+{
+    const AttributesPtr attributes = attributesOf(service, account);
+    const ValuePtr value(secret_value_new(reinterpret_cast<const gchar*>(data.data()),
+                                          static_cast<gssize>(data.size()), "application/octet-stream"));
+    const std::string label = service + " (" + account + ")";
+    const ResultPtr result = co_await resultOf([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer call) {
+        secret_item_create(collection, &itemSchema, attributes.get(), label.c_str(), value.get(),
+                           SECRET_ITEM_CREATE_NONE, cancellable, done, call);
+    });
+    GError* error = nullptr;
+    const ItemPtr item(secret_item_create_finish(result.get(), &error));
+    check(error);
+}
+
+PasswordStoreReadResult contentsOf(SecretItem* item)
+{
+    const ValuePtr value(secret_item_get_secret(item));
+    if (!value)
+        return {PasswordStoreStatus::ok(), std::nullopt};
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    auto found = std::vector<std::uint8_t>(bytes, bytes + length);
-    secret_value_unref(value);
-    call->finish(nullptr, {PasswordStoreStatus::ok(), std::move(found)}, {});
-}
-
-void storeDone(GObject* source, GAsyncResult* result, gpointer data)
-{
-    std::unique_ptr<PendingCall<PasswordStoreStatus>> call(static_cast<PendingCall<PasswordStoreStatus>*>(data));
-    GError* rawError = nullptr;
-    secret_service_store_finish(SECRET_SERVICE(source), result, &rawError);
-    ErrorPtr error(rawError);
-    auto failed = error ? statusOf(error.get()) : PasswordStoreStatus::ok();
-    call->finish(std::move(error), PasswordStoreStatus::ok(), failed);
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    return {PasswordStoreStatus::ok(), std::vector<std::uint8_t>(bytes, bytes + length)};
 }
 
 }  // namespace
 
 // The one connection to the Secret Service, shared by every call and by the callbacks still in
-// flight when the store goes away.
+// flight when the store goes away, and what the store remembers for the run.
 struct SecretServicePasswordStore::Connection {
     SecretService* service = nullptr;  // owned once connected
     bool connecting = false;
     std::string failure;
     std::vector<Completion<bool>> waiting;
+    bool unlockAsked = false;  // the user was asked once; never again
 
     ~Connection()
     {
@@ -126,7 +204,7 @@ struct SecretServicePasswordStore::Connection {
         std::unique_ptr<std::shared_ptr<Connection>> self(static_cast<std::shared_ptr<Connection>*>(data));
         Connection& connection = **self;
         GError* rawError = nullptr;
-        connection.service = secret_service_get_finish(result, &rawError);
+        connection.service = secret_service_open_finish(result, &rawError);
         ErrorPtr error(rawError);
         connection.connecting = false;
         connection.failure = error ? error->message : "";
@@ -137,8 +215,10 @@ struct SecretServicePasswordStore::Connection {
 
 namespace {
 
+using Connection = SecretServicePasswordStore::Connection;
+
 // Connects on first use; throws PasswordStoreUnavailableError when no Secret Service answers.
-Task<SecretService*> connectedService(std::shared_ptr<SecretServicePasswordStore::Connection> connection)
+Task<SecretService*> connectedService(std::shared_ptr<Connection> connection)
 {
     if (connection->service)
         co_return connection->service;
@@ -147,13 +227,53 @@ Task<SecretService*> connectedService(std::shared_ptr<SecretServicePasswordStore
         connection->waiting.push_back(std::move(completion));
         if (std::exchange(connection->connecting, true))
             return;
-        // Opening a session makes the service answer now, so that a missing one is known at once.
-        secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, &SecretServicePasswordStore::Connection::connected,
-                           new std::shared_ptr<SecretServicePasswordStore::Connection>(connection));
+        // A proxy of the store's own, not libsecret's process-wide one, so that the connection and
+        // what it has cached go with the store. Opening a session makes the service answer now,
+        // so that a missing one is known at once.
+        secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &Connection::connected,
+                            new std::shared_ptr<Connection>(connection));
     };
     if (!co_await suspendUntil<bool>(wait))
         throw PasswordStoreUnavailableError("no Secret Service answers: " + connection->failure);
     co_return connection->service;
+}
+
+Task<PasswordStoreReadResult> readItem(std::shared_ptr<Connection> connection, std::string service,
+                                       std::string account)
+{
+    SecretService* secrets = co_await connectedService(connection);
+    const ItemList items = co_await search(secrets, service, account, true);
+    if (!items)
+        co_return PasswordStoreReadResult{PasswordStoreStatus::itemNotFound(), std::nullopt};
+    for (GList* each = items.get(); each; each = each->next)
+        if (!secret_item_get_locked(SECRET_ITEM(each->data)))
+            co_return contentsOf(SECRET_ITEM(each->data));
+    const PasswordStoreReadResult locked{PasswordStoreStatus::other(SecretServicePasswordStore::lockedStatus),
+                                         std::nullopt};
+    if (std::exchange(connection->unlockAsked, true))
+        co_return locked;
+    SecretItem* item = SECRET_ITEM(items->data);
+    if (!co_await unlock(secrets, item))
+        co_return locked;
+    co_await loadSecret(item);
+    co_return contentsOf(item);
+}
+
+Task<PasswordStoreStatus> addItem(std::shared_ptr<Connection> connection, std::string service, std::string account,
+                                  std::vector<std::uint8_t> data)
+{
+    SecretService* secrets = co_await connectedService(connection);
+    // Storing would replace an item with the same attributes, so an existing one is looked for first.
+    if (co_await search(secrets, service, account, false))
+        co_return PasswordStoreStatus::duplicateItem();
+    // Storing into a locked collection, or making a default one, would ask the user.
+    const CollectionPtr collection = co_await defaultCollection(secrets);
+    if (!collection)
+        co_return PasswordStoreStatus::other(SecretServicePasswordStore::noCollectionStatus);
+    if (secret_collection_get_locked(collection.get()))
+        co_return PasswordStoreStatus::other(SecretServicePasswordStore::lockedStatus);
+    co_await createItem(collection.get(), std::move(service), std::move(account), std::move(data));
+    co_return PasswordStoreStatus::ok();
 }
 
 }  // namespace
@@ -164,36 +284,21 @@ SecretServicePasswordStore::~SecretServicePasswordStore() = default;
 
 Task<PasswordStoreReadResult> SecretServicePasswordStore::read(std::string service, std::string account)
 {
-    SecretService* secrets = co_await connectedService(connection_);
-    auto lookup = [&](Completion<PasswordStoreReadResult> completion) {
-        auto* call = PendingCall<PasswordStoreReadResult>::start(std::move(completion));
-        secret_service_lookup(secrets, &itemSchema, attributesOf(service, account).get(), call->cancellable.get(),
-                              &lookupDone, call);
-    };
-    co_return co_await suspendUntil<PasswordStoreReadResult>(lookup);
+    try {
+        co_return co_await readItem(connection_, std::move(service), std::move(account));
+    } catch (const ServiceFailure& failure) {
+        co_return PasswordStoreReadResult{PasswordStoreStatus::other(failure.code), std::nullopt};
+    }
 }
 
 Task<PasswordStoreStatus> SecretServicePasswordStore::add(std::string service, std::string account,
                                                           std::vector<std::uint8_t> data)
 {
-    // Storing replaces an item with the same attributes, so an existing one is looked for first.
-    const PasswordStoreReadResult existing = co_await read(service, account);
-    if (existing.status.kind == PasswordStoreStatus::Kind::ok)
-        co_return PasswordStoreStatus::duplicateItem();
-    if (existing.status.kind != PasswordStoreStatus::Kind::itemNotFound)
-        co_return existing.status;
-    SecretService* secrets = co_await connectedService(connection_);
-    auto store = [&](Completion<PasswordStoreStatus> completion) {
-        auto* call = PendingCall<PasswordStoreStatus>::start(std::move(completion));
-        SecretValue* value =
-            secret_value_new(reinterpret_cast<const gchar*>(data.data()), static_cast<gssize>(data.size()),
-                             "application/octet-stream");
-        const std::string label = service + " (" + account + ")";
-        secret_service_store(secrets, &itemSchema, attributesOf(service, account).get(), SECRET_COLLECTION_DEFAULT,
-                             label.c_str(), value, call->cancellable.get(), &storeDone, call);
-        secret_value_unref(value);
-    };
-    co_return co_await suspendUntil<PasswordStoreStatus>(store);
+    try {
+        co_return co_await addItem(connection_, std::move(service), std::move(account), std::move(data));
+    } catch (const ServiceFailure& failure) {
+        co_return PasswordStoreStatus::other(failure.code);
+    }
 }
 
 }  // namespace zelmor
