@@ -190,7 +190,6 @@ private:
     TaskHandle<void> runEffects(std::vector<Effect> effects);
     static Task<void> runEffectList(std::weak_ptr<NotchViewModel> weakSelf, std::vector<Effect> effects);
     static Task<void> execute(std::weak_ptr<NotchViewModel> weakSelf, Effect effect);
-    void executeAtOnce(const Effect& effect);
 
     // Effects and refresh.
     enum class RefreshPass { finished, overtaken };

@@ -17,6 +17,20 @@ struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
 
+Task<void> finished()
+{
+    co_return;
+}
+
+// The callbacks are optional: an unset one is skipped.
+template <class... Args>
+Task<void> callIfSet(const std::function<void(Args...)>& callback, Args... args)
+{
+    if (callback)
+        callback(args...);
+    return finished();
+}
+
 }  // namespace
 
 // Marks a lookup that leaves the zone unknown, from construction until release() or the end of
@@ -85,54 +99,56 @@ Task<void> NotchViewModel::runEffectList(std::weak_ptr<NotchViewModel> weakSelf,
     }
 }
 
+// Every effect has its case, so a new one does not compile until it is handled here: the waiting
+// ones return their task, the others act at once and return a finished one.
 Task<void> NotchViewModel::execute(std::weak_ptr<NotchViewModel> weakSelf, Effect effect)
 {
-    if (const auto* resolve = std::get_if<effect::ResolveManualLocation>(&effect.value)) {
-        co_await resolveManualLocation(std::move(weakSelf), resolve->result);
-    } else if (const auto* request = std::get_if<effect::RequestNotificationAuthorizationThenEnable>(&effect.value)) {
-        co_await requestNotificationAuthorizationThenEnable(std::move(weakSelf), request->preferences);
-    } else if (std::holds_alternative<effect::RefreshPrayerTimes>(effect.value)) {
-        co_await refreshPrayerTimes(std::move(weakSelf));
-    } else if (std::holds_alternative<effect::SignOutDesktopAccount>(effect.value)) {
-        co_await signOutDesktopAccount(std::move(weakSelf));
-    } else if (std::holds_alternative<effect::RefreshDesktopAccount>(effect.value)) {
-        co_await refreshDesktopAccount(std::move(weakSelf));
-    } else if (const auto self = weakSelf.lock()) {
-        self->executeAtOnce(effect);
-    }
-}
-
-// The effects that do not wait.
-void NotchViewModel::executeAtOnce(const Effect& effect)
-{
-    const auto call = [](const std::function<void()>& callback) {
-        if (callback)
-            callback();
-    };
-    std::visit(Overloaded{
-                   [&](const effect::SetLoginItem& e) {
-                       if (onSetLoginItem)
-                           onSetLoginItem(e.enabled);
-                   },
-                   [&](const effect::PerformHoverHaptic&) { haptics_.performGenericFeedback(); },
-                   [&](const effect::RequestManualLocation&) { call(onRequestManualLocation); },
-                   [&](const effect::OnboardingComplete&) { call(onOnboardingComplete); },
-                   [&](const effect::OpenAbout&) { call(onOpenAbout); },
-                   [&](const effect::OpenAdjustments&) { call(onOpenAdjustments); },
-                   [&](const effect::OpenDesktopPairing&) { call(onOpenDesktopPairing); },
-                   [&](const effect::OpenUpdateWindow&) { call(onOpenUpdateWindow); },
-                   [&](const effect::DesktopPresentationOverrideChanged&) {
-                       call(onDesktopPresentationOverrideChanged);
-                   },
-                   [&](const effect::Quit&) { appHost_.terminate(); },
-                   [&](const effect::SyncNotifications&) { syncNotifications(); },
-                   [&](const effect::PresentPanelExternally&) { call(onPresentPanel); },
-                   [&](const effect::StartAnnounceTimer&) { startAnnounceTimer(); },
-                   [&](const effect::StartStickyReminderTimer&) { scheduleStickyReminderTask(); },
-                   // The waiting effects are run by execute().
-                   [](const auto&) {},
-               },
-               effect.value);
+    const auto self = weakSelf.lock();
+    if (!self)
+        return finished();
+    NotchViewModel& model = *self;
+    return std::visit(
+        Overloaded{
+            [&](effect::ResolveManualLocation& e) { return resolveManualLocation(weakSelf, std::move(e.result)); },
+            [&](const effect::SetLoginItem& e) { return callIfSet(model.onSetLoginItem, e.enabled); },
+            [&](effect::RequestNotificationAuthorizationThenEnable& e) {
+                return requestNotificationAuthorizationThenEnable(weakSelf, std::move(e.preferences));
+            },
+            [&](const effect::RefreshPrayerTimes&) { return refreshPrayerTimes(weakSelf); },
+            [&](const effect::PerformHoverHaptic&) {
+                model.haptics_.performGenericFeedback();
+                return finished();
+            },
+            [&](const effect::RequestManualLocation&) { return callIfSet(model.onRequestManualLocation); },
+            [&](const effect::OnboardingComplete&) { return callIfSet(model.onOnboardingComplete); },
+            [&](const effect::OpenAbout&) { return callIfSet(model.onOpenAbout); },
+            [&](const effect::OpenAdjustments&) { return callIfSet(model.onOpenAdjustments); },
+            [&](const effect::OpenDesktopPairing&) { return callIfSet(model.onOpenDesktopPairing); },
+            [&](const effect::SignOutDesktopAccount&) { return signOutDesktopAccount(weakSelf); },
+            [&](const effect::OpenUpdateWindow&) { return callIfSet(model.onOpenUpdateWindow); },
+            [&](const effect::DesktopPresentationOverrideChanged&) {
+                return callIfSet(model.onDesktopPresentationOverrideChanged);
+            },
+            [&](const effect::RefreshDesktopAccount&) { return refreshDesktopAccount(weakSelf); },
+            [&](const effect::Quit&) {
+                model.appHost_.terminate();
+                return finished();
+            },
+            [&](const effect::SyncNotifications&) {
+                model.syncNotifications();
+                return finished();
+            },
+            [&](const effect::PresentPanelExternally&) { return callIfSet(model.onPresentPanel); },
+            [&](const effect::StartAnnounceTimer&) {
+                model.startAnnounceTimer();
+                return finished();
+            },
+            [&](const effect::StartStickyReminderTimer&) {
+                model.scheduleStickyReminderTask();
+                return finished();
+            },
+        },
+        effect.value);
 }
 
 Task<void> NotchViewModel::resolvePlace(LocationProviding& location, Coordinates coordinates)
