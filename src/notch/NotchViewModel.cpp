@@ -52,7 +52,9 @@ NotchViewModel::~NotchViewModel()
 
 TaskHandle<void> NotchViewModel::send(const Event& event)
 {
-    return runEffects(reduce(event));
+    Reduction reduction = reduce(event);
+    perform(reduction.commands);
+    return runEffects(std::move(reduction.effects));
 }
 
 void NotchViewModel::send(PrayerReminderEvent event)
@@ -73,8 +75,11 @@ void NotchViewModel::send(PrayerReminderEvent event)
 void NotchViewModel::setNotchPresentation(bool isNotchPresentation)
 {
     isNotchPresentation_.set(isNotchPresentation);
-    if (!isNotchPresentation)
-        endStickyReminder();
+    if (!isNotchPresentation) {
+        Commands commands;
+        endStickyReminder(commands);
+        perform(commands);
+    }
 }
 
 Subscription NotchViewModel::observeNotchPresentation(std::function<void(bool)> onChange)
@@ -146,28 +151,26 @@ Subscription NotchViewModel::observeState(std::function<void()> onChange)
     return state.observe([onChange = std::move(onChange)](const auto&) { onChange(); });
 }
 
-void NotchViewModel::endAnnouncement()
+void NotchViewModel::endAnnouncement(Commands& commands)
 {
-    announceTimer_.cancel();
-    announceTimer_ = {};
+    commands.push_back({command::CancelAnnounceTimer{}});
     announcingPrayer.set(std::nullopt);
     announcingFlavor.set(std::nullopt);
 }
 
-void NotchViewModel::clearStickyReminder()
+void NotchViewModel::clearStickyReminder(Commands& commands)
 {
-    stickyReminderTimer_.cancel();
-    stickyReminderTimer_ = {};
+    commands.push_back({command::CancelStickyReminderTimer{}});
     stickyReminderPrayer.set(std::nullopt);
     stickyReminderTargetDate.set(std::nullopt);
     stickyReminderAccountabilityPrayer.set(std::nullopt);
 }
 
-void NotchViewModel::endStickyReminder()
+void NotchViewModel::endStickyReminder(Commands& commands)
 {
     if (!hasActiveStickyReminder())
         return;
-    clearStickyReminder();
+    clearStickyReminder(commands);
     if (state.get() == NotchState::stickyReminder)
         state.set(NotchState::idle);
 }

@@ -32,9 +32,10 @@
 namespace zelmor {
 
 // The one state holder behind the notch and the tray presentation. Everything that wants to change
-// it sends one event: a synchronous reducer moves the fields, writes the settings and sends the
-// analytics, and returns effects, which one task then runs in order. Main thread only; the model
-// is shared, and its tasks and timers hold it weakly. Dates are seconds since the Unix epoch.
+// it sends one event: a synchronous reducer moves the fields and returns, as values, the commands
+// (settings writes, analytics, the account's preference sync, timer cancels) that send() performs
+// before it returns, and the effects, which one task then runs in order. Main thread only; the
+// model is shared, and its tasks and timers hold it weakly. Dates are seconds since the Unix epoch.
 //
 // The public `Observed` fields are for reading and observing; outside code writes only the
 // callbacks and, through setNotchPresentation(), the presentation flag.
@@ -113,8 +114,9 @@ public:
     NotchViewModel(const NotchViewModel&) = delete;
     NotchViewModel& operator=(const NotchViewModel&) = delete;
 
-    // Reduces the event at once (fields, settings and analytics change before it returns) and runs
-    // its effects in order in one task, whose handle it returns; an empty handle when there are none.
+    // Reduces the event and performs its commands at once (fields, settings and analytics change
+    // before it returns), then runs its effects in order in one task, whose handle it returns; an
+    // empty handle when there are none.
     TaskHandle<void> send(const Event& event);
 
     Observed<NotchState> state;
@@ -179,14 +181,21 @@ public:
     void send(PrayerReminderEvent event) override;
 
 private:
-    struct Effect;  // the effects, private to the source
+    // What the reducer returns, private to the sources (NotchViewModelEffect.h).
+    struct Command;
+    struct Effect;
+    struct Reduction;
+    using Commands = std::vector<Command>;
     struct Reducer;
+    friend class NotchReducerProbe;  // tests read what reduce() returns
     class ResolvingTimeZone;
     class Refreshing;
 
     explicit NotchViewModel(const Services& services);
 
-    std::vector<Effect> reduce(const Event& event);
+    // Moves the fields; everything else the event asks for comes back as values.
+    Reduction reduce(const Event& event);
+    void perform(const Commands& commands);
     TaskHandle<void> runEffects(std::vector<Effect> effects);
     static Task<void> runEffectList(std::weak_ptr<NotchViewModel> weakSelf, std::vector<Effect> effects);
     static Task<void> execute(std::weak_ptr<NotchViewModel> weakSelf, Effect effect);
@@ -208,16 +217,22 @@ private:
 
     // Announcements and the sticky reminder.
     bool isAnnouncementDue(PrayerInfo::Kind kind, PrayerAnnouncementFlavor flavor) const;
-    bool evaluateStickyReminder();
+    // Appends to `commands` what it needs performed. `enabled` is the sticky reminder's setting as the
+    // caller knows it: the reducer may be about to store it.
+    bool evaluateStickyReminder(bool enabled, Commands& commands);
+    // Outside the reducer: evaluates with the stored setting and performs its commands at once.
+    bool evaluateStickyReminderNow();
+    bool isStickyReminderEnabled() const;
     std::optional<PrayerInfo> stickyReminderCandidate(double now) const;
     void scheduleStickyReminderTask();
     void startAnnounceTimer();
     void startObservingClock();
     void clockChanged();
-    void endAnnouncement();
-    void clearStickyReminder();
+    // The field operations: they clear the fields and append the timer's cancel to `commands`.
+    void endAnnouncement(Commands& commands);
+    void clearStickyReminder(Commands& commands);
     // Ends an active reminder; the sticky state returns to idle.
-    void endStickyReminder();
+    void endStickyReminder(Commands& commands);
 
     LocationProviding& location_;
     const PrayerTimesProviding& prayers_;

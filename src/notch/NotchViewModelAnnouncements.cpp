@@ -2,6 +2,7 @@
 // observation of the clock.
 
 #include "notch/NotchViewModel.h"
+#include "notch/NotchViewModelEffect.h"
 
 #include <cmath>
 
@@ -67,18 +68,30 @@ std::optional<PrayerInfo> NotchViewModel::stickyReminderCandidate(double now) co
     return std::nullopt;
 }
 
-bool NotchViewModel::evaluateStickyReminder()
+bool NotchViewModel::isStickyReminderEnabled() const
+{
+    return settings_.boolValue(SettingsKey::stickyReminderEnabled, true);
+}
+
+bool NotchViewModel::evaluateStickyReminderNow()
+{
+    Commands commands;
+    const bool started = evaluateStickyReminder(isStickyReminderEnabled(), commands);
+    perform(commands);
+    return started;
+}
+
+bool NotchViewModel::evaluateStickyReminder(bool enabled, Commands& commands)
 {
     const double now = clock_.now();
     if (const auto dismissed = dismissedStickyWindow.get(); dismissed && isOutsideStickyWindow(now, *dismissed))
         dismissedStickyWindow.set(std::nullopt);
     if (const auto target = stickyReminderTargetDate.get(); target && isOutsideStickyWindow(now, *target)) {
-        clearStickyReminder();
+        clearStickyReminder(commands);
         if (state.get() == NotchState::stickyReminder)
             state.set(NotchState::idle);
     }
-    if (!settings_.boolValue(SettingsKey::stickyReminderEnabled, true) || !isNotchPresentation_.get()
-        || state.get() == NotchState::onboarding || hasActiveStickyReminder())
+    if (!enabled || !isNotchPresentation_.get() || state.get() == NotchState::onboarding || hasActiveStickyReminder())
         return false;
     const auto candidate = stickyReminderCandidate(now);
     if (!candidate || dismissedStickyWindow.get() == candidate->time)
@@ -86,7 +99,7 @@ bool NotchViewModel::evaluateStickyReminder()
     stickyReminderPrayer.set(candidate->id);
     stickyReminderTargetDate.set(candidate->time);
     stickyReminderAccountabilityPrayer.set(accountabilityPrayer(candidate->id));
-    analytics_.captureAnalytics(analytics::StickyReminderShown{candidate->id});
+    commands.push_back({command::CaptureAnalytics{analytics::StickyReminderShown{candidate->id}}});
     if (state.get() == NotchState::idle)
         state.set(NotchState::stickyReminder);
     return true;
@@ -138,7 +151,7 @@ void NotchViewModel::clockChanged()
     if (!isObservingClock_)
         return;
     send(RefreshPrayerTimes{});
-    evaluateStickyReminder();
+    evaluateStickyReminderNow();
     scheduleStickyReminderTask();
 }
 

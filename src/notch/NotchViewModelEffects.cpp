@@ -1,5 +1,6 @@
-// The effects: one task per effect list runs them in order; the schedule refresh resolves the
-// place and computes today's and tomorrow's schedules.
+// What the reducer returns, carried out: the commands at once, in order; the effects in one task
+// per list, in order. The schedule refresh resolves the place and computes today's and tomorrow's
+// schedules.
 
 #include "core/AppLog.h"
 #include "notch/NotchViewModel.h"
@@ -78,6 +79,47 @@ public:
 private:
     std::weak_ptr<NotchViewModel> model_;
 };
+
+// Every command has its case, as every effect has.
+void NotchViewModel::perform(const Commands& commands)
+{
+    for (const Command& command : commands) {
+        std::visit(Overloaded{
+                       [&](const command::StoreCalculationMethod& c) { settings_.setCalculationMethod(c.method); },
+                       [&](const command::StoreMadhab& c) { settings_.setMadhab(c.madhab); },
+                       [&](const command::StoreHighLatitudeRule& c) { settings_.setHighLatitudeRule(c.rule); },
+                       [&](const command::StoreShafaq& c) { settings_.setShafaq(c.shafaq); },
+                       [&](const command::StoreUse24HourClock& c) { settings_.setUse24HourClock(c.enabled); },
+                       [&](const command::StoreLaunchAtLogin& c) { settings_.setLaunchAtLogin(c.enabled); },
+                       [&](const command::StoreDesktopPresentationOverride& c) {
+                           settings_.setDesktopPresentationOverride(c.mode);
+                       },
+                       [&](const command::StoreStickyReminderEnabled& c) {
+                           settings_.setStickyReminderEnabled(c.enabled);
+                       },
+                       [&](const command::StoreNotificationPreferences& c) {
+                           settings_.setNotificationPreferences(c.preferences);
+                       },
+                       [&](const command::MarkOnboardingComplete&) { settings_.markOnboardingComplete(); },
+                       [&](const command::ResetOnboarding&) { settings_.resetOnboarding(); },
+                       [&](const command::ClearManualLocation&) { settings_.clearManualLocation(); },
+                       [&](const command::CaptureAnalytics& c) { analytics_.captureAnalytics(c.event); },
+                       [&](const command::QueuePreferenceSync&) {
+                           if (desktopAccount_)
+                               desktopAccount_->queuePreferenceSync();
+                       },
+                       [&](const command::CancelAnnounceTimer&) {
+                           announceTimer_.cancel();
+                           announceTimer_ = {};
+                       },
+                       [&](const command::CancelStickyReminderTimer&) {
+                           stickyReminderTimer_.cancel();
+                           stickyReminderTimer_ = {};
+                       },
+                   },
+                   command.value);
+    }
+}
 
 TaskHandle<void> NotchViewModel::runEffects(std::vector<Effect> effects)
 {
@@ -347,7 +389,7 @@ void NotchViewModel::applySchedule(double latitude, double longitude)
     auto next = compute(tomorrow);
     schedule.set(std::move(today));
     nextSchedule.set(std::move(next));
-    if (evaluateStickyReminder())
+    if (evaluateStickyReminderNow())
         scheduleStickyReminderTask();
     syncNotifications();
 }

@@ -1,5 +1,6 @@
-// The reducer: one event moves the fields, writes the settings, sends the analytics and returns
-// the effects in order. It never waits and never sends.
+// The reducer: one event moves the fields and returns, in order, the commands (settings writes,
+// analytics, the account's sync, timer cancels) and the effects. It never waits, never sends, and
+// touches nothing outside the model's fields: send() performs what it returns.
 
 #include "notch/NotchViewModel.h"
 #include "notch/NotchViewModelEffect.h"
@@ -10,6 +11,7 @@ struct NotchViewModel::Reducer {
     using Effects = std::vector<Effect>;
 
     NotchViewModel& model;
+    Commands& commands;
 
     // The settings events: an equal effective value changes nothing.
 
@@ -19,8 +21,8 @@ struct NotchViewModel::Reducer {
     {
         if (model.settings_.calculationMethod() == e.method)
             return {};
-        model.settings_.setCalculationMethod(e.method);
-        model.analytics_.captureAnalytics(analytics::CalculationMethodChanged{e.method});
+        emit({command::StoreCalculationMethod{e.method}});
+        capture(analytics::CalculationMethodChanged{e.method});
         queuePreferenceSync();
         return {{effect::RefreshPrayerTimes{}}};
     }
@@ -29,8 +31,8 @@ struct NotchViewModel::Reducer {
     {
         if (model.settings_.madhab() == e.madhab)
             return {};
-        model.settings_.setMadhab(e.madhab);
-        model.analytics_.captureAnalytics(analytics::MadhabChanged{e.madhab});
+        emit({command::StoreMadhab{e.madhab}});
+        capture(analytics::MadhabChanged{e.madhab});
         queuePreferenceSync();
         return {{effect::RefreshPrayerTimes{}}};
     }
@@ -39,7 +41,7 @@ struct NotchViewModel::Reducer {
     {
         if (model.settings_.highLatitudeRule() == e.rule)
             return {};
-        model.settings_.setHighLatitudeRule(e.rule);
+        emit({command::StoreHighLatitudeRule{e.rule}});
         queuePreferenceSync();
         return {{effect::RefreshPrayerTimes{}}};
     }
@@ -48,7 +50,7 @@ struct NotchViewModel::Reducer {
     {
         if (model.settings_.shafaq() == e.shafaq)
             return {};
-        model.settings_.setShafaq(e.shafaq);
+        emit({command::StoreShafaq{e.shafaq}});
         queuePreferenceSync();
         return {{effect::RefreshPrayerTimes{}}};
     }
@@ -57,7 +59,7 @@ struct NotchViewModel::Reducer {
     {
         if (model.settings_.use24HourClock() == e.enabled)
             return {};
-        model.settings_.setUse24HourClock(e.enabled);
+        emit({command::StoreUse24HourClock{e.enabled}});
         queuePreferenceSync();
         return {{effect::RefreshPrayerTimes{}}};
     }
@@ -66,7 +68,7 @@ struct NotchViewModel::Reducer {
     {
         if (model.settings_.launchAtLogin() == e.enabled)
             return {};
-        model.settings_.setLaunchAtLogin(e.enabled);
+        emit({command::StoreLaunchAtLogin{e.enabled}});
         return {{effect::SetLoginItem{e.enabled}}};
     }
 
@@ -74,8 +76,8 @@ struct NotchViewModel::Reducer {
     {
         if (model.settings_.desktopPresentationOverride() == e.mode)
             return {};
-        model.settings_.setDesktopPresentationOverride(e.mode);
-        model.analytics_.captureAnalytics(analytics::DisplayModeChanged{e.mode});
+        emit({command::StoreDesktopPresentationOverride{e.mode}});
+        capture(analytics::DisplayModeChanged{e.mode});
         return {{effect::DesktopPresentationOverrideChanged{}}};
     }
 
@@ -87,12 +89,12 @@ struct NotchViewModel::Reducer {
 
     Effects operator()(const SetStickyReminderEnabled& e) const
     {
-        model.settings_.setStickyReminderEnabled(e.enabled);
+        emit({command::StoreStickyReminderEnabled{e.enabled}});
         if (!e.enabled) {
-            model.endStickyReminder();
+            model.endStickyReminder(commands);
             return {};
         }
-        if (model.evaluateStickyReminder())
+        if (model.evaluateStickyReminder(true, commands))
             return {{effect::StartStickyReminderTimer{}}};
         return {};
     }
@@ -104,7 +106,7 @@ struct NotchViewModel::Reducer {
             return {};
         if (current.masterEnabled || !e.preferences.masterEnabled) {
             model.notificationPreferences.set(e.preferences);
-            model.settings_.setNotificationPreferences(e.preferences);
+            emit({command::StoreNotificationPreferences{e.preferences}});
             return {{effect::SyncNotifications{}}};
         }
         // Switching notifications on asks for permission first; nothing is stored before it is given.
@@ -119,15 +121,15 @@ struct NotchViewModel::Reducer {
         if (e.kind == PrayerInfo::Kind::sunrise || model.state.get() == NotchState::onboarding
             || !model.isAnnouncementDue(e.kind, e.flavor))
             return {};
-        if (e.flavor.kind() == Flavor::stickyReminder && stickyReminderEnabled()) {
-            if (model.evaluateStickyReminder())
+        if (e.flavor.kind() == Flavor::stickyReminder && model.isStickyReminderEnabled()) {
+            if (model.evaluateStickyReminder(true, commands))
                 return {{effect::StartStickyReminderTimer{}}};
             return {};
         }
         // At the prayer time the start may come before the sticky time-out: it ends the reminder
         // of its own prayer as the time-out would, so that "It's time" is not lost.
         if (e.flavor.kind() == Flavor::prayerStart && model.stickyReminderPrayer.get() == e.kind)
-            model.endStickyReminder();
+            model.endStickyReminder(commands);
         if (model.state.get() != NotchState::idle)
             return {};
         model.announcingPrayer.set(e.kind);
@@ -140,7 +142,7 @@ struct NotchViewModel::Reducer {
     {
         if (model.state.get() != NotchState::announcing)
             return {};
-        model.endAnnouncement();
+        model.endAnnouncement(commands);
         model.state.set(model.restingState());
         return {};
     }
@@ -149,16 +151,16 @@ struct NotchViewModel::Reducer {
     {
         if (!model.hasActiveStickyReminder())
             return {};
-        model.analytics_.captureAnalytics(analytics::StickyReminderDismissed{**model.stickyReminderPrayer});
+        capture(analytics::StickyReminderDismissed{**model.stickyReminderPrayer});
         model.dismissedStickyWindow.set(model.stickyReminderTargetDate.get());
-        model.clearStickyReminder();
+        model.clearStickyReminder(commands);
         model.state.set(NotchState::idle);
         return {};
     }
 
     Effects operator()(const StickyReminderTimedOut&) const
     {
-        model.endStickyReminder();
+        model.endStickyReminder(commands);
         return {};
     }
 
@@ -188,7 +190,7 @@ struct NotchViewModel::Reducer {
             return {};
         }
         moveEndingAnnouncement(NotchState::expanded);
-        model.analytics_.captureAnalytics(analytics::PrayerPanelExpanded{});
+        capture(analytics::PrayerPanelExpanded{});
         return {};
     }
 
@@ -203,7 +205,7 @@ struct NotchViewModel::Reducer {
         switch (model.state.get()) {
         case NotchState::expanded:
             model.state.set(NotchState::expandedDetail);
-            model.analytics_.captureAnalytics(analytics::PrayerDetailViewed{});
+            capture(analytics::PrayerDetailViewed{});
             return {};
         case NotchState::expandedDetail:
             model.state.set(NotchState::expanded);
@@ -228,7 +230,7 @@ struct NotchViewModel::Reducer {
     {
         if (!hasManualPlace())
             return {};
-        model.settings_.clearManualLocation();
+        emit({command::ClearManualLocation{}});
         ++model.locationGeneration_;
         model.locationName.set(std::nullopt);
         return {{effect::RefreshPrayerTimes{}}};
@@ -269,7 +271,7 @@ struct NotchViewModel::Reducer {
 
     Effects operator()(const ShowOnboarding&) const
     {
-        model.settings_.resetOnboarding();
+        emit({command::ResetOnboarding{}});
         model.onboardingStep.set(1);
         model.state.set(NotchState::onboarding);
         return {};
@@ -293,8 +295,8 @@ struct NotchViewModel::Reducer {
     {
         if (!hasManualPlace() && !model.location_.cachedCoordinates())
             return {{effect::RequestManualLocation{}}};
-        model.analytics_.captureAnalytics(analytics::OnboardingCompleted{});
-        model.settings_.markOnboardingComplete();
+        capture(analytics::OnboardingCompleted{});
+        emit({command::MarkOnboardingComplete{}});
         model.state.set(NotchState::expanded);
         return {{effect::RefreshPrayerTimes{}}, {effect::OnboardingComplete{}}};
     }
@@ -309,13 +311,15 @@ struct NotchViewModel::Reducer {
     Effects operator()(const Quit&) const { return {{effect::Quit{}}}; }
 
 private:
+    void emit(Command command) const { commands.push_back(std::move(command)); }
+
+    void capture(AnalyticsEvent event) const { emit({command::CaptureAnalytics{std::move(event)}}); }
+
     void queuePreferenceSync() const
     {
         if (model.desktopAccount_)
-            model.desktopAccount_->queuePreferenceSync();
+            emit({command::QueuePreferenceSync{}});
     }
-
-    bool stickyReminderEnabled() const { return model.settings_.boolValue(SettingsKey::stickyReminderEnabled, true); }
 
     bool hasManualPlace() const { return model.settings_.manualLatitude() && model.settings_.manualLongitude(); }
 
@@ -323,7 +327,7 @@ private:
     void moveEndingAnnouncement(NotchState next) const
     {
         if (model.state.get() == NotchState::announcing)
-            model.endAnnouncement();
+            model.endAnnouncement(commands);
         model.state.set(next);
     }
 
@@ -335,9 +339,11 @@ private:
     }
 };
 
-std::vector<NotchViewModel::Effect> NotchViewModel::reduce(const Event& event)
+NotchViewModel::Reduction NotchViewModel::reduce(const Event& event)
 {
-    return std::visit(Reducer{*this}, event);
+    Reduction reduction;
+    reduction.effects = std::visit(Reducer{*this, reduction.commands}, event);
+    return reduction;
 }
 
 }  // namespace zelmor
