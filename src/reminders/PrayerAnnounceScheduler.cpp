@@ -1,8 +1,8 @@
 #include "PrayerAnnounceScheduler.h"
 
-#include "async/Sleep.h"
-
 #include "settings/SettingsStore.h"
+
+#include <vector>
 
 namespace zelmor {
 
@@ -20,10 +20,9 @@ int reminderMinutes(PrayerInfo::Kind kind)
 PrayerAnnounceScheduler::PrayerAnnounceScheduler(Executor& executor, PrayerReminderHost& viewModel, AppClock& clock,
                                                  SystemEvents& systemEvents)
     : executor_(executor), viewModel_(viewModel), clock_(clock), systemEvents_(systemEvents),
-      inputsChanged_(executor, [this] {
-          if (isObserving_)
-              rearmAfresh();
-      })
+      alarm_(
+          executor, clock, [this] { return nextTarget(clock_.now()); },
+          [this](const Target& target) { announce(target); })
 {
 }
 
@@ -34,28 +33,26 @@ void PrayerAnnounceScheduler::start()
     wakeObserver_ = systemEvents_.onWake([this] {
         executor_.post([self = weak_from_this()] {
             if (auto scheduler = self.lock())
-                scheduler->rearmAfresh();
+                scheduler->alarm_.rearmAfresh();
         });
     });
 }
 
 void PrayerAnnounceScheduler::beginObserving()
 {
-    if (isObserving_)
+    if (alarm_.isObserving())
         return;
-    isObserving_ = true;
-    auto changed = [this] { inputsChanged_.request(); };
-    inputObservers_.push_back(viewModel_.observeSchedule(changed));
-    inputObservers_.push_back(viewModel_.observeNextSchedule(changed));
-    inputObservers_.push_back(viewModel_.observeTimeZone(changed));
-    inputObservers_.push_back(clock_.changeID.observe([changed](std::int64_t) { changed(); }));
+    const auto changed = [this] { alarm_.inputChanged(); };
+    std::vector<Subscription> inputs;
+    inputs.push_back(viewModel_.observeSchedule(changed));
+    inputs.push_back(viewModel_.observeNextSchedule(changed));
+    inputs.push_back(viewModel_.observeTimeZone(changed));
+    alarm_.beginObserving(std::move(inputs));
 }
 
-void PrayerAnnounceScheduler::rearmAfresh()
+void PrayerAnnounceScheduler::rearm()
 {
-    // Forgetting the target first replaces the task even for the same moment: a fresh delay.
-    armedTarget_.reset();
-    rearm();
+    alarm_.rearm();
 }
 
 std::optional<PrayerAnnounceScheduler::Target> PrayerAnnounceScheduler::nextTarget(double now) const
@@ -82,57 +79,16 @@ std::optional<PrayerAnnounceScheduler::Target> PrayerAnnounceScheduler::nextTarg
     return best;
 }
 
-void PrayerAnnounceScheduler::rearm()
+void PrayerAnnounceScheduler::announce(const Target& target)
 {
-    const auto target = nextTarget(clock_.now());
-    if (!target) {
-        armedTask_.cancel();
-        armedTask_ = {};
-        armedTarget_.reset();
-        return;
-    }
-    if (target == armedTarget_)
-        return;
-    armedTask_.cancel();
-    armedTarget_ = target;
-    armedTask_ = spawn(executor_, sleepThenFire(weak_from_this(), *target));
-}
-
-Task<> PrayerAnnounceScheduler::sleepThenFire(std::weak_ptr<PrayerAnnounceScheduler> self, Target target)
-{
-    std::optional<double> delay;
-    if (auto scheduler = self.lock())
-        delay = scheduler->clock_.realDelay(target.date);
-    if (!delay)
-        co_return;  // gone, or the clock is paused: its next change re-arms
-    if (*delay > 0) {
-        try {
-            co_await sleepFor(*delay);
-        } catch (const CancellationError&) {
-        }
-    }
-    if (isCancelled())
-        co_return;
-    if (auto scheduler = self.lock())
-        scheduler->fire(target);
-}
-
-void PrayerAnnounceScheduler::fire(const Target& target)
-{
-    armedTask_ = {};  // the task that fires ends by itself
-    armedTarget_.reset();
     if (onAnnounce)
         onAnnounce(target.kind, target.flavor);
-    rearm();
+    alarm_.rearm();
 }
 
 void PrayerAnnounceScheduler::stop()
 {
-    isObserving_ = false;
-    inputObservers_.clear();
-    armedTask_.cancel();
-    armedTask_ = {};
-    armedTarget_.reset();
+    alarm_.stop();
     wakeObserver_.reset();
 }
 

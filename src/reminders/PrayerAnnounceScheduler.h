@@ -1,20 +1,17 @@
 #pragma once
 
 #include "async/Executor.h"
-#include "async/OncePerTurn.h"
 #include "async/Observed.h"
-#include "async/Task.h"
-#include "async/TaskHandle.h"
 #include "core/AppClock.h"
 #include "core/PrayerInfo.h"
 #include "platform/SystemEvents.h"
+#include "reminders/AppClockAlarm.h"
 #include "reminders/PrayerAnnouncementFlavor.h"
 #include "reminders/PrayerReminderHost.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace zelmor {
 
@@ -48,27 +45,20 @@ public:
     // The earliest moment strictly after `now`; among equal moments the first in prayer order,
     // then reminder, sticky reminder, prayer start.
     std::optional<Target> nextTarget(double now) const;
-    void fire(const Target& target);
     // Stops observing and disarms.
     void stop();
 
-    const std::optional<Target>& armedTarget() const { return armedTarget_; }
+    const std::optional<Target>& armedTarget() const { return alarm_.armed(); }
 
 private:
-    static Task<> sleepThenFire(std::weak_ptr<PrayerAnnounceScheduler> self, Target target);
-    void rearmAfresh();
+    void announce(const Target& target);
 
     Executor& executor_;
     PrayerReminderHost& viewModel_;
     AppClock& clock_;
     SystemEvents& systemEvents_;
     std::optional<Subscription> wakeObserver_;
-    TaskHandle<> armedTask_;
-    std::optional<Target> armedTarget_;
-    bool isObserving_ = false;
-    // Several inputs written in one turn re-arm once, after all their observers ran.
-    OncePerTurn inputsChanged_;
-    std::vector<Subscription> inputObservers_;
+    AppClockAlarm<Target> alarm_;
 };
 
 }  // namespace zelmor

@@ -1,13 +1,15 @@
 #include "PrayerLifecycleController.h"
 
-#include "async/Sleep.h"
+#include <vector>
 
 namespace zelmor {
 
 PrayerLifecycleController::PrayerLifecycleController(Executor& executor, PrayerReminderHost& viewModel,
                                                      AppClock& clock, SystemEvents& systemEvents)
     : executor_(executor), viewModel_(viewModel), clock_(clock), systemEvents_(systemEvents),
-      inputsChanged_(executor, [this] { replanRefresh(); })
+      refresh_(
+          executor, clock, [this] { return nextRefreshDate(); },
+          [this](double) { viewModel_.send(PrayerReminderEvent::scheduledPrayerRefresh); })
 {
 }
 
@@ -34,23 +36,14 @@ void PrayerLifecycleController::sendLater(PrayerReminderEvent event)
 
 void PrayerLifecycleController::beginObservingRefreshInputs()
 {
-    if (isObservingRefreshInputs_)
+    if (refresh_.isObserving())
         return;
-    isObservingRefreshInputs_ = true;
-    auto changed = [this] { inputsChanged_.request(); };
-    inputObservers_.push_back(viewModel_.observeState(changed));
-    inputObservers_.push_back(viewModel_.observeSchedule(changed));
-    inputObservers_.push_back(viewModel_.observeTimeZone(changed));
-    inputObservers_.push_back(clock_.changeID.observe([changed](std::int64_t) { changed(); }));
-}
-
-void PrayerLifecycleController::replanRefresh()
-{
-    if (!isObservingRefreshInputs_)
-        return;
-    // Forgetting the date first replaces the task even for the same moment: a fresh delay.
-    scheduledPrayerRefreshDate_.reset();
-    scheduleNextDayRefresh();
+    const auto changed = [this] { refresh_.inputChanged(); };
+    std::vector<Subscription> inputs;
+    inputs.push_back(viewModel_.observeState(changed));
+    inputs.push_back(viewModel_.observeSchedule(changed));
+    inputs.push_back(viewModel_.observeTimeZone(changed));
+    refresh_.beginObserving(std::move(inputs));
 }
 
 double PrayerLifecycleController::nextDayStart(double date, const TimeZone& timeZone)
@@ -66,54 +59,26 @@ double PrayerLifecycleController::nextDayStart(double date, const TimeZone& time
     return start ? *start : date + 86'400;
 }
 
-void PrayerLifecycleController::scheduleNextDayRefresh()
+std::optional<double> PrayerLifecycleController::nextRefreshDate() const
 {
-    if (viewModel_.isOnboarding() || !viewModel_.todaySchedule()) {
-        cancelScheduledRefresh();
-        return;
-    }
-    const double target = nextDayStart(clock_.now(), viewModel_.scheduleTimeZone()) + 1;
-    if (scheduledPrayerRefreshDate_ == target)
-        return;
-    scheduledPrayerRefreshTask_.cancel();
-    scheduledPrayerRefreshDate_ = target;
-    scheduledPrayerRefreshTask_ = spawn(executor_, sleepThenRefresh(weak_from_this(), target));
+    if (viewModel_.isOnboarding() || !viewModel_.todaySchedule())
+        return std::nullopt;
+    return nextDayStart(clock_.now(), viewModel_.scheduleTimeZone()) + 1;
 }
 
-Task<> PrayerLifecycleController::sleepThenRefresh(std::weak_ptr<PrayerLifecycleController> self, double target)
+void PrayerLifecycleController::scheduleNextDayRefresh()
 {
-    std::optional<double> delay;
-    if (auto controller = self.lock())
-        delay = controller->clock_.realDelay(target);
-    if (!delay)
-        co_return;  // gone, or the clock is paused: its next change re-plans
-    // A moment already passed when the task starts still refreshes: the day has changed.
-    if (*delay > 0) {
-        try {
-            co_await sleepFor(*delay);
-        } catch (const CancellationError&) {
-        }
-    }
-    if (isCancelled())
-        co_return;
-    if (auto controller = self.lock()) {
-        controller->scheduledPrayerRefreshDate_.reset();
-        controller->viewModel_.send(PrayerReminderEvent::scheduledPrayerRefresh);
-    }
+    refresh_.rearm();
 }
 
 void PrayerLifecycleController::cancelScheduledRefresh()
 {
-    scheduledPrayerRefreshTask_.cancel();
-    scheduledPrayerRefreshTask_ = {};
-    scheduledPrayerRefreshDate_.reset();
+    refresh_.disarm();
 }
 
 void PrayerLifecycleController::stop()
 {
-    isObservingRefreshInputs_ = false;
-    inputObservers_.clear();
-    cancelScheduledRefresh();
+    refresh_.stop();
     wakeObserver_.reset();
     activationObserver_.reset();
 }

@@ -1,18 +1,15 @@
 #pragma once
 
 #include "async/Executor.h"
-#include "async/OncePerTurn.h"
 #include "async/Observed.h"
-#include "async/Task.h"
-#include "async/TaskHandle.h"
 #include "core/AppClock.h"
 #include "core/Calendar.h"
 #include "platform/SystemEvents.h"
+#include "reminders/AppClockAlarm.h"
 #include "reminders/PrayerReminderHost.h"
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace zelmor {
 
@@ -38,7 +35,7 @@ public:
     // Ends observing, cancels the refresh and stops listening.
     void stop();
 
-    const std::optional<double>& scheduledPrayerRefreshDate() const { return scheduledPrayerRefreshDate_; }
+    const std::optional<double>& scheduledPrayerRefreshDate() const { return refresh_.armed(); }
 
     // The first instant of the calendar day after the one containing `date` in `timeZone`, also
     // when that day or the next begins after a skipped midnight; `date` + 86 400 s when the
@@ -46,9 +43,9 @@ public:
     static double nextDayStart(double date, const TimeZone& timeZone);
 
 private:
-    static Task<> sleepThenRefresh(std::weak_ptr<PrayerLifecycleController> self, double target);
+    // One second after the next midnight, while there is a day to refresh.
+    std::optional<double> nextRefreshDate() const;
     void sendLater(PrayerReminderEvent event);
-    void replanRefresh();
 
     Executor& executor_;
     PrayerReminderHost& viewModel_;
@@ -56,12 +53,7 @@ private:
     SystemEvents& systemEvents_;
     std::optional<Subscription> wakeObserver_;
     std::optional<Subscription> activationObserver_;
-    TaskHandle<> scheduledPrayerRefreshTask_;
-    std::optional<double> scheduledPrayerRefreshDate_;
-    bool isObservingRefreshInputs_ = false;
-    // Several inputs written in one turn re-plan once, after all their observers ran.
-    OncePerTurn inputsChanged_;
-    std::vector<Subscription> inputObservers_;
+    AppClockAlarm<double> refresh_;
 };
 
 }  // namespace zelmor
