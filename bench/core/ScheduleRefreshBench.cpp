@@ -27,8 +27,7 @@ constexpr double march7th2025Noon = 1741348800;
 std::optional<DailyPrayerSchedule> schedule(const PrayerTimesService& service, const Place& place,
                                             const TimeZone& zone, double instant)
 {
-    return service.computeDailySchedule(instant, CalculationMethod::muslimWorldLeague, Madhab::shafi, std::nullopt,
-                                        Shafaq::general, {}, zone, place.latitude, place.longitude);
+    return service.computeDailySchedule(instant, PrayerCalculationSettings{}, zone, {place.latitude, place.longitude});
 }
 
 void todayAndTomorrow(benchmark::State& state, const Place& place)

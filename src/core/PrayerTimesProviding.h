@@ -1,8 +1,9 @@
 #pragma once
 
-#include "astronomy/CalculationParameters.h"
 #include "core/Calendar.h"
+#include "core/Coordinates.h"
 #include "core/DailyPrayerSchedule.h"
+#include "core/PrayerCalculationSettings.h"
 
 #include <optional>
 
@@ -13,13 +14,12 @@ class PrayerTimesProviding {
 public:
     virtual ~PrayerTimesProviding() = default;
 
-    // The schedule of the day that contains `date` in `timeZone`, or none when that day has no
-    // complete set of times. An absent rule means the astronomy's recommendation for the latitude.
-    virtual std::optional<DailyPrayerSchedule> computeDailySchedule(
-        double date, PrayerAstronomy::CalculationMethod method, PrayerAstronomy::Madhab madhab,
-        std::optional<PrayerAstronomy::HighLatitudeRule> highLatitudeRule, PrayerAstronomy::Shafaq shafaq,
-        const PrayerAstronomy::PrayerAdjustments& adjustments, const TimeZone& timeZone, double latitude,
-        double longitude) const = 0;
+    // The schedule at `coordinates` of the day that contains `date` in `timeZone`, or none when that
+    // day has no complete set of times.
+    virtual std::optional<DailyPrayerSchedule> computeDailySchedule(double date,
+                                                                    const PrayerCalculationSettings& settings,
+                                                                    const TimeZone& timeZone,
+                                                                    Coordinates coordinates) const = 0;
 };
 
 }  // namespace zelmor

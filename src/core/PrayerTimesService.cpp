@@ -114,24 +114,23 @@ DailyPrayerSchedule schedule(double date, const DayTimes& times)
 
 }  // namespace
 
-std::optional<DailyPrayerSchedule> PrayerTimesService::computeDailySchedule(
-    double date, PrayerAstronomy::CalculationMethod method, PrayerAstronomy::Madhab madhab,
-    std::optional<PrayerAstronomy::HighLatitudeRule> highLatitudeRule, PrayerAstronomy::Shafaq shafaq,
-    const PrayerAstronomy::PrayerAdjustments& adjustments, const TimeZone& timeZone, double latitude,
-    double longitude) const
+std::optional<DailyPrayerSchedule> PrayerTimesService::computeDailySchedule(double date,
+                                                                         const PrayerCalculationSettings& settings,
+                                                                         const TimeZone& timeZone,
+                                                                         Coordinates coordinates) const
 {
-    PrayerAstronomy::CalculationParameters parameters = PrayerAstronomy::parameters(method);
-    parameters.madhab = madhab;
-    parameters.highLatitudeRule = highLatitudeRule;
-    parameters.adjustments = adjustments;
-    parameters.shafaq = shafaq;
+    PrayerAstronomy::CalculationParameters parameters = PrayerAstronomy::parameters(settings.method);
+    parameters.madhab = settings.madhab;
+    parameters.highLatitudeRule = settings.highLatitudeRule;
+    parameters.adjustments = settings.adjustments;
+    parameters.shafaq = settings.shafaq;
 
     const Calendar calendar = Calendar::gregorian(timeZone);
     std::optional<DayTimes> times;
     if (const std::optional<year_month_day> day = civilDay(calendar, date))
-        times = LocalDayTimes({latitude, longitude}, parameters, calendar).of(*day);
+        times = LocalDayTimes(coordinates, parameters, calendar).of(*day);
     if (!times) {
-        AppLog::prayerTimesInitFailed(latitude, longitude);
+        AppLog::prayerTimesInitFailed(coordinates.latitude, coordinates.longitude);
         return std::nullopt;
     }
     return schedule(date, *times);

@@ -8,11 +8,9 @@ namespace zelmor {
 class PrayerTimesService final : public PrayerTimesProviding {
 public:
     // Logs "PrayerTimes init failed for %f,%f" on the prayer channel when it gives no schedule.
-    std::optional<DailyPrayerSchedule> computeDailySchedule(
-        double date, PrayerAstronomy::CalculationMethod method, PrayerAstronomy::Madhab madhab,
-        std::optional<PrayerAstronomy::HighLatitudeRule> highLatitudeRule, PrayerAstronomy::Shafaq shafaq,
-        const PrayerAstronomy::PrayerAdjustments& adjustments, const TimeZone& timeZone, double latitude,
-        double longitude) const override;
+    std::optional<DailyPrayerSchedule> computeDailySchedule(double date, const PrayerCalculationSettings& settings,
+                                                            const TimeZone& timeZone,
+                                                            Coordinates coordinates) const override;
 };
 
 }  // namespace zelmor

@@ -212,7 +212,7 @@ private:
     // Looks the place up; a failure is logged and the place's fields stay as they are.
     static Task<void> resolvePlace(LocationProviding& location, Coordinates coordinates);
     void takePlace(std::optional<std::string> name);
-    void applySchedule(double latitude, double longitude);
+    void applySchedule(Coordinates place);
     void syncNotifications();
 
     // Announcements and the sticky reminder.

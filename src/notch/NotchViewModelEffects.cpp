@@ -245,7 +245,7 @@ Task<NotchViewModel::RefreshPass> NotchViewModel::refreshPass(std::weak_ptr<Notc
         self->takePlace(label ? label : location.cityName());
         resolving.release();
         self->isUsingCachedLocationFallback.set(false);
-        self->applySchedule(place.latitude, place.longitude);
+        self->applySchedule(place);
         co_return RefreshPass::finished;
     }
 
@@ -262,7 +262,7 @@ Task<NotchViewModel::RefreshPass> NotchViewModel::refreshPass(std::weak_ptr<Notc
         self->takePlace(location.cityName());
         resolving.release();
         self->isUsingCachedLocationFallback.set(false);
-        self->applySchedule(place.latitude, place.longitude);
+        self->applySchedule(place);
         co_return RefreshPass::finished;
     }
 
@@ -286,7 +286,7 @@ Task<NotchViewModel::RefreshPass> NotchViewModel::refreshPass(std::weak_ptr<Notc
     self->isUsingCachedLocationFallback.set(true);
     if (!wasUsingFallback)
         self->analytics_.captureAnalytics(analytics::LocationFallbackUsed{});
-    self->applySchedule(place.latitude, place.longitude);
+    self->applySchedule(place);
     co_return RefreshPass::finished;
 }
 
@@ -320,7 +320,7 @@ Task<void> NotchViewModel::resolveManualLocation(std::weak_ptr<NotchViewModel> w
     self->settings_.setRegionalDefaultsCountryCode(result.countryCode ? result.countryCode : location.countryCode());
     resolving.release();
     self->isUsingCachedLocationFallback.set(false);
-    self->applySchedule(place.latitude, place.longitude);
+    self->applySchedule(place);
     if (self->state.get() != NotchState::onboarding)
         co_return;
     if (self->onboardingStep.get() == 1)
@@ -375,15 +375,14 @@ Task<void> NotchViewModel::refreshDesktopAccount(std::weak_ptr<NotchViewModel> w
     }
 }
 
-void NotchViewModel::applySchedule(double latitude, double longitude)
+void NotchViewModel::applySchedule(Coordinates place)
 {
     const TimeZone zone = timeZone.get();
     const double now = clock_.now();
     const double tomorrow = Calendar::gregorian(zone).addingDays(now, 1).value_or(now);
+    // The settings are read afresh for each day.
     const auto compute = [&](double date) {
-        return prayers_.computeDailySchedule(date, settings_.calculationMethod(), settings_.madhab(),
-                                             settings_.highLatitudeRule(), settings_.shafaq(),
-                                             settings_.prayerAdjustments(), zone, latitude, longitude);
+        return prayers_.computeDailySchedule(date, settings_.prayerCalculationSettings(), zone, place);
     };
     auto today = compute(now);
     auto next = compute(tomorrow);

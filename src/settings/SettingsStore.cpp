@@ -127,6 +127,11 @@ PrayerAdjustments SettingsStore::prayerAdjustments() const
     };
 }
 
+PrayerCalculationSettings SettingsStore::prayerCalculationSettings() const
+{
+    return {calculationMethod(), madhab(), highLatitudeRule(), shafaq(), prayerAdjustments()};
+}
+
 bool SettingsStore::use24HourClock() const
 {
     return defaults_.boolValue(SettingsKey::use24HourClock, false);

@@ -3,6 +3,7 @@
 #include "astronomy/CalculationParameters.h"
 #include "astronomy/PrayerAdjustments.h"
 #include "core/DesktopPresentationOverride.h"
+#include "core/PrayerCalculationSettings.h"
 #include "core/PrayerNotificationCopyPayload.h"
 #include "core/PrayerNotificationPreferences.h"
 #include "platform/UserDefaults.h"
@@ -69,6 +70,8 @@ public:
     PrayerAstronomy::Shafaq shafaq() const;
     // Sunrise is never adjusted.
     PrayerAstronomy::PrayerAdjustments prayerAdjustments() const;
+    // The five above together.
+    PrayerCalculationSettings prayerCalculationSettings() const;
     bool use24HourClock() const;
     bool launchAtLogin() const;
     PrayerNotificationPreferences notificationPreferences() const;

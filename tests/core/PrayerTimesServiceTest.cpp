@@ -34,11 +34,20 @@ struct Place {
     double longitude;
 };
 
+PrayerCalculationSettings settingsWith(CalculationMethod method, Madhab madhab, const PrayerAdjustments& adjustments = {})
+{
+    return {.method = method,
+            .madhab = madhab,
+            .highLatitudeRule = std::nullopt,
+            .shafaq = Shafaq::general,
+            .adjustments = adjustments};
+}
+
 std::optional<DailyPrayerSchedule> scheduleAt(const Place& place, double instant,
                                               CalculationMethod method = CalculationMethod::muslimWorldLeague)
 {
-    return PrayerTimesService().computeDailySchedule(instant, method, Madhab::shafi, std::nullopt, Shafaq::general,
-                                                     {}, zone(place.zone), place.latitude, place.longitude);
+    return PrayerTimesService().computeDailySchedule(instant, settingsWith(method, Madhab::shafi), zone(place.zone),
+                                                     {place.latitude, place.longitude});
 }
 
 // The astronomy's own answer for a UTC date, for comparison.
@@ -108,9 +117,14 @@ TEST_F(PrayerTimesServiceTest, ReplacesTheMethodsMadhabRuleShafaqAndAdjustments)
     const Place chicago{"Chicago", "America/Chicago", 41.8781, -87.6298};
     const double noon = localInstant(zone(chicago.zone), {2025, 11, 20, 12, 0, 0});
     const PrayerAdjustments adjustments{.fajr = 1, .sunrise = -2, .dhuhr = 3, .asr = 4, .maghrib = 5, .isha = -6};
-    const auto schedule = PrayerTimesService().computeDailySchedule(
-        noon, CalculationMethod::moonsightingCommittee, Madhab::hanafi, HighLatitudeRule::twilightAngle,
-        Shafaq::ahmer, adjustments, zone(chicago.zone), chicago.latitude, chicago.longitude);
+    const auto schedule =
+        PrayerTimesService().computeDailySchedule(noon,
+                                                  {.method = CalculationMethod::moonsightingCommittee,
+                                                   .madhab = Madhab::hanafi,
+                                                   .highLatitudeRule = HighLatitudeRule::twilightAngle,
+                                                   .shafaq = Shafaq::ahmer,
+                                                   .adjustments = adjustments},
+                                                  zone(chicago.zone), {chicago.latitude, chicago.longitude});
     ASSERT_TRUE(schedule);
 
     CalculationParameters expected = parameters(CalculationMethod::moonsightingCommittee);
@@ -128,9 +142,9 @@ std::optional<DailyPrayerSchedule> scheduleWith(const Place& place, zelmor::Date
                                                 CalculationMethod method, Madhab madhab,
                                                 const PrayerAdjustments& adjustments = {})
 {
-    return PrayerTimesService().computeDailySchedule(localInstant(zone(place.zone), local), method, madhab,
-                                                     std::nullopt, Shafaq::general, adjustments, zone(place.zone),
-                                                     place.latitude, place.longitude);
+    return PrayerTimesService().computeDailySchedule(localInstant(zone(place.zone), local),
+                                                     settingsWith(method, madhab, adjustments),
+                                                     zone(place.zone), {place.latitude, place.longitude});
 }
 
 TEST_F(PrayerTimesServiceTest, HanafiArgumentReplacesTheMethodsShafiMadhab)

@@ -18,9 +18,8 @@ std::vector<PrayerInfo> prayersAround(const AppHome& home, double now, double la
     StoredSettings settings(home);
     std::vector<PrayerInfo> prayers;
     for (double day : {now, Calendar::gregorian(zone).addingDays(now, 1).value_or(now)}) {
-        const auto schedule = PrayerTimesService().computeDailySchedule(
-            day, settings->calculationMethod(), settings->madhab(), settings->highLatitudeRule(), settings->shafaq(),
-            settings->prayerAdjustments(), zone, latitude, longitude);
+        const auto schedule = PrayerTimesService().computeDailySchedule(day, settings->prayerCalculationSettings(),
+                                                                        zone, {latitude, longitude});
         if (schedule)
             prayers.insert(prayers.end(), schedule->prayers.begin(), schedule->prayers.end());
     }

@@ -21,15 +21,12 @@ public:
         double longitude;
     };
 
-    std::optional<DailyPrayerSchedule> computeDailySchedule(double date, PrayerAstronomy::CalculationMethod method,
-                                                            PrayerAstronomy::Madhab madhab,
-                                                            std::optional<PrayerAstronomy::HighLatitudeRule>,
-                                                            PrayerAstronomy::Shafaq,
-                                                            const PrayerAstronomy::PrayerAdjustments&,
-                                                            const TimeZone& timeZone, double latitude,
-                                                            double longitude) const override
+    std::optional<DailyPrayerSchedule> computeDailySchedule(double date, const PrayerCalculationSettings& settings,
+                                                            const TimeZone& timeZone,
+                                                            Coordinates coordinates) const override
     {
-        requests.push_back({date, method, madhab, timeZone.identifier(), latitude, longitude});
+        requests.push_back({date, settings.method, settings.madhab, timeZone.identifier(), coordinates.latitude,
+                            coordinates.longitude});
         const Calendar calendar = Calendar::gregorian(timeZone);
         const auto day = calendar.components(date);
         if (failing || !day || day->day == failingDayOfMonth)
