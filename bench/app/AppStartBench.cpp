@@ -1,23 +1,41 @@
 // The application as a user meets it: from start until the pill is painted, and what it costs
 // while it rests. Run on a private display: tests/support/run-on-own-display app_bench
+//
+// Every figure counts all of the process's threads. Each run has a home and a private session bus
+// of its own that activates nothing, so no keyring or other desktop service answers or prompts.
 #include "e2e/AppProcess.h"
+#include "e2e/PanelPoints.h"
 #include "e2e/ScreenText.h"
+#include "e2e/StoredSettings.h"
+#include "async/Executor.h"
 #include "platform/FileUserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "support/CapturingLogSink.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
-#include <chrono>
-#include <thread>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <unistd.h>
 
 namespace zelmor::e2e {
 namespace {
+
+using Json = nlohmann::json;
+using testing::LoopbackHttpServer;
 
 // The countdown stands at the right of the pill at the top centre.
 const QRect countdownArea(640, 4, 200, 32);
@@ -32,35 +50,94 @@ bool pillIsPainted()
     return false;
 }
 
+
+LoopbackHttpServer::Response linkAnswer(Json data)
+{
+    LoopbackHttpServer::Response response;
+    response.body = Json{{"result", {{"data", std::move(data)}}}}.dump();
+    return response;
+}
+
+// A Phoenix server on loopback that accepts every join and answers every heartbeat.
+class HeartbeatServer {
+public:
+    HeartbeatServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QWebSocketServer::newConnection, &server_, [this] {
+            peer_.reset(server_.nextPendingConnection());
+            QObject::connect(peer_.get(), &QWebSocket::textMessageReceived, peer_.get(), [this](const QString& text) {
+                const Json frame = Json::parse(text.toStdString(), nullptr, false);
+                if (!frame.is_array() || frame.size() != 5 || (frame[3] != "phx_join" && frame[3] != "heartbeat"))
+                    return;
+                if (frame[3] == "phx_join")
+                    ++joins;
+                const Json reply{frame[0], frame[1], frame[2], "phx_reply", {{"status", "ok"}, {"response", Json::object()}}};
+                peer_->sendTextMessage(QString::fromStdString(reply.dump()));
+            });
+        });
+    }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
+    int joins = 0;
+
+private:
+    QWebSocketServer server_{"zelmor-bench-realtime", QWebSocketServer::NonSecureMode};
+    std::unique_ptr<QWebSocket> peer_;
+};
+
+// How the phone link is configured for a run.
+enum class Link {
+    notConfigured,  // the build's placeholder hosts
+    unreachable,    // an API that answers, a realtime address where nothing listens
+    heartbeats,     // an API that answers and a realtime server that answers heartbeats only
+};
+
 // A returning user in London with the place service answering on loopback.
 struct ReturningUser {
-    ReturningUser()
+    explicit ReturningUser(Link link = Link::notConfigured) : link(link)
     {
         CapturingLogSink log;
         FileUserDefaults defaults(home.configFolder().toStdString(), log);
         SettingsStore settings(defaults);
         settings.markOnboardingComplete();
         settings.setManualLocation(51.5074, -0.1278, "London");
-        testing::LoopbackHttpServer::Response place;
+        LoopbackHttpServer::Response place;
         place.body = R"({"address": {"city": "London", "country_code": "gb"}})";
         geocoder.script("GET", "/reverse", place);
+        const Json device = {{"id", "device-1"}, {"displayName", "Studio"}, {"localizedName", "amal"}, {"platform", "macos"}};
+        linkApi.script("POST", "/api/trpc/desktopLink.registerDevice", linkAnswer({{"status", "created"}, {"device", device}}));
+        linkApi.script("GET", "/api/trpc/desktopLink.getStatus",
+                       linkAnswer({{"status", {{"status", "unlinked"}, {"device", device}}}}));
     }
 
     QProcessEnvironment environment() const
     {
         auto environment = home.environment();
         environment.insert("ZELMOR_GEOCODER_BASE_URL", QString::fromStdString(geocoder.baseUrl()));
+        // The maker's services at the build's placeholders: not configured.
+        for (const char* name : {"ZELMOR_DESKTOP_API_BASE_URL", "ZELMOR_DESKTOP_SUPABASE_URL", "ZELMOR_UPDATE_FEED_URL"})
+            environment.remove(name);
+        if (link != Link::notConfigured) {
+            environment.insert("ZELMOR_DESKTOP_API_BASE_URL", QString::fromStdString(linkApi.baseUrl()));
+            environment.insert("ZELMOR_DESKTOP_SUPABASE_PUBLISHABLE_KEY", "sb_publishable_bench");
+            environment.insert("ZELMOR_DESKTOP_SUPABASE_URL", link == Link::heartbeats
+                                                                  ? QString::fromStdString(realtime.baseUrl())
+                                                                  : QStringLiteral("http://127.0.0.1:9"));
+        }
         return environment;
     }
 
+    Link link;
     AppHome home;
-    testing::LoopbackHttpServer geocoder;
+    LoopbackHttpServer geocoder;
+    LoopbackHttpServer linkApi;
+    HeartbeatServer realtime;
 };
 
-// /proc/<pid>/status fields in kB or counts.
-long statusField(qint64 pid, const QByteArray& name)
+// /proc/<pid>[/task/<tid>]/status fields in kB or counts; -1 when absent.
+long statusField(const QString& statusFile, const QByteArray& name)
 {
-    QFile file(QString("/proc/%1/status").arg(pid));
+    QFile file(statusFile);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : file.readAll().split('\n'))
@@ -69,11 +146,87 @@ long statusField(qint64 pid, const QByteArray& name)
     return -1;
 }
 
-// The main thread's wake-ups, where all of the application's own work runs: the process's own
-// status file counts only that thread.
-long mainThreadWakeups(qint64 pid)
+// Every thread's wake-ups (voluntary and involuntary context switches) since it was made. Each
+// thread is read every quarter of a second while time passes, so one that ends (a pool's idle
+// worker, a name lookup's) still counts what it did, up to its last quarter second.
+class Wakeups {
+public:
+    explicit Wakeups(qint64 pid) : tasks_(QString("/proc/%1/task").arg(pid)) { start(); }
+
+    // From now on.
+    void start()
+    {
+        read();
+        start_ = last_;
+    }
+    void read()
+    {
+        for (const QString& task : QDir(tasks_).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString status = tasks_ + "/" + task + "/status";
+            const long voluntary = statusField(status, "voluntary_ctxt_switches");
+            const long involuntary = statusField(status, "nonvoluntary_ctxt_switches");
+            if (voluntary >= 0 && involuntary >= 0)
+                last_[task.toLong()] = voluntary + involuntary;
+        }
+    }
+    // Since start().
+    long count()
+    {
+        read();
+        long total = 0;
+        for (const auto& [thread, switches] : last_) {
+            const auto started = start_.find(thread);
+            total += switches - (started == start_.end() ? 0 : started->second);
+        }
+        return total;
+    }
+
+private:
+    QString tasks_;
+    std::map<long, long> start_;
+    std::map<long, long> last_;
+};
+
+// Lets `seconds` pass with this process's own events handled (the loopback servers answer),
+// reading `wakeups` meanwhile.
+void pass(double seconds, Wakeups* wakeups = nullptr)
 {
-    return statusField(pid, "voluntary_ctxt_switches") + statusField(pid, "nonvoluntary_ctxt_switches");
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    QTimer reader;
+    if (wakeups) {
+        QObject::connect(&reader, &QTimer::timeout, &loop, [wakeups] { wakeups->read(); });
+        reader.start(250);
+    }
+    loop.exec();
+}
+
+double residentMB(qint64 pid)
+{
+    return double(statusField(QString("/proc/%1/status").arg(pid), "VmRSS")) / 1024;
+}
+
+// CPU time of the process, all threads, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile file(QString("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the command.
+    return double(fields.at(11).toLong() + fields.at(12).toLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The application started for `user`, once its pill is painted; none (the run skipped) when the
+// pill never comes.
+std::unique_ptr<AppProcess> startApp(const ReturningUser& user, benchmark::State& state)
+{
+    auto app = std::make_unique<AppProcess>(user.environment());
+    if (pollUntil(pillIsPainted))
+        return app;
+    state.SkipWithError("the pill was not painted");
+    return nullptr;
 }
 
 void startUntilPillPainted(benchmark::State& state)
@@ -94,36 +247,140 @@ void startUntilPillPainted(benchmark::State& state)
 }
 BENCHMARK(startUntilPillPainted)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Resident memory after one idle minute, and the wake-ups (context switches) in that minute. The
-// minute starts once the start-up has settled (the pill's reveal, the first requests), which
-// is counted apart; the realtime back-off is still growing towards its 30 s then.
-void idleMinute(benchmark::State& state)
+// Resident memory after one idle minute, and the wake-ups of all threads in that minute. The
+// minute starts once the start-up has settled (the pill's reveal, the first requests), which is
+// counted apart; with the realtime server unreachable its back-off has reached 30 s by then.
+void idleMinute(benchmark::State& state, Link link)
 {
     for (auto _ : state) {
-        ReturningUser user;
-        AppProcess app(user.environment());
-        if (!pollUntil(pillIsPainted)) {
-            state.SkipWithError("the pill was not painted");
+        ReturningUser user(link);
+        const auto app = startApp(user, state);
+        if (!app)
             return;
-        }
-        const qint64 pid = app.processId();
-        const long painted = mainThreadWakeups(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        const long settled = mainThreadWakeups(pid);
-        std::this_thread::sleep_for(std::chrono::minutes(1));
-        const long residentKB = statusField(pid, "VmRSS");
-        if (residentKB < 0) {  // a zombie has no memory left
+        const qint64 pid = app->processId();
+        Wakeups wakeups(pid);
+        pass(link == Link::unreachable ? 40 : 5, &wakeups);
+        const long startupTail = wakeups.count();
+        wakeups.start();
+        pass(60, &wakeups);
+        if (!app->isRunning()) {
             state.SkipWithError("the application ended during the idle minute");
             return;
         }
-        state.counters["startup_tail_wakeups"] = double(settled - painted);
-        state.counters["wakeups_per_minute"] = double(mainThreadWakeups(pid) - settled);
-        state.counters["resident_MB"] = double(residentKB) / 1024;
-        app.terminate();
-        app.waitForExit();
+        state.counters["startup_tail_wakeups"] = double(startupTail);
+        state.counters["wakeups_per_minute"] = double(wakeups.count());
+        state.counters["resident_MB"] = residentMB(pid);
+        if (link == Link::heartbeats)
+            state.counters["realtime_joins"] = user.realtime.joins;
+        app->terminate();
+        app->waitForExit();
     }
 }
-BENCHMARK(idleMinute)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(idleMinute, noLinkConfigured, Link::notConfigured)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(idleMinute, realtimeAnsweringHeartbeats, Link::heartbeats)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(idleMinute, realtimeUnreachable, Link::unreachable)->Iterations(1)->Unit(benchmark::kSecond);
+
+bool isDark(const QPoint& point)
+{
+    return grabScreen(QRect(point, QSize(1, 1))).pixelColor(0, 0).lightness() < 40;
+}
+
+// The panel's shape fills the window: dark at both sides, where the pill never reaches.
+bool panelShown(const PanelPoints& points)
+{
+    const QRect panel = points.panel();
+    return isDark({panel.left() + 3, panel.center().y()}) && isDark({panel.right() - 3, panel.center().y()});
+}
+
+// The pointer comes onto the pill from below and clicks until the panel opens; then it leaves
+// for the desktop below, and the panel closes.
+bool openAndClosePanel(const PanelPoints& points)
+{
+    const QPoint pill = points.hoverPillCentre();
+    if (!warpPointer(pill.x(), pill.y() + 100) || !movePointerBy(0, -100))
+        return false;
+    int nudge = 1;
+    const bool opened = pollUntil([&] {
+        movePointerBy(nudge = -nudge, 0);
+        click();
+        return pollUntil([&] { return panelShown(points); }, 300);
+    });
+    pass(4);  // the transition video plays to its end
+    const QPoint below(points.panel().center().x(), points.panel().bottom() + 200);
+    return opened && warpPointer(below.x(), below.y()) && click() && pollUntil([&] { return !panelShown(points); });
+}
+
+// Resident memory before the panel was opened, just after it was closed, and a minute later;
+// the wake-ups of that minute.
+void panelOpenedAndClosed(benchmark::State& state)
+{
+    const auto backdrop = showBackdrop();
+    PanelPoints points;
+    for (auto _ : state) {
+        ReturningUser user;
+        const auto app = startApp(user, state);
+        if (!app)
+            return;
+        pass(5);
+        const qint64 pid = app->processId();
+        state.counters["resident_MB_before"] = residentMB(pid);
+        if (!openAndClosePanel(points)) {
+            state.SkipWithError("the panel did not open and close");
+            return;
+        }
+        state.counters["resident_MB_closed"] = residentMB(pid);
+        pass(5);
+        Wakeups wakeups(pid);
+        pass(60, &wakeups);
+        state.counters["resident_MB_minute_later"] = residentMB(pid);
+        state.counters["wakeups_per_minute"] = double(wakeups.count());
+        app->terminate();
+        app->waitForExit();
+    }
+}
+BENCHMARK(panelOpenedAndClosed)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Settles a returning user on 30 degrees north where Dhuhr comes at the first whole minute
+// `seconds` or more from now: Dhuhr comes 4 minutes earlier per degree east.
+void settleWhereDhuhrComesIn(const AppHome& home, double seconds)
+{
+    const double now = SystemWallClock().now();
+    const double instant = std::ceil((now + seconds) / 60) * 60;
+    double longitude = 0;
+    for (int step = 0; step < 10; ++step) {
+        storeReturningUser(home, 30, longitude, "Meridian");
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const PrayerInfo& prayer : prayersAround(home, now, 30, longitude, TimeZone::utc()))
+            if (prayer.id == PrayerInfo::Kind::dhuhr && std::abs(prayer.time - instant) < std::abs(nearest - instant))
+                nearest = prayer.time;
+        if (nearest == instant)
+            return;
+        longitude = std::remainder(longitude + (nearest - instant) / 240, 360.0);
+    }
+}
+
+// The last minutes before a prayer: the pill shows the sticky reminder and counts the seconds.
+// CPU (share of one core) and wake-ups per second over half a minute of it.
+void stickyReminder(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ReturningUser user;
+        settleWhereDhuhrComesIn(user.home, 240);
+        const auto app = startApp(user, state);
+        if (!app)
+            return;
+        pass(5);
+        const qint64 pid = app->processId();
+        Wakeups wakeups(pid);
+        const double cpuBefore = cpuSeconds(pid);
+        pass(30, &wakeups);
+        state.counters["cpu_percent_of_a_core"] = (cpuSeconds(pid) - cpuBefore) / 30 * 100;
+        state.counters["wakeups_per_second"] = double(wakeups.count()) / 30;
+        app->terminate();
+        app->waitForExit();
+    }
+}
+BENCHMARK(stickyReminder)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace zelmor::e2e
