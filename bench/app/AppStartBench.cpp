@@ -270,6 +270,9 @@ void idleMinute(benchmark::State& state, Link link)
         state.counters["startup_tail_wakeups"] = double(startupTail);
         state.counters["wakeups_per_minute"] = double(wakeups.count());
         state.counters["resident_MB"] = residentMB(pid);
+        // Of which private (heap, stacks) and mapped from files (libraries, fonts, data).
+        state.counters["anonymous_MB"] = double(statusField(QString("/proc/%1/status").arg(pid), "RssAnon")) / 1024;
+        state.counters["file_MB"] = double(statusField(QString("/proc/%1/status").arg(pid), "RssFile")) / 1024;
         if (link == Link::heartbeats)
             state.counters["realtime_joins"] = user.realtime.joins;
         app->terminate();
@@ -333,6 +336,8 @@ void panelOpenedAndClosed(benchmark::State& state)
         Wakeups wakeups(pid);
         pass(60, &wakeups);
         state.counters["resident_MB_minute_later"] = residentMB(pid);
+        state.counters["anonymous_MB_minute_later"] = double(statusField(QString("/proc/%1/status").arg(pid), "RssAnon")) / 1024;
+        state.counters["file_MB_minute_later"] = double(statusField(QString("/proc/%1/status").arg(pid), "RssFile")) / 1024;
         state.counters["wakeups_per_minute"] = double(wakeups.count());
         app->terminate();
         app->waitForExit();
