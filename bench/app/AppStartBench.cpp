@@ -249,7 +249,8 @@ BENCHMARK(startUntilPillPainted)->Iterations(5)->UseManualTime()->Unit(benchmark
 
 // Resident memory after one idle minute, and the wake-ups of all threads in that minute. The
 // minute starts once the start-up has settled (the pill's reveal, the first requests), which is
-// counted apart; with the realtime server unreachable its back-off has reached 30 s by then.
+// counted apart: 40 seconds with a link, by when the realtime back-off has reached 30 s, the
+// start's HTTP connections have closed and idle pool threads have ended.
 void idleMinute(benchmark::State& state, Link link)
 {
     for (auto _ : state) {
@@ -259,7 +260,7 @@ void idleMinute(benchmark::State& state, Link link)
             return;
         const qint64 pid = app->processId();
         Wakeups wakeups(pid);
-        pass(link == Link::unreachable ? 40 : 5, &wakeups);
+        pass(link == Link::notConfigured ? 5 : 40, &wakeups);
         const long startupTail = wakeups.count();
         wakeups.start();
         pass(60, &wakeups);
