@@ -242,5 +242,27 @@ TEST(ReturningUserTest, ThePanelsTabsSwitchPagesAndItsMenuSetsTheClockAndQuits)
     EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
 }
 
+// Window managers warp the pointer and remote-desktop tools move it without a motion event of
+// the device: a click that comes straight after, with no hover seen, still reaches the pill.
+TEST(ReturningUserTest, AClickStraightAfterAWarpOntoThePillOpensThePanel)
+{
+    const auto backdrop = showBackdrop();
+    AppHome home;
+    settleWhereDhuhrComesIn(home, -1800);  // no reminder for hours: the pill rests
+    testing::LoopbackHttpServer geocoder;
+    AppProcess app(withGeocoder(home, geocoder));
+    PanelPoints points;
+    ASSERT_TRUE(pollUntil([&] { return idleFormShown(points); }));
+
+    const QPoint pill = points.idlePill().center();
+    ASSERT_TRUE(warpPointer(pill.x(), pill.y()));
+    ASSERT_TRUE(click());
+    EXPECT_TRUE(pollUntil([&] { return panelShown(points); }, 10'000));
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
+}
+
 }  // namespace
 }  // namespace zelmor::e2e

@@ -87,8 +87,13 @@ void NotchWindow::setFrame(const Rect& frame)
 
 void NotchWindow::setActiveArea(const Rect& area)
 {
-    activeArea_ = pixelRect(area);
+    const QRect active = pixelRect(area);
+    if (active == activeArea_)
+        return;
+    activeArea_ = active;
     relayout();
+    if (ignoresMouseEvents_)
+        applyInputFlags();
 }
 
 void NotchWindow::setGeometry(const NotchGeometry& geometry)
@@ -123,8 +128,7 @@ void NotchWindow::relayout()
         shape_.reset();
         applyShape();  // before the move, so the old shape never shows at the new place
         panel_->setGeometry(wanted);
-        if (!ignoresMouseEvents_)
-            takeInputWhereShown(*panel_->windowHandle());
+        applyInputFlags();
     }
     content_->move(panelRect_.topLeft() - wanted.topLeft());
     applyShape();
@@ -170,12 +174,21 @@ void NotchWindow::setAcceptsKeyboardInput(bool accepts)
 void NotchWindow::applyInputFlags()
 {
     QWindow* window = panel_->windowHandle();
+    // Click-through still takes the clicks over the hover zone on X11: a click that comes right
+    // after the pointer was warped there, before any move of it was seen, reaches the pill.
+    const QRect kept = ignoresMouseEvents_ && windowRect_
+                           ? activeArea_.translated(-windowRect_->topLeft()) & QRect(QPoint(), windowRect_->size())
+                           : QRect();
+    const bool keepsZone = !kept.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb");
     Qt::WindowFlags flags = window->flags();
-    flags.setFlag(Qt::WindowTransparentForInput, ignoresMouseEvents_);
+    flags.setFlag(Qt::WindowTransparentForInput, ignoresMouseEvents_ && !keepsZone);
     flags.setFlag(Qt::WindowDoesNotAcceptFocus, !acceptsKeyboardInput_);
     if (flags != window->flags())
         window->setFlags(flags);
-    if (!ignoresMouseEvents_)
+    // After the flags, whose switch resets the input shape.
+    if (keepsZone && !takeInputOnlyIn(*window, kept))
+        window->setFlag(Qt::WindowTransparentForInput, true);
+    else if (!ignoresMouseEvents_)
         takeInputWhereShown(*window);
 }
 

@@ -1,6 +1,7 @@
 #include "X11Compositing.h"
 
 #include <QGuiApplication>
+#include <QRect>
 #include <QWindow>
 
 #include <X11/Xlib.h>
@@ -42,6 +43,25 @@ void takeInputWhereShown(QWindow& window)
     // No input region of its own: the X server takes the bounding shape instead.
     xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, xcb_window_t(window.winId()), 0, 0, XCB_NONE);
     xcb_flush(connection);
+}
+
+bool takeInputOnlyIn(QWindow& window, const QRect& area)
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return false;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return false;
+    const qreal scale = window.devicePixelRatio();
+    const QRect device = QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale).toAlignedRect();
+    const xcb_rectangle_t rectangle{std::int16_t(device.x()), std::int16_t(device.y()), std::uint16_t(device.width()),
+                                    std::uint16_t(device.height())};
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         xcb_window_t(window.winId()), 0, 0, device.isEmpty() ? 0 : 1, &rectangle);
+    xcb_flush(connection);
+    return true;
 }
 
 bool isXWaylandSession()

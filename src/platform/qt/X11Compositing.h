@@ -1,5 +1,6 @@
 #pragma once
 
+class QRect;
 class QWindow;
 
 namespace zelmor {
@@ -19,5 +20,9 @@ bool isXWaylandSession();
 // to the window's rectangle of that moment, and keeps that rectangle when the window grows later.
 // Does nothing off X11.
 void takeInputWhereShown(QWindow& window);
+
+// Lets a window take pointer input only within `area` (window pixels), clicks elsewhere passing
+// to the windows below. False, and nothing done, off X11.
+bool takeInputOnlyIn(QWindow& window, const QRect& area);
 
 }  // namespace zelmor

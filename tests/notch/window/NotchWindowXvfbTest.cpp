@@ -109,7 +109,7 @@ public:
         return result;
     }
 
-    // Whether the window is mapped and takes pointer input anywhere (its input shape is not empty).
+    // Whether the window is mapped.
     bool isViewable(WId window) const
     {
         auto* attributes = xcb_get_window_attributes_reply(
@@ -118,13 +118,17 @@ public:
         std::free(attributes);
         return viewable;
     }
-    bool takesInput(WId window) const
+    // The bounds of where the window takes pointer input, in its own coordinates.
+    QRect inputBounds(WId window) const
     {
         auto* shape = xcb_shape_get_rectangles_reply(
             connection_, xcb_shape_get_rectangles(connection_, xcb_window_t(window), XCB_SHAPE_SK_INPUT), nullptr);
-        const bool takes = shape && shape->rectangles_len > 0;
+        QRect bounds;
+        const xcb_rectangle_t* rectangles = shape ? xcb_shape_get_rectangles_rectangles(shape) : nullptr;
+        for (int i = 0; shape && i < xcb_shape_get_rectangles_rectangles_length(shape); ++i)
+            bounds |= QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
         std::free(shape);
-        return takes;
+        return bounds;
     }
 
     // Whether the window's shape (what it shows) holds the point, in the window's coordinates.
@@ -358,15 +362,18 @@ TEST_F(NotchWindowXvfbTest, TheHoverZoneSendsHoverInAndOutAndSwitchesClickThroug
 {
     show(screens);
     const WId id = window->widget().winId();
-    EXPECT_FALSE(xtest.takesInput(id));
+    // Click-through still takes the clicks over the hover zone (all of the idle window), so that
+    // a click right after a warp there reaches the pill.
+    const QRect idleZone(0, 0, 340, 44);
+    EXPECT_EQ(xtest.inputBounds(id), idleZone);
 
     xtest.moveTo(480, 0);
     EXPECT_TRUE(stateBecomes(NotchState::hover)) << "the top edge beside the notch";
-    EXPECT_TRUE(processEventsUntil([&] { return xtest.takesInput(id); }));
+    EXPECT_TRUE(processEventsUntil([&] { return xtest.inputBounds(id).size() == xtest.placement(id).size(); }));
 
     xtest.moveTo(640, 100);
     EXPECT_TRUE(stateBecomes(NotchState::idle));
-    EXPECT_TRUE(processEventsUntil([&] { return !xtest.takesInput(id); }));
+    EXPECT_TRUE(processEventsUntil([&] { return xtest.inputBounds(id) == idleZone; }));
     EXPECT_TRUE(xtest.isViewable(id)) << "still shown";
 }
 
