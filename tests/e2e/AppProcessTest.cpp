@@ -113,7 +113,7 @@ TEST(AppProcessTest, ThePillAtTheTopCentreCountsDownToTheNextPrayer)
     std::string text;
     EXPECT_TRUE(pollUntil([&] {
         const double before = SystemWallClock().now();
-        text = readLine(grabScreen(countdownArea));
+        text = readCountdown(grabScreen(countdownArea));
         return countdownTexts(home, before, SystemWallClock().now()).contains(text);
     })) << "read \"" << text << "\"";
     EXPECT_FALSE(hasBluePixel(grabScreen(QRect(452, 4, 375, 40)))) << "no update dot without a newer version";

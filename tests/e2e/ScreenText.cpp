@@ -73,7 +73,9 @@ void startTesseract(QProcess& tesseract, const QStringList& arguments)
     tesseract.start("tesseract", arguments);
 }
 
-std::string readLine(const QImage& image)
+namespace {
+
+std::string readLine(const QImage& image, QStringList options)
 {
     QImage dark = image.convertToFormat(QImage::Format_RGB32);
     dark.invertPixels();
@@ -81,10 +83,23 @@ std::string readLine(const QImage& image)
     const QString file = folder.filePath("line.png");
     dark.scaled(dark.size() * 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file);
     QProcess tesseract;
-    startTesseract(tesseract, {file, "stdout", "--psm", "7"});
+    startTesseract(tesseract, QStringList{file, "stdout", "--psm", "7"} + options);
     if (!tesseract.waitForFinished(30'000))
         return {};
     return QString::fromUtf8(tesseract.readAllStandardOutput()).trimmed().toStdString();
+}
+
+}  // namespace
+
+std::string readLine(const QImage& image)
+{
+    return readLine(image, {});
+}
+
+std::string readCountdown(const QImage& image)
+{
+    // Read freely, a countdown's 5 came back as an S at some times of day.
+    return readLine(image, {"-c", "tessedit_char_whitelist=0123456789hm "});
 }
 
 }  // namespace zelmor::e2e

@@ -36,5 +36,7 @@ void startTesseract(QProcess& tesseract, const QStringList& arguments);
 // The one line of text in `image` (light on dark), read with tesseract on a 4x inverted copy;
 // trimmed, empty when nothing was read.
 std::string readLine(const QImage& image);
+// Reads a compact countdown ("5h 58m", "7m"): only digits, "h" and "m" are recognised.
+std::string readCountdown(const QImage& image);
 
 }  // namespace zelmor::e2e
