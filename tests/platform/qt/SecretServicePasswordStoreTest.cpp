@@ -14,6 +14,7 @@
 #include "support/KeyringDaemon.h"
 #include "support/PrivateDBusDaemon.h"
 #include "support/ProcessEventsUntil.h"
+#include "support/RefusingPrompter.h"
 #include "support/TemporaryFolder.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusVirtualObject>
 
 #include <gtest/gtest.h>
 
@@ -53,36 +53,7 @@ const std::string& programBus()
     return bus.address();
 }
 
-// The desktop's prompter as gnome-keyring calls it to ask the user: every prompt it is asked to
-// begin is counted and refused at once, as a user pressing Cancel would.
-class RefusingPrompter final : public QDBusVirtualObject {
-public:
-    RefusingPrompter()
-    {
-        auto bus = QDBusConnection::sessionBus();
-        bus.registerVirtualObject("/org/gnome/keyring/Prompter", this, QDBusConnection::SubPath);
-        for (const char* name : {"org.gnome.keyring.SystemPrompter", "org.gnome.keyring.PrivatePrompter"})
-            bus.registerService(name);
-    }
-    ~RefusingPrompter() override
-    {
-        auto bus = QDBusConnection::sessionBus();
-        for (const char* name : {"org.gnome.keyring.SystemPrompter", "org.gnome.keyring.PrivatePrompter"})
-            bus.unregisterService(name);
-        bus.unregisterObject("/org/gnome/keyring/Prompter", QDBusConnection::UnregisterTree);
-    }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() == QLatin1String("BeginPrompting"))
-            ++begun;
-        connection.send(message.createErrorReply(QDBusError::AccessDenied, "cancelled"));
-        return true;
-    }
-    QString introspect(const QString&) const override { return {}; }
-
-    int begun = 0;
-};
+using zelmor::testing::RefusingPrompter;
 
 // The stores of one run of the application, over the test's keyring folder.
 struct AppRun {
@@ -182,7 +153,7 @@ TEST_F(SecretServicePasswordStoreTest, WithoutAServiceTheFileKeepsTheTokenFromRu
 
 TEST_F(SecretServicePasswordStoreTest, AnUnlockedKeyringKeepsTheTokenWithoutAsking)
 {
-    RefusingPrompter prompter;
+    RefusingPrompter prompter{QDBusConnection::sessionBus()};
     startKeyring("login password");
     const auto token = tokenOf(*newRun());
     ASSERT_TRUE(std::holds_alternative<std::string>(token));
@@ -198,7 +169,7 @@ TEST_F(SecretServicePasswordStoreTest, AnUnlockedKeyringKeepsTheTokenWithoutAski
 
 TEST_F(SecretServicePasswordStoreTest, ALockedKeyringIsNeitherAskedNorUsedForANewToken)
 {
-    RefusingPrompter prompter;
+    RefusingPrompter prompter{QDBusConnection::sessionBus()};
     startKeyring("login password");
     lockDefaultCollection();
 
@@ -214,7 +185,7 @@ TEST_F(SecretServicePasswordStoreTest, ALockedKeyringIsNeitherAskedNorUsedForANe
 
 TEST_F(SecretServicePasswordStoreTest, ATokenInALockedKeyringIsAskedForOncePerRun)
 {
-    RefusingPrompter prompter;
+    RefusingPrompter prompter{QDBusConnection::sessionBus()};
     startKeyring("login password");
     ASSERT_TRUE(std::holds_alternative<std::string>(tokenOf(*newRun())));
     lockDefaultCollection();
