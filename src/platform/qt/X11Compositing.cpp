@@ -31,14 +31,25 @@ bool isCompositingManagerRunning()
     return owned;
 }
 
-void takeInputWhereShown(QWindow& window)
+namespace {
+
+// The application's X connection when its server has the shape extension, else null.
+xcb_connection_t* shapingConnection()
 {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11)
-        return;
+        return nullptr;
     xcb_connection_t* connection = x11->connection();
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
-    if (!shape || !shape->present)
+    return shape && shape->present ? connection : nullptr;
+}
+
+}  // namespace
+
+void takeInputWhereShown(QWindow& window)
+{
+    xcb_connection_t* connection = shapingConnection();
+    if (!connection)
         return;
     // No input region of its own: the X server takes the bounding shape instead.
     xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, xcb_window_t(window.winId()), 0, 0, XCB_NONE);
@@ -47,12 +58,8 @@ void takeInputWhereShown(QWindow& window)
 
 bool takeInputOnlyIn(QWindow& window, const QRect& area)
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
-        return false;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
-    if (!shape || !shape->present)
+    xcb_connection_t* connection = shapingConnection();
+    if (!connection)
         return false;
     const qreal scale = window.devicePixelRatio();
     const QRect device = QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale).toAlignedRect();
