@@ -17,6 +17,12 @@ AppDesktopAccount::AppDesktopAccount(std::shared_ptr<DesktopAccountViewModel> mo
     };
 }
 
+AppDesktopAccount::~AppDesktopAccount()
+{
+    model_->onStatusChanged = nullptr;
+    model_->onRemotePreferencesApplied = nullptr;
+}
+
 bool AppDesktopAccount::canUseDebugTools() const
 {
     return zelmor::canUseDebugTools(model_->status.get());

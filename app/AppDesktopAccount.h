@@ -8,10 +8,14 @@
 namespace zelmor {
 
 // The account model as the application delegate wires it: the model's own operations and its
-// two callbacks, passed through. Main thread only.
+// two callbacks, passed through. The model may outlive this adapter (the account panel keeps it),
+// so the adapter takes its callbacks back when it goes. Main thread only.
 class AppDesktopAccount final : public AppAccountModel {
 public:
     explicit AppDesktopAccount(std::shared_ptr<DesktopAccountViewModel> model);
+    ~AppDesktopAccount() override;
+    AppDesktopAccount(const AppDesktopAccount&) = delete;
+    AppDesktopAccount& operator=(const AppDesktopAccount&) = delete;
 
     bool isLinked() const override { return model_->isLinked(); }
     void raiseGeneration() override { model_->raiseGeneration(); }

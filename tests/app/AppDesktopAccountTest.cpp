@@ -24,5 +24,23 @@ TEST_F(AppDesktopAccountTest, TheDelegatesCallbacksHearTheModelAndTheDeveloperGa
     EXPECT_FALSE(account.canUseDebugTools()) << "a linked account without administration";
 }
 
+TEST_F(AppDesktopAccountTest, TheModelOutlivesTheAdapterAndItsLaterChangesReachNoOne)
+{
+    int heard = 0;
+    {
+        AppDesktopAccount account(model);
+        account.onStatusChanged = [&] { ++heard; };
+        account.onRemotePreferencesApplied = [&] { ++heard; };
+    }
+
+    // A linked answer that takes the server's preferences fires both of the model's callbacks.
+    begin(model->refreshStatus(true, false));
+    client->statuses.answerLast(linkedAnswer(bilal));
+    executor.runUntilIdle();
+    ASSERT_EQ(model->status.get(), DesktopAccountStatus::linked(bilal));
+    EXPECT_EQ(settings.calculationMethod(), PrayerAstronomy::CalculationMethod::karachi) << "the preferences were applied";
+    EXPECT_EQ(heard, 0);
+}
+
 }  // namespace
 }  // namespace zelmor::test
