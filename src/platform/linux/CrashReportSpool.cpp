@@ -2,9 +2,13 @@
 
 #include "platform/XdgFolders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <optional>
 
 namespace zelmor {
 
@@ -40,12 +44,45 @@ bool isReportName(const std::string& name)
     return name.starts_with("crash-") && name.ends_with(".txt");
 }
 
-std::string readFile(const std::filesystem::path& path)
+// What reading a report found.
+struct ReportText {
+    std::optional<std::string> text;  // none: not sent
+    bool tooLarge = false;             // such a file is no report of ours and is deleted
+};
+
+// Reads the regular file `path` itself, never what a link there points to, up to the size cap.
+ReportText readReport(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ReportText result;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (std::uint64_t(info.st_size) > CrashReportSpool::largestReportBytes) {
+            result.tooLarge = true;
+        } else {
+            // One byte more than allowed tells a file that grew since.
+            std::string text(CrashReportSpool::largestReportBytes + 1, '\0');
+            std::size_t length = 0;
+            while (length < text.size()) {
+                const auto count = ::read(fd, text.data() + length, text.size() - length);
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0)
+                    break;
+                length += std::size_t(count);
+            }
+            if (length > CrashReportSpool::largestReportBytes) {
+                result.tooLarge = true;
+            } else {
+                text.resize(length);
+                result.text = std::move(text);
+            }
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 }  // namespace
@@ -82,7 +119,8 @@ std::vector<std::filesystem::path> CrashReportSpool::reports() const
     std::vector<std::filesystem::path> found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder_, error))
-        if (entry.is_regular_file(error) && isReportName(entry.path().filename().string()))
+        if (entry.symlink_status(error).type() == std::filesystem::file_type::regular &&
+            isReportName(entry.path().filename().string()))
             found.push_back(entry.path());
     std::ranges::sort(found);
     return found;
@@ -101,11 +139,18 @@ Task<> CrashReportSpool::upload(CrashReportSpool spool, std::shared_ptr<HttpTran
                                 std::string destination)
 {
     for (const auto& report : spool.reports()) {
+        auto read = readReport(report);
+        if (read.tooLarge) {
+            std::error_code ignored;
+            std::filesystem::remove(report, ignored);
+        }
+        if (!read.text)
+            continue;
         HttpRequest request;
         request.method = "POST";
         request.url = destination;
         request.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
-        request.body = readFile(report);
+        request.body = std::move(*read.text);
         request.timeoutSeconds = uploadTimeoutSeconds;
         HttpResponse response;
         try {

@@ -18,6 +18,8 @@ class CrashReportSpool {
 public:
     static constexpr std::size_t keptReports = 10;
     static constexpr double uploadTimeoutSeconds = 30;
+    // A real report is a few KB; anything larger is not one of ours.
+    static constexpr std::size_t largestReportBytes = 256 * 1024;
 
     explicit CrashReportSpool(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
@@ -33,13 +35,15 @@ public:
 
     // Creates the folder, readable by the user alone. Throws std::filesystem::filesystem_error.
     void prepare() const;
-    // The reports, oldest first; other files are not reports.
+    // The reports, oldest first: regular files named as reports; other files, links included, are not.
     std::vector<std::filesystem::path> reports() const;
     // Removes all but the newest `keptReports`.
     void prune() const;
 
     // POSTs each report, oldest first, to `destination`. A 2xx answer deletes the report; any other
-    // answer keeps it; a transfer that fails keeps it and the rest, and ends the upload.
+    // answer keeps it; a transfer that fails keeps it and the rest, and ends the upload. Only the
+    // regular file itself is read (a link put in its place is not followed); a file larger than
+    // `largestReportBytes` is deleted unsent.
     static Task<> upload(CrashReportSpool spool, std::shared_ptr<HttpTransport> transport, std::string destination);
 
 private:

@@ -124,5 +124,34 @@ INSTANTIATE_TEST_SUITE_P(Table, CrashReportUploadTest,
                                            UploadCase{"ConnectionRefused", 0, false}),
                          [](const auto& info) { return info.param.name; });
 
+// A link named like a report (to a file outside the spool, to the process environment) is never
+// followed; a file over the size cap is deleted unsent; one at the cap is sent.
+TEST_F(CrashReportSpoolTest, UploadSendsOnlyRegularReportsUpToTheCapAndDeletesLargerOnes)
+{
+    const auto outside = folder.path() / "secret.txt";
+    std::ofstream(outside) << "not for the server";
+    spool.prepare();
+    std::filesystem::create_symlink(outside, spool.folder() / nameOf(1));
+    std::filesystem::create_symlink("/proc/self/environ", spool.folder() / nameOf(2));
+    const auto large = addReport(3, std::string(CrashReportSpool::largestReportBytes + 1, 'x'));
+    addReport(4, std::string(CrashReportSpool::largestReportBytes, 'y'));
+    LoopbackHttpServer server;
+    server.script("POST", "/reports", {500, {}, "", "text/plain", false});
+
+    ManualExecutor executor;
+    auto upload = spawn(executor, CrashReportSpool::upload(spool, std::make_shared<BlockingHttpTransport>(),
+                                                           server.baseUrl() + "/reports"));
+    executor.runUntilIdle();
+    ASSERT_TRUE(upload.isDone());
+    upload.result();
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body, std::string(CrashReportSpool::largestReportBytes, 'y'));
+    EXPECT_FALSE(std::filesystem::exists(large));
+    EXPECT_EQ(reportNames(), (std::vector<std::string>{nameOf(4)})) << "links are no reports";
+    EXPECT_TRUE(std::filesystem::exists(outside));
+}
+
 }  // namespace
 }  // namespace zelmor
