@@ -21,13 +21,15 @@ struct HttpHeader {
 struct HttpRequest {
     // Enough for any answer of the geocoder; callers that expect more say so.
     static constexpr std::size_t defaultMaximumResponseBytes = 4 << 20;
+    // The whole exchange may last this many times `timeoutSeconds`, however steadily bytes trickle in.
+    static constexpr double totalTimeoutFactor = 3;
 
     std::string method = "GET";
     std::string url;  // absolute, already percent-encoded
     // Fields whose names repeat go out as one field, their values joined by ", ".
     std::vector<HttpHeader> headers;
     std::optional<std::string> body;  // none: the request has no body and no "Content-Length"
-    double timeoutSeconds = 60;
+    double timeoutSeconds = 60;  // the longest silence; the whole exchange ends after totalTimeoutFactor times it
     std::size_t maximumResponseBytes = defaultMaximumResponseBytes;  // a longer body fails the request
 };
 

@@ -4,8 +4,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -17,8 +19,10 @@ namespace {
 struct Exchange {
     std::size_t maximumBodyBytes = 0;
     std::string body;
+    double totalSeconds = 0;
     bool cancelled = false;
     bool tooLarge = false;
+    bool overDeadline = false;
 };
 
 HttpTransportError::Kind errorKind(QNetworkReply::NetworkError error)
@@ -113,6 +117,10 @@ std::exception_ptr failureOf(const QNetworkReply& reply, const Exchange& exchang
         return std::make_exception_ptr(HttpTransportError(
             HttpTransportError::Kind::responseTooLarge,
             "the answer is longer than " + std::to_string(exchange.maximumBodyBytes) + " bytes"));
+    if (exchange.overDeadline)
+        return std::make_exception_ptr(HttpTransportError(
+            HttpTransportError::Kind::timedOut,
+            "the answer took longer than " + std::to_string(std::lround(exchange.totalSeconds)) + " s in all"));
     if (reply.error() == QNetworkReply::NoError || comesWithAWholeAnswer(reply.error()))
         return std::make_exception_ptr(HttpTransportError(HttpTransportError::Kind::connectionLost,
                                                           "the connection closed before the whole answer came"));
@@ -143,7 +151,8 @@ void QtHttpTransport::start(const HttpRequest& request, Completion<HttpResponse>
         completion.reject(std::current_exception());
         return;
     }
-    networkRequest.setTransferTimeout(static_cast<int>(std::ceil(std::max(0.001, request.timeoutSeconds) * 1000)));
+    const double timeoutSeconds = std::max(0.001, request.timeoutSeconds);
+    networkRequest.setTransferTimeout(static_cast<int>(std::ceil(timeoutSeconds * 1000)));
     // Another origin would receive our headers, the install token among them: its redirect is the answer.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
@@ -153,6 +162,17 @@ void QtHttpTransport::start(const HttpRequest& request, Completion<HttpResponse>
                                : manager_.sendCustomRequest(networkRequest, method, static_cast<QIODevice*>(nullptr));
     auto exchange = std::make_shared<Exchange>();
     exchange->maximumBodyBytes = request.maximumResponseBytes;
+    exchange->totalSeconds = timeoutSeconds * HttpRequest::totalTimeoutFactor;
+    // Qt's time-out measures silence only: a server dripping a byte now and then would hold the
+    // request for ever. The timer belongs to the reply and goes with it.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::CoarseTimer);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, exchange] {
+        exchange->overDeadline = true;
+        reply->abort();
+    });
+    deadline->start(std::chrono::milliseconds(std::llround(std::min(exchange->totalSeconds, 2e6) * 1000)));
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exchange] {
         bool known = false;
         const auto announced = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong(&known);
@@ -166,7 +186,7 @@ void QtHttpTransport::start(const HttpRequest& request, Completion<HttpResponse>
         reply->deleteLater();
         if (reply->isReadable())
             collect(*reply, *exchange);
-        if (!exchange->cancelled && !exchange->tooLarge && isComplete(*reply, *exchange))
+        if (!exchange->cancelled && !exchange->tooLarge && !exchange->overDeadline && isComplete(*reply, *exchange))
             completion.resolve(responseOf(*reply, *exchange));  // an error status is still an answer
         else
             completion.reject(failureOf(*reply, *exchange));

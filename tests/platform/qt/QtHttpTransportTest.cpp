@@ -5,6 +5,8 @@
 #include "support/RawLoopbackServer.h"
 
 #include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -267,4 +269,31 @@ TEST_F(QtHttpTransportTest, AnAnswerLongerThanTheLimitFails)
     RawLoopbackServer unannounced(chunked + "0\r\n\r\n");
     auto streamed = run({"GET", unannounced.baseUrl() + "/", {}, std::nullopt, 5, 1500});
     EXPECT_EQ(failureKind(streamed), HttpTransportError::Kind::responseTooLarge);
+}
+
+// A server that answers with a long body, one byte every 50 ms: never silent for long, never done.
+TEST_F(QtHttpTransportTest, ADrippingServerEndsAtTheTotalDeadline)
+{
+    QTcpServer dripping;
+    ASSERT_TRUE(dripping.listen(QHostAddress::LocalHost, 0));
+    QTimer drip;
+    QObject::connect(&dripping, &QTcpServer::newConnection, &dripping, [&] {
+        QTcpSocket* peer = dripping.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, &drip] {
+            peer->readAll();
+            if (drip.isActive())
+                return;
+            peer->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n");
+            QObject::connect(&drip, &QTimer::timeout, peer, [peer] { peer->write("x"); });
+            drip.start(50);
+        });
+    });
+    auto handle = run({"GET", "http://127.0.0.1:" + std::to_string(dripping.serverPort()) + "/", {}, std::nullopt, 0.3});
+    try {
+        handle.result();
+        FAIL() << "expected a time-out";
+    } catch (const HttpTransportError& error) {
+        EXPECT_EQ(error.kind, HttpTransportError::Kind::timedOut);
+        EXPECT_STREQ(error.what(), "the answer took longer than 1 s in all");
+    }
 }
