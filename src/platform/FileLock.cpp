@@ -1,6 +1,8 @@
 #include "platform/FileLock.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -17,6 +19,22 @@ std::unique_ptr<FileLock> FileLock::tryLock(const std::filesystem::path& path)
     if (lock->fd_ < 0)
         return nullptr;
     return lock;
+}
+
+std::unique_ptr<FileLock> FileLock::lockWithin(const std::filesystem::path& path, std::chrono::milliseconds timeout)
+{
+    // flock has no time-out of its own: ask again, more and more seldom, until the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (auto lock = tryLock(path))
+            return lock;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return nullptr;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
 }
 
 FileLock::FileLock(const std::filesystem::path& path, bool wait)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -14,6 +15,9 @@ public:
     explicit FileLock(const std::filesystem::path& path);
     // The lock if it is free now, else null (another holder has it). Throws as the constructor does.
     static std::unique_ptr<FileLock> tryLock(const std::filesystem::path& path);
+    // The lock once it is free, waiting at most `timeout`; null when another holder kept it that
+    // long. Throws as the constructor does.
+    static std::unique_ptr<FileLock> lockWithin(const std::filesystem::path& path, std::chrono::milliseconds timeout);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -8,10 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelmor {
 
@@ -25,10 +25,52 @@ std::string systemError(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
+// The whole of the regular file at `path`, which may not be larger than `largest` bytes. Opened
+// without blocking, so that a FIFO there cannot hold the start up.
+std::string readSmallRegularFile(const std::filesystem::path& path, std::uintmax_t largest)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(systemError("open"));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw std::runtime_error(systemError("stat"));
+    if (!S_ISREG(info.st_mode))
+        throw std::runtime_error("not a regular file");
+    if (std::uintmax_t(info.st_size) > largest)
+        throw std::runtime_error("larger than " + std::to_string(largest) + " bytes");
+    // Every write replaces the file whole, so the file opened keeps its size.
+    std::string text(std::size_t(info.st_size), '\0');
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const auto count = ::read(fd, text.data() + length, text.size() - length);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw std::runtime_error("the file cannot be read");
+        if (count == 0)
+            break;
+        length += std::size_t(count);
+    }
+    text.resize(length);
+    return text;
+}
+
+// "user-defaults.json.tmp-" and the six characters mkostemp chose: the temporary file of a write.
+bool isTemporaryFileName(const std::string& name)
+{
+    const std::string prefix = std::string(FileUserDefaults::fileName) + ".tmp-";
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix);
+}
+
 }  // namespace
 
-FileUserDefaults::FileUserDefaults(std::filesystem::path folder, LogSink& log)
-    : folder_(std::move(folder)), log_(log)
+FileUserDefaults::FileUserDefaults(std::filesystem::path folder, LogSink& log, std::chrono::milliseconds lockWait)
+    : folder_(std::move(folder)), log_(log), lockWait_(lockWait)
 {
     load();
 }
@@ -45,10 +87,7 @@ std::optional<UserDefaultsValue> FileUserDefaults::value(std::string_view key) c
 
 void FileUserDefaults::setValue(std::string_view key, UserDefaultsValue value)
 {
-    update([&](InMemoryUserDefaults& values) {
-        values.setValue(key, std::move(value));
-        return true;
-    });
+    update(std::string(key), std::move(value));
 }
 
 void FileUserDefaults::removeValue(std::string_view key)
@@ -57,27 +96,54 @@ void FileUserDefaults::removeValue(std::string_view key)
     std::error_code error;
     if (!memory_.hasValue(key) && !std::filesystem::exists(filePath(), error) && !error)
         return;
-    update([&](InMemoryUserDefaults& values) {
-        if (!values.hasValue(key))
-            return false;
-        values.removeValue(key);
-        return true;
-    });
+    update(std::string(key), std::nullopt);
+}
+
+// The file itself or, when it is a symbolic link, the file the link leads to: replacing the link
+// by a file of its own would leave its target stale.
+std::filesystem::path FileUserDefaults::writtenPath() const
+{
+    const auto path = filePath();
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error))
+        return path;
+    auto target = std::filesystem::weakly_canonical(path, error);
+    return error ? path : target;
 }
 
 void FileUserDefaults::load()
 {
     std::error_code error;
-    if (!std::filesystem::exists(filePath(), error) && !error)
+    const auto leftBehind = leftTemporaryFiles();
+    if (!std::filesystem::exists(filePath(), error) && !error && leftBehind.empty())
         return;
     // Reading alone is safe without the lock, as every write replaces the file whole; the lock
-    // keeps two starting processes from setting the same file aside.
-    std::optional<FileLock> lock;
+    // keeps two starting processes from setting the same file aside, and tells that no live
+    // writer owns a temporary file.
+    std::unique_ptr<FileLock> lock;
     try {
-        lock.emplace(lockPath());
+        lock = FileLock::lockWithin(lockPath(), lockWait_);
     } catch (const std::exception&) {
     }
+    if (lock) {
+        for (const auto& file : leftBehind) {
+            std::error_code ignored;
+            if (std::filesystem::remove(file, ignored))
+                log(LogLevel::info, "Removed " + file.string() + ", left by a write that never finished");
+        }
+    }
     reload();
+}
+
+std::vector<std::filesystem::path> FileUserDefaults::leftTemporaryFiles() const
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, error))
+        if (entry.symlink_status(error).type() == std::filesystem::file_type::regular &&
+            isTemporaryFileName(entry.path().filename().string()))
+            found.push_back(entry.path());
+    return found;
 }
 
 // Another process may have written since this one last did: the file, not memory, is the latest
@@ -91,12 +157,7 @@ void FileUserDefaults::reload()
     std::string text;
     DecodedUserDefaultsFile decoded;
     try {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            throw std::runtime_error(systemError("open"));
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad())
-            throw std::runtime_error("the file cannot be read");
+        text = readSmallRegularFile(path, largestFileBytes);
         decoded = decodeUserDefaultsFile(text);
     } catch (const std::exception& failure) {
         logError("User defaults file " + path.string() + " is unusable (" + failure.what() + ")");
@@ -163,33 +224,57 @@ bool FileUserDefaults::keepCopyBeforeDropping(const std::string& text,
 }
 
 // Reload, change, write, all under the lock, so that no process loses another's writes. When the
-// file cannot be written the change is still kept in memory for this run.
-void FileUserDefaults::update(const std::function<bool(InMemoryUserDefaults&)>& change)
+// file cannot be written the change is still kept in memory, and tried again with the next write.
+void FileUserDefaults::update(std::string key, std::optional<UserDefaultsValue> value)
 {
+    unsaved_.insert_or_assign(std::move(key), std::move(value));
     if (!writable_) {
-        change(memory_);
+        applyUnsaved();
+        unsaved_.clear();
         return;
     }
-    std::optional<FileLock> lock;
+    std::unique_ptr<FileLock> lock;
     try {
         createFolder();
-        lock.emplace(lockPath());
+        lock = FileLock::lockWithin(lockPath(), lockWait_);
+        if (!lock)
+            throw std::runtime_error("another process held " + lockPath().string() + " for " +
+                                     std::to_string(lockWait_.count()) + " ms; kept for the next write");
     } catch (const std::exception& failure) {
-        change(memory_);
+        applyUnsaved();
         logError(std::string("Could not save user defaults: ") + failure.what());
         return;
     }
     reload();
-    if (change(memory_) && writable_)
-        save();
+    if (applyUnsaved() && writable_ && !save())
+        return;
+    unsaved_.clear();
 }
 
-void FileUserDefaults::save()
+// Puts the unsaved changes into memory; whether any changed it.
+bool FileUserDefaults::applyUnsaved()
+{
+    bool changed = false;
+    for (const auto& [key, value] : unsaved_) {
+        if (value) {
+            memory_.setValue(key, *value);
+            changed = true;
+        } else if (memory_.hasValue(key)) {
+            memory_.removeValue(key);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool FileUserDefaults::save()
 {
     try {
-        replaceFileAtomically(filePath(), encodeUserDefaultsFile(memory_.values()));
+        replaceFileAtomically(writtenPath(), encodeUserDefaultsFile(memory_.values()));
+        return true;
     } catch (const std::exception& failure) {
         logError(std::string("Could not save user defaults: ") + failure.what());
+        return false;
     }
 }
 
@@ -202,9 +287,9 @@ void FileUserDefaults::createFolder() const
         throw std::runtime_error(systemError("create " + folder_.string()));
 }
 
-void FileUserDefaults::logError(std::string message)
+void FileUserDefaults::log(LogLevel level, std::string message)
 {
-    log_.write({std::string(appLogSubsystem), std::string(logCategory), LogLevel::error, std::move(message)});
+    log_.write({std::string(appLogSubsystem), std::string(logCategory), level, std::move(message)});
 }
 
 }  // namespace zelmor

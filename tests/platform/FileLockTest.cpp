@@ -16,3 +16,14 @@ TEST(FileLock, TryLockTakesAFreeLockAndLeavesAHeldOne)
     EXPECT_TRUE(FileLock::tryLock(path)) << "free again once released";
     EXPECT_THROW(FileLock::tryLock(folder.path() / "missing" / "instance.lock"), std::runtime_error);
 }
+
+TEST(FileLock, LockWithinGivesUpOnAHeldLockAfterItsWait)
+{
+    TemporaryFolder folder;
+    const auto path = folder.path() / "user-defaults.json.lock";
+    auto held = FileLock::lockWithin(path, std::chrono::milliseconds(0));
+    ASSERT_TRUE(held) << "a free lock is taken at once";
+    EXPECT_FALSE(FileLock::lockWithin(path, std::chrono::milliseconds(10)));
+    held.reset();
+    EXPECT_TRUE(FileLock::lockWithin(path, std::chrono::milliseconds(10)));
+}

@@ -1,3 +1,4 @@
+#include "platform/FileLock.h"
 #include "platform/FileUserDefaults.h"
 #include "support/CapturingLogSink.h"
 #include "support/TemporaryFolder.h"
@@ -235,6 +236,103 @@ TEST_F(FileUserDefaultsTest, AFailedSaveIsLoggedAndTheValueKeptForThisRun)
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].level, LogLevel::error);
     EXPECT_NE(log.entries()[0].message.find("Could not save user defaults"), std::string::npos);
+}
+
+// A writer killed between creating its temporary file and renaming it leaves the settings behind
+// in "user-defaults.json.tmp-XXXXXX"; the next start removes such files, and only under the lock.
+TEST_F(FileUserDefaultsTest, TemporaryFilesOfAKilledWriterAreRemovedAtStartUnderTheLock)
+{
+    FileUserDefaults(folder.path(), log).setInteger("madhab", 2);
+    const auto left = folder.path() / (std::string(FileUserDefaults::fileName) + ".tmp-q3ZxW1");
+    const auto others = {folder.path() / (std::string(FileUserDefaults::fileName) + ".tmp-short"),
+                         folder.path() / "notes.tmp-q3ZxW1"};
+    for (const auto& file : others)
+        writeFile(file, "not ours");
+    writeFile(left, readFile(file()));
+
+    {
+        const FileLock held(folder.path() / (std::string(FileUserDefaults::fileName) + ".lock"));
+        FileUserDefaults whileHeld(folder.path(), log, std::chrono::milliseconds(0));
+        EXPECT_EQ(whileHeld.integerValue("madhab"), 2);
+        EXPECT_TRUE(fs::exists(left)) << "a live writer may own it";
+    }
+    FileUserDefaults defaults(folder.path(), log);
+    EXPECT_EQ(defaults.integerValue("madhab"), 2);
+    EXPECT_FALSE(fs::exists(left));
+    for (const auto& file : others)
+        EXPECT_TRUE(fs::exists(file)) << file;
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::info);
+    EXPECT_EQ(log.entries()[0].message, "Removed " + left.string() + ", left by a write that never finished");
+}
+
+// Another process holds the lock and does not let go: the write gives up after the bounded wait,
+// keeps the value for reading and puts it into the file with the next write that gets the lock.
+TEST_F(FileUserDefaultsTest, AWriteWaitsForAHeldLockOnlySoLongAndTheValueGoesInWithTheNextWrite)
+{
+    FileUserDefaults(folder.path(), log).setInteger("madhab", 2);
+    FileUserDefaults defaults(folder.path(), log, std::chrono::milliseconds(20));
+    auto held = std::make_unique<FileLock>(folder.path() / (std::string(FileUserDefaults::fileName) + ".lock"));
+    defaults.setBool("use_24_hour_clock", true);
+    defaults.removeValue("madhab");
+    EXPECT_EQ(defaults.boolValue("use_24_hour_clock"), true);
+    EXPECT_FALSE(defaults.hasValue("madhab"));
+    EXPECT_EQ(FileUserDefaults(folder.path(), log, std::chrono::milliseconds(0)).integerValue("madhab"), 2)
+        << "the file is untouched";
+    ASSERT_EQ(log.entries().size(), 2u);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::error);
+    EXPECT_NE(log.entries()[0].message.find("another process held"), std::string::npos);
+
+    held.reset();
+    defaults.setString("pending_update_version", "1.2.0");
+    FileUserDefaults reread(folder.path(), log);
+    EXPECT_EQ(reread.boolValue("use_24_hour_clock"), true);
+    EXPECT_FALSE(reread.hasValue("madhab"));
+    EXPECT_EQ(reread.stringValue("pending_update_version"), "1.2.0");
+}
+
+// A file over the size limit, or one that is no regular file, is set aside unread.
+TEST_F(FileUserDefaultsTest, AHugeFileOrAFifoIsSetAsideUnread)
+{
+    const std::string entry = R"({"format": 1, "values": {"madhab": {"integer": 2}}})";
+    writeFile(file(), entry + std::string(FileUserDefaults::largestFileBytes + 1 - entry.size(), ' '));
+    FileUserDefaults huge(folder.path(), log);
+    EXPECT_FALSE(huge.hasValue("madhab"));
+    const auto aside = folder.path() / (std::string(FileUserDefaults::fileName) + ".corrupt-1");
+    EXPECT_EQ(fs::file_size(aside), FileUserDefaults::largestFileBytes + 1);
+    ASSERT_FALSE(log.entries().empty());
+    EXPECT_NE(log.entries()[0].message.find("larger than 4194304 bytes"), std::string::npos);
+
+    fs::remove(file());
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    FileUserDefaults fifo(folder.path(), log);
+    EXPECT_FALSE(fifo.hasValue("madhab"));
+    EXPECT_EQ(fs::symlink_status(folder.path() / (std::string(FileUserDefaults::fileName) + ".corrupt-2")).type(),
+              fs::file_type::fifo);
+}
+
+// Managed dotfiles: the settings file is a link into another folder. Writes go to the link's
+// target, replaced in its own folder, and the link stays a link.
+TEST_F(FileUserDefaultsTest, ALinkedFileIsWrittenThroughTheLink)
+{
+    const auto dotfiles = folder.path() / "dotfiles";
+    fs::create_directories(dotfiles);
+    const auto target = dotfiles / "zelmor-prayer.json";
+    writeFile(target, R"({"format": 1, "values": {"madhab": {"integer": 2}}})");
+    const auto config = folder.path() / "config";
+    fs::create_directories(config);
+    fs::create_symlink(target, config / FileUserDefaults::fileName);
+
+    FileUserDefaults defaults(config, log);
+    EXPECT_EQ(defaults.integerValue("madhab"), 2);
+    defaults.setBool("use_24_hour_clock", true);
+
+    EXPECT_TRUE(fs::is_symlink(config / FileUserDefaults::fileName));
+    EXPECT_EQ(fs::read_symlink(config / FileUserDefaults::fileName), target);
+    EXPECT_NE(readFile(target).find("use_24_hour_clock"), std::string::npos);
+    EXPECT_EQ(FileUserDefaults(config, log).boolValue("use_24_hour_clock"), true);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 1) << "no temporary file left";
+    EXPECT_TRUE(log.entries().empty());
 }
 
 // Sets an environment variable for the life of the object, then restores it.
