@@ -1,5 +1,6 @@
 #include "core/AppLog.h"
 
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -71,9 +72,12 @@ void notchEffectFailed(std::string_view errorDescription)
     notch.log(LogLevel::error, "Effect failed: %s", errorDescription);
 }
 
+// Rounded to a tenth of a degree (about 10 km): enough to tell the region a failure concerns,
+// never the user's home.
 void prayerTimesInitFailed(double latitude, double longitude)
 {
-    prayer.log(LogLevel::error, "PrayerTimes init failed for %f,%f", latitude, longitude);
+    const auto coarse = [](double degrees) { return std::round(degrees * 10) / 10 + 0.0; };
+    prayer.log(LogLevel::error, "PrayerTimes init failed for %f,%f", coarse(latitude), coarse(longitude));
 }
 
 void locationUnavailable(std::string_view errorDescription)

@@ -54,7 +54,7 @@ void notchRepositioned(std::string_view notchRect, bool hasNotch);
 // notch, error: an effect of the notch model failed; the effects after it still run.
 void notchEffectFailed(std::string_view errorDescription);
 
-// prayer, error
+// prayer, error. The coordinates are logged to one decimal.
 void prayerTimesInitFailed(double latitude, double longitude);
 void locationUnavailable(std::string_view errorDescription);
 // The place of a position could not be looked up; the schedules go on with the place as it was.

@@ -45,7 +45,7 @@ TEST_F(AppLogTest, EachMessageHasItsTextChannelAndLevel)
         {"notch effect", [] { AppLog::notchEffectFailed("gone"); },
          entry("notch", LogLevel::error, "Effect failed: gone")},
         {"prayer times", [] { AppLog::prayerTimesInitFailed(89.5, -0.1275); },
-         entry("prayer", LogLevel::error, "PrayerTimes init failed for 89.500000,-0.127500")},
+         entry("prayer", LogLevel::error, "PrayerTimes init failed for 89.500000,-0.100000")},
         {"location unavailable", [] { AppLog::locationUnavailable("denied"); },
          entry("prayer", LogLevel::error, "Location unavailable: denied")},
         {"place lookup", [] { AppLog::placeLookupFailed("offline"); },

@@ -365,14 +365,14 @@ TEST_F(PrayerTimesServiceTest, ADayWithoutCompleteTimesLogsTheCoordinatesAndGive
     EXPECT_EQ(entry.subsystem, "com.zelmor.prayer");
     EXPECT_EQ(entry.category, "prayer");
     EXPECT_EQ(entry.level, LogLevel::error);
-    EXPECT_EQ(entry.message, "PrayerTimes init failed for 80.000000,15.250000");
+    EXPECT_EQ(entry.message, "PrayerTimes init failed for 80.000000,15.300000");
 }
 
 TEST_F(PrayerTimesServiceTest, AnInstantWithoutACalendarDayLogsAndGivesNothing)
 {
     const Place mecca{"Mecca", "Asia/Riyadh", 21.4225, 39.8262};
     EXPECT_FALSE(scheduleAt(mecca, std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_EQ(log->messages(), std::vector<std::string>{"PrayerTimes init failed for 21.422500,39.826200"});
+    EXPECT_EQ(log->messages(), std::vector<std::string>{"PrayerTimes init failed for 21.400000,39.800000"});
 }
 
 }  // namespace
