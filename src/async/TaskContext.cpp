@@ -88,10 +88,16 @@ void TaskContext::runNow(std::coroutine_handle<> h)
 
 void TaskContext::addWaiter(std::function<void()> waiter)
 {
-    if (done_)
+    if (done_) {
         waiter();
-    else
+    } else if (abandoned_) {
+        // This task never finishes, so neither does the wait: the waiter is released too. Not
+        // here, inside its own suspension, but on a later turn.
+        if (!executorLifetime_.expired())
+            executor_.post([released = std::move(waiter)] {});
+    } else {
         waiters_.push_back(std::move(waiter));
+    }
 }
 
 void TaskContext::forgetCancellation()
@@ -116,6 +122,7 @@ void TaskContext::abandon()
 {
     if (done_)
         return;
+    abandoned_ = true;
     dropHooks();
     if (auto root = std::exchange(root_, {}))
         root.destroy();

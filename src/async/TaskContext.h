@@ -16,7 +16,7 @@
 // Ownership: a task's frame lives while something can still resume it (a Resumer: a posted
 // resumption, a timer, a pending completion, a task waiting for it to finish). When the last
 // Resumer goes while the task is unfinished, the task is abandoned: its frame is destroyed and
-// the tasks waiting for it are released in turn. Handles keep the outcome, not the frame.
+// the tasks waiting for it, then or later, are released in turn. Handles keep the outcome, not the frame.
 
 namespace zelmor {
 
@@ -56,7 +56,8 @@ public:
     std::shared_ptr<ResumeLease> lease();
     void runNow(std::coroutine_handle<> h);
 
-    // Resumes `waiter` once this task finishes (on a later turn); held until then.
+    // Resumes `waiter` once this task finishes (on a later turn); held until then. A task already
+    // abandoned never finishes: its new waiters are released at once.
     void addWaiter(std::function<void()> waiter);
 
     // Nobody can call cancel() any more: drop the hooks and keep no new ones.
@@ -77,6 +78,7 @@ private:
     std::weak_ptr<ResumeLease> lease_;
     bool cancelled_ = false;
     bool done_ = false;
+    bool abandoned_ = false;
     bool cancellable_ = true;
     bool outcomeRead_ = false;
     std::exception_ptr error_;

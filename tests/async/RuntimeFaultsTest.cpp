@@ -159,6 +159,36 @@ TEST(RuntimeFaults, AwaitingATaskThatCanNeverFinishLeaksNothing)
     }
 }
 
+// The awaited task drops its completion before anyone waits for it: it can never finish, so a
+// task that starts waiting for it afterwards is released as well, frame and all.
+TEST(RuntimeFaults, AWaiterOfATaskAlreadyAbandonedIsReleased)
+{
+    const struct {
+        const char* name;
+        bool sameTurn;  // else: the awaited task is abandoned turns before the wait starts
+    } cases[] = {{"abandoned on the turn the waiter starts", true}, {"abandoned earlier", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto waiterMarker = std::make_shared<int>(0);
+        std::weak_ptr<int> waiterWatch = waiterMarker;
+        ManualExecutor executor;
+        Saved saved;
+        auto awaited = spawn(executor, awaitSaved(&saved));
+        executor.runUntilIdle();
+        if (c.sameTurn) {
+            spawn(executor, waitFor(awaited, std::move(waiterMarker)));
+            saved.reset();
+        } else {
+            saved.reset();
+            executor.runUntilIdle();
+            spawn(executor, waitFor(awaited, std::move(waiterMarker)));
+        }
+        executor.runUntilIdle();
+        EXPECT_TRUE(waiterWatch.expired()) << "the waiter goes with the task it waited for";
+        EXPECT_FALSE(awaited.isDone());
+    }
+}
+
 TEST(RuntimeFaults, AHookHoldingItsOwnCompletionIsReleasedWithTheHandle)
 {
     auto marker = std::make_shared<int>(0);
