@@ -65,6 +65,9 @@ public:
     virtual ~HttpTransport() = default;
     // Cancelling the awaiting task aborts the request. Backends check the request with
     // wireHeaderFields, follow no redirect to another origin and enforce maximumResponseBytes.
+    // A chunked body is only as sound as the backend's decoding: QtNetwork takes a chunk size it
+    // cannot read, or a close inside a chunk, for the body's end. Callers that use the body check
+    // it whole (every JSON reader does); callers that use only the status need not.
     virtual Task<HttpResponse> send(HttpRequest request) = 0;
 };
 

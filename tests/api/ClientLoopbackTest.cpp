@@ -150,6 +150,31 @@ TEST_F(ClientLoopbackTest, ACutOffAnswerIsATransportFailureAndABodilessOneAMissi
     }
 }
 
+// Qt ends a chunked body at a chunk size it cannot read, and at a close inside a chunk, and calls
+// the answer whole. The transport cannot see the framing, so the client, which needs a whole JSON
+// document, never takes what is left for an answer.
+TEST_F(ClientLoopbackTest, AChunkedBodyWithABadOrCutChunkIsNoAnswer)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string whole = envelope({{"status", {{"status", "unlinked"}, {"device", sampleDevice()}}}}).dump();
+    const struct {
+        const char* name;
+        std::string answer;
+    } cases[] = {
+        {"bad chunk size", head + "zz\r\n" + whole + "\r\n0\r\n\r\n"},
+        {"cut inside a chunk", head + "1000\r\n" + whole.substr(0, whole.size() / 2)},
+        {"cut inside a chunk that is JSON so far", head + "1000\r\n{}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawLoopbackServer raw(c.answer);
+        Client direct{raw.baseUrl(), std::make_shared<QtHttpTransport>(),
+                      {std::make_shared<DesktopTokenMiddleware>([] { return immediately("install-token-1"); })}};
+        auto handle = run(direct.desktopLink_getStatus({}));
+        EXPECT_THROW(handle.result(), ClientError);
+    }
+}
+
 TEST_F(ClientLoopbackTest, CancellingAbortsTheRequestInsideTheClientsError)
 {
     server.script("GET", std::string(prefix) + "/api/trpc/desktopLink.getStatus",
