@@ -42,7 +42,7 @@ void AppDelegate::applicationDidFinishLaunching()
     setCallbacks();
     if (!identity_.isTestBuild)
         updateLoginItem(settings_->launchAtLogin());
-    setUpdateCallbacks();
+    setServiceCallbacks();
     startBackgroundWork();
 }
 
@@ -168,8 +168,9 @@ void AppDelegate::setCallbacks()
     };
 }
 
-// The account's and the copy store's callbacks, and the update window's.
-void AppDelegate::setUpdateCallbacks()
+// The services' own callbacks: the account's applied preferences and the copy store's new copy
+// reach the view model; the update window's coming and going reach the delegate.
+void AppDelegate::setServiceCallbacks()
 {
     auto weakModel = std::weak_ptr(viewModel_);
     if (desktopAccount_) {
@@ -231,7 +232,7 @@ void AppDelegate::applicationWillTerminate()
     trayHostObserver_.reset();
     wakeProbeObserver_.reset();
     activeProbeObserver_.reset();
-    tearDownPresentations();
+    teardownPresentations();
 }
 
 void AppDelegate::updateClockAvailability()

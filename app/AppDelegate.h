@@ -81,9 +81,9 @@ private:
     void createServices();
     void createSchedulers();
     void setCallbacks();
-    void setUpdateCallbacks();
+    void setServiceCallbacks();
     void startBackgroundWork();
-    void tearDownPresentations();
+    void teardownPresentations();
     // A callback that decides the presentation again on a later turn, while the delegate exists.
     std::function<void()> applyPresentationModeLater();
     void updateClockAvailability();

@@ -41,7 +41,7 @@ void AppDelegate::applyPresentationMode()
                                                                            : PrayerPresentationMode::notch;
     if (currentPresentationMode_ == mode)
         return;
-    tearDownPresentations();
+    teardownPresentations();
     if (currentPresentationMode_ && viewModel_->state.get() != NotchState::onboarding)
         viewModel_->send(NotchViewModel::Collapse{});
     if (mode == PrayerPresentationMode::notch) {
@@ -54,10 +54,10 @@ void AppDelegate::applyPresentationMode()
     viewModel_->setNotchPresentation(mode == PrayerPresentationMode::notch);
 }
 
-void AppDelegate::tearDownPresentations()
+void AppDelegate::teardownPresentations()
 {
     if (notchController_) {
-        notchController_->tearDown();
+        notchController_->teardown();
         notchController_.reset();
     }
     if (menuBarPrayerController_) {

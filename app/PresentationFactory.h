@@ -21,7 +21,7 @@ public:
     virtual ~NotchPresentation() = default;
     virtual void show() = 0;
     // Removes its observers and closes the panel; it is never shown again.
-    virtual void tearDown() = 0;
+    virtual void teardown() = 0;
     // Restacks the panel; does nothing while it has no window.
     virtual void setWindowLevel(int level) = 0;
 };

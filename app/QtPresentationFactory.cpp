@@ -30,7 +30,7 @@ public:
     }
 
     void show() override { controller_.show(); }
-    void tearDown() override { controller_.tearDown(); }
+    void teardown() override { controller_.teardown(); }
     void setWindowLevel(int level) override
     {
         if (auto* window = controller_.window())

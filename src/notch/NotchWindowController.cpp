@@ -48,7 +48,7 @@ NotchWindowController::NotchWindowController(Services services)
 
 NotchWindowController::~NotchWindowController()
 {
-    tearDown();
+    teardown();
 }
 
 std::optional<ScreenDescription> NotchWindowController::notchScreen(const ScreenSource& screens)
@@ -147,7 +147,7 @@ void NotchWindowController::reposition()
     updateMouseInteraction(false);
 }
 
-void NotchWindowController::tearDown()
+void NotchWindowController::teardown()
 {
     if (panelInteractions_) {
         panelInteractions_->stopClickMonitors();

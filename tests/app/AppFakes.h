@@ -139,7 +139,7 @@ class FakeNotchPresentation final : public NotchPresentation {
 public:
     explicit FakeNotchPresentation(Journal& journal) : journal_(journal) {}
     void show() override { journal_.push_back("show notch"); }
-    void tearDown() override { journal_.push_back("tear down notch"); }
+    void teardown() override { journal_.push_back("tear down notch"); }
     void setWindowLevel(int level) override { journal_.push_back("notch level " + std::to_string(level)); }
 
 private:
