@@ -115,6 +115,201 @@ std::string geocoderBaseUrl()
     return isHttpUrl(overridden) ? overridden : std::string(NominatimClient::defaultBaseUrl);
 }
 
+// The Linux and Qt services the application runs on, made in this order, over the log and the
+// executor `run()` made first.
+struct Backends {
+    Backends(LogSink& log, QtExecutor& executor) : log(log), executor(executor) {}
+    Backends(const Backends&) = delete;
+    Backends& operator=(const Backends&) = delete;
+
+    LogSink& log;
+    QtExecutor& executor;
+    const AppBuildIdentity& identity = AppBuildIdentity::shared();
+    QString displayName = QString::fromStdString(identity.displayName);
+    SystemWallClock wallClock;
+    FileUserDefaults defaults{FileUserDefaults::defaultFolder(), log};
+    // Services left at their placeholder hosts are not configured: nothing is sent to them.
+    std::shared_ptr<PlaceholderHostGuard> http =
+        std::make_shared<PlaceholderHostGuard>(std::make_shared<QtHttpTransport>());
+
+    FontRegistry fonts{log};
+    QtTextMeasurer measurer{fonts};
+    // The consent question and the update error in the accessory windows' look.
+    QtLocationConsentPrompt consentPrompt{displayName, accessoryMessagePresenter(measurer, executor)};
+    std::unique_ptr<QtLocationManager> locationManager = std::make_unique<QtLocationManager>(
+        defaults, executor, consentPrompt, QtLocationManager::systemPositionSource(desktopId));
+    std::shared_ptr<NominatimClient> geocoding = std::make_shared<NominatimClient>(http, executor, geocoderBaseUrl());
+    std::shared_ptr<const PlaceTimeZones> zones =
+        std::make_shared<const PlaceTimeZones>(TimeZoneBoundaries::bundledFile(), CountryZoneTable(), log);
+
+    SystemEvents systemEvents;
+    QtSystemEvents systemEventSource{systemEvents, QDBusConnection::systemBus(), log};
+    // The desktop entry's Icon is its own name.
+    DBusNotificationDisplay notificationDisplay{QDBusConnection::sessionBus(), {displayName, desktopId, desktopId}};
+    InProcessNotificationCenter notifications{executor, wallClock, defaults, notificationDisplay, systemEvents, log};
+    AutostartLoginItemService loginItems{AutostartLoginItemService::defaultAutostartFolder(),
+                                         {desktopId, identity.displayName},
+                                         AutostartLoginItemService::runningProgram()};
+    std::shared_ptr<FallbackPasswordStore> passwords = std::make_shared<FallbackPasswordStore>(
+        std::make_shared<SecretServicePasswordStore>(),
+        std::make_shared<FilePasswordStore>(FilePasswordStore::defaultFolder(), log, isWellFormedInstallToken));
+    const AppInfoDictionary& info = applicationInfo();
+    // The system's names are read once per run: they change rarely, and reading them costs file reads.
+    SystemNames names = readSystemNames();
+    CrashReporter crashReporter{{identity.displayName, currentBuildVersion(info), currentBuildVersion(info),
+                                 names.userName, names.localHostName},
+                                CrashReportSpool(CrashReportSpool::defaultFolder()),
+                                http,
+                                executor};
+
+    QtAppHost appHost;
+    QtUpdaterWindows updateWindows;
+    QtScreenSource screens{executor};
+    QtTrayHostMonitor trayHost{QDBusConnection::sessionBus()};
+    QtMenuTracker menus{executor};
+    PostHogAnalyticsClient analyticsClient{executor, wallClock, http, defaults};
+    Analytics analytics{analyticsClient, defaults, identity, [this] { return desktopDeviceName(names); },
+                        [this] { return desktopUserName(names); }};
+    NoopHaptics haptics;
+    QtVideoBackend videos;
+    PrayerArtwork artwork{findDataFile("prayer-artwork"), videos, executor};
+};
+
+// The presentations over the backends: the notch and tray factory and the panels' views. The
+// account model and the settings store are made by the delegate, so the panels' views are made on
+// first use, when both exist.
+struct Presentations {
+    Presentations(Backends& backends, PointerMonitor& pointer)
+        : backends(backends),
+          factory({
+              .executor = backends.executor,
+              .wallClock = backends.wallClock,
+              .screens = backends.screens,
+              .trayHost = backends.trayHost,
+              .pointer = pointer,
+              .menus = backends.menus,
+              .analytics = backends.analytics,
+              .measurer = backends.measurer,
+              .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+              .logo = artworkImage("zelmor-logo"),
+              .makeNotchContent =
+                  [this](NotchViewModel& model, const NotchGeometry& geometry) -> std::unique_ptr<QWidget> {
+                  auto& b = this->backends;
+                  return std::make_unique<NotchRootView>(
+                      model, geometry,
+                      NotchRootView::Services{b.executor, b.wallClock, b.measurer, b.artwork, panelContents(model)});
+              },
+              .appHost = backends.appHost,
+              .displayName = backends.identity.displayName,
+              .panels = [this](NotchViewModel& model) -> PanelContents& { return panelContents(model); },
+              .account = [this] { return accountModel.get(); },
+          })
+    {
+    }
+    Presentations(const Presentations&) = delete;
+    Presentations& operator=(const Presentations&) = delete;
+
+    PanelContents& panelContents(NotchViewModel& model)
+    {
+        if (!panels)
+            panels.emplace(PanelContents::Services{
+                .panel = {model, model.settingsStore(), accountPanel.get(), backends.identity, backends.executor,
+                          backends.measurer, backends.artwork, backends.haptics},
+                .analytics = backends.analytics,
+                .logo = artworkImage("zelmor-logo"),
+                .locationPicture = artworkImage("onboarding-location"),
+            });
+        return *panels;
+    }
+
+    Backends& backends;
+    std::shared_ptr<DesktopAccountViewModel> accountModel;
+    std::unique_ptr<DesktopAccountPanel> accountPanel;
+    std::optional<PanelContents> panels;
+    QtPresentationFactory factory;
+};
+
+// The account model (with its panel, kept by the presentations) and the updater, made by the
+// delegate when it launches.
+AppComponents makeComponents(Backends& backends, Presentations& presentations)
+{
+    return {
+        .makeAccountModel =
+            [&](std::shared_ptr<DesktopLinkClientProviding> client, SettingsStore& settings) {
+                auto& executor = backends.executor;
+                std::shared_ptr<DesktopRealtime> realtime;
+                if (desktopLinkRealtimeIsConfigured()) {
+                    auto session = DesktopRealtime::defaultSession(executor, [&](std::string url, RealtimeClientOptions options) {
+                        return std::make_shared<PhoenixRealtimeClient>(
+                            executor, [] { return std::make_unique<QtWebSocketConnection>(); }, std::move(url),
+                            std::move(options), backends.log);
+                    });
+                    realtime = std::make_shared<DesktopRealtime>(client, std::move(session), DesktopRealtime::defaultSleep(),
+                                                                 [&wallClock = backends.wallClock] { return wallClock.now(); });
+                }
+                auto& analytics = backends.analytics;
+                presentations.accountModel = DesktopAccountViewModel::create({
+                    .client = std::move(client),
+                    .settings = settings,
+                    .realtime = std::move(realtime),
+                    .currentAnalyticsId = [&analytics] { return analytics.currentAnonymousAnalyticsId(); },
+                    .identifyEmail = [&analytics](std::string email) { return analytics.identifyAnalyticsEmail(email); },
+                    .executor = executor,
+                    .wallClock = backends.wallClock,
+                    .defaults = backends.defaults,
+                    .analytics = analytics,
+                });
+                presentations.accountPanel = std::make_unique<DesktopAccountPanel>(*presentations.accountModel);
+                return std::make_shared<AppDesktopAccount>(presentations.accountModel);
+            },
+        .makeUpdater =
+            [&](UpdaterDelegate& delegate, SettingsStore& settings) -> std::shared_ptr<Updater> {
+            auto& b = backends;
+            auto updater = std::make_shared<FeedUpdater>(
+                b.http, b.executor, FeedUpdater::feedUrlFromEnvironment(), currentBuildVersion(b.info), delegate,
+                std::make_shared<QtUpdateWindow>(b.displayName, accessoryMessagePresenter(b.measurer, b.executor)));
+            updater->startScheduledChecks({b.wallClock, [&settings] { return settings.lastUpdateCheckAt(); },
+                                           [&settings](double at) { settings.setLastUpdateCheckAt(at); }});
+            return updater;
+        },
+    };
+}
+
+AppPlatform makePlatform(Backends& b)
+{
+    return {
+        .executor = b.executor,
+        .wallClock = b.wallClock,
+        .info = b.info,
+        .environment = processEnvironment,
+        .appHost = b.appHost,
+        .updateWindows = b.updateWindows,
+        .screens = b.screens,
+        .systemEvents = b.systemEvents,
+        .defaults = b.defaults,
+        .locationManager = std::move(b.locationManager),
+        .geocoder = std::make_shared<NominatimReverseGeocoder>(b.geocoding, b.zones),
+        .citySearch = b.geocoding,
+        .loginItems = b.loginItems,
+        .notificationCenter = b.notifications,
+        .passwords = b.passwords,
+        .random = std::make_shared<SystemSecureRandom>(),
+        .readNames = [names = b.names] { return names; },
+        .http = b.http,
+        .analytics = b.analytics,
+        .haptics = b.haptics,
+        .configureAnalytics = [&analytics = b.analytics] { analytics.configureAnalytics(); },
+        .startCrashReporting =
+            [&crashReporter = b.crashReporter] {
+                try {
+                    crashReporter.start(CrashReporter::builtInDestination(), true);
+                } catch (const std::filesystem::filesystem_error&) {
+                    // No spool folder: the application runs without crash reports.
+                }
+            },
+    };
+}
+
 int run(int argc, char** argv)
 {
     // Everything is painted with QPainter; without this, Qt turns every video frame into an image
@@ -123,9 +318,7 @@ int run(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(desktopId);
-    const auto& identity = AppBuildIdentity::shared();
-    const auto displayName = QString::fromStdString(identity.displayName);
-    QGuiApplication::setApplicationDisplayName(displayName);
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(AppBuildIdentity::shared().displayName));
 
     std::shared_ptr<LogSink> log = makeSystemLogSink();
     AppLog::setSink(log);
@@ -134,166 +327,20 @@ int run(int argc, char** argv)
     executor.setUnhandledErrorHandler([](std::exception_ptr error) {
         AppLog::app.log(LogLevel::error, "Unhandled error: %s", describeError(error));
     });
-    SystemWallClock wallClock;
-    FileUserDefaults defaults(FileUserDefaults::defaultFolder(), *log);
-    // Services left at their placeholder hosts are not configured: nothing is sent to them.
-    auto http = std::make_shared<PlaceholderHostGuard>(std::make_shared<QtHttpTransport>());
-
-    FontRegistry fonts(*log);
-    QtTextMeasurer measurer(fonts);
-    // The consent question and the update error in the accessory windows' look.
-    QtLocationConsentPrompt consentPrompt(displayName, accessoryMessagePresenter(measurer, executor));
-    auto locationManager = std::make_unique<QtLocationManager>(
-        defaults, executor, consentPrompt, QtLocationManager::systemPositionSource(desktopId));
-    auto geocoding = std::make_shared<NominatimClient>(http, executor, geocoderBaseUrl());
-    auto zones = std::make_shared<const PlaceTimeZones>(TimeZoneBoundaries::bundledFile(), CountryZoneTable(), *log);
-
-    SystemEvents systemEvents;
-    QtSystemEvents systemEventSource(systemEvents, QDBusConnection::systemBus(), *log);
-    // The desktop entry's Icon is its own name.
-    DBusNotificationDisplay notificationDisplay(QDBusConnection::sessionBus(), {displayName, desktopId, desktopId});
-    InProcessNotificationCenter notifications(executor, wallClock, defaults, notificationDisplay, systemEvents, *log);
-    AutostartLoginItemService loginItems(AutostartLoginItemService::defaultAutostartFolder(),
-                                         {desktopId, identity.displayName},
-                                         AutostartLoginItemService::runningProgram());
-    auto passwords = std::make_shared<FallbackPasswordStore>(
-        std::make_shared<SecretServicePasswordStore>(),
-        std::make_shared<FilePasswordStore>(FilePasswordStore::defaultFolder(), *log, isWellFormedInstallToken));
-    const auto& info = applicationInfo();
-    auto names = readSystemNames();
-    CrashReporter crashReporter({identity.displayName, currentBuildVersion(info), currentBuildVersion(info),
-                                 names.userName, names.localHostName},
-                                CrashReportSpool(CrashReportSpool::defaultFolder()), http, executor);
-
-    QtAppHost appHost;
-    QtUpdaterWindows updateWindows;
-    QtScreenSource screens(executor);
-    QtTrayHostMonitor trayHost(QDBusConnection::sessionBus());
-    QtMenuTracker menus(executor);
+    // Checked before anything else is made: without it the pill cannot follow the pointer.
     auto pointer = X11PointerMonitor::create(executor);
     if (!pointer) {
         std::fputs("zelmor-prayer: the display offers no XInput 2.2 pointer events.\n", stderr);
         return 2;
     }
-    PostHogAnalyticsClient analyticsClient(executor, wallClock, http, defaults);
-    // The system's names are read once per run: they change rarely, and reading them costs file reads.
-    Analytics analytics(analyticsClient, defaults, identity, [names] { return desktopDeviceName(names); },
-                        [names] { return desktopUserName(names); });
-    NoopHaptics haptics;
-    QtVideoBackend videos;
-    PrayerArtwork artwork(findDataFile("prayer-artwork"), videos, executor);
-    // The account model and the settings store are made by the delegate, so the panels' views are
-    // made on first use, when both exist.
-    std::shared_ptr<DesktopAccountViewModel> accountModel;
-    std::unique_ptr<DesktopAccountPanel> accountPanel;
-    std::optional<PanelContents> panels;
-    auto panelContents = [&](NotchViewModel& model) -> PanelContents& {
-        if (!panels)
-            panels.emplace(PanelContents::Services{
-                .panel = {model, model.settingsStore(), accountPanel.get(), identity, executor, measurer, artwork,
-                          haptics},
-                .analytics = analytics,
-                .logo = artworkImage("zelmor-logo"),
-                .locationPicture = artworkImage("onboarding-location"),
-            });
-        return *panels;
-    };
 
-    QtPresentationFactory presentations({
-        .executor = executor,
-        .wallClock = wallClock,
-        .screens = screens,
-        .trayHost = trayHost,
-        .pointer = *pointer,
-        .menus = menus,
-        .analytics = analytics,
-        .measurer = measurer,
-        .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
-        .logo = artworkImage("zelmor-logo"),
-        .makeNotchContent =
-            [&](NotchViewModel& model, const NotchGeometry& geometry) -> std::unique_ptr<QWidget> {
-            return std::make_unique<NotchRootView>(
-                model, geometry, NotchRootView::Services{executor, wallClock, measurer, artwork, panelContents(model)});
-        },
-        .appHost = appHost,
-        .displayName = identity.displayName,
-        .panels = panelContents,
-        .account = [&] { return accountModel.get(); },
-    });
-    AppComponents components{
-        .makeAccountModel =
-            [&](std::shared_ptr<DesktopLinkClientProviding> client, SettingsStore& settings) {
-                std::shared_ptr<DesktopRealtime> realtime;
-                if (desktopLinkRealtimeIsConfigured()) {
-                    auto session = DesktopRealtime::defaultSession(executor, [&](std::string url, RealtimeClientOptions options) {
-                        return std::make_shared<PhoenixRealtimeClient>(
-                            executor, [] { return std::make_unique<QtWebSocketConnection>(); }, std::move(url),
-                            std::move(options), *log);
-                    });
-                    realtime = std::make_shared<DesktopRealtime>(client, std::move(session), DesktopRealtime::defaultSleep(),
-                                                                 [&wallClock] { return wallClock.now(); });
-                }
-                accountModel = DesktopAccountViewModel::create({
-                    .client = std::move(client),
-                    .settings = settings,
-                    .realtime = std::move(realtime),
-                    .currentAnalyticsId = [&analytics] { return analytics.currentAnonymousAnalyticsId(); },
-                    .identifyEmail = [&analytics](std::string email) { return analytics.identifyAnalyticsEmail(email); },
-                    .executor = executor,
-                    .wallClock = wallClock,
-                    .defaults = defaults,
-                    .analytics = analytics,
-                });
-                accountPanel = std::make_unique<DesktopAccountPanel>(*accountModel);
-                return std::make_shared<AppDesktopAccount>(accountModel);
-            },
-        .makeUpdater =
-            [&](UpdaterDelegate& delegate, SettingsStore& settings) -> std::shared_ptr<Updater> {
-            auto updater = std::make_shared<FeedUpdater>(http, executor, FeedUpdater::feedUrlFromEnvironment(),
-                                                         currentBuildVersion(info), delegate,
-                                                         std::make_shared<QtUpdateWindow>(
-                                                             displayName, accessoryMessagePresenter(measurer, executor)));
-            updater->startScheduledChecks({wallClock, [&settings] { return settings.lastUpdateCheckAt(); },
-                                           [&settings](double at) { settings.setLastUpdateCheckAt(at); }});
-            return updater;
-        },
-    };
-    auto delegate = AppDelegate::create(
-        {
-            .executor = executor,
-            .wallClock = wallClock,
-            .info = info,
-            .environment = processEnvironment,
-            .appHost = appHost,
-            .updateWindows = updateWindows,
-            .screens = screens,
-            .systemEvents = systemEvents,
-            .defaults = defaults,
-            .locationManager = std::move(locationManager),
-            .geocoder = std::make_shared<NominatimReverseGeocoder>(geocoding, zones),
-            .citySearch = geocoding,
-            .loginItems = loginItems,
-            .notificationCenter = notifications,
-            .passwords = passwords,
-            .random = std::make_shared<SystemSecureRandom>(),
-            .readNames = [names] { return names; },
-            .http = http,
-            .analytics = analytics,
-            .haptics = haptics,
-            .configureAnalytics = [&] { analytics.configureAnalytics(); },
-            .startCrashReporting =
-                [&] {
-                    try {
-                        crashReporter.start(CrashReporter::builtInDestination(), true);
-                    } catch (const std::filesystem::filesystem_error&) {
-                        // No spool folder: the application runs without crash reports.
-                    }
-                },
-        },
-        presentations, std::move(components));
+    Backends backends(*log, executor);
+    Presentations presentations(backends, *pointer);
+    auto delegate = AppDelegate::create(makePlatform(backends), presentations.factory,
+                                        makeComponents(backends, presentations));
 
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] { delegate->applicationWillTerminate(); });
-    QtQuitSignals quitSignals([&] { appHost.terminate(); });
+    QtQuitSignals quitSignals([&] { backends.appHost.terminate(); });
     holdQuitSignals(SIG_UNBLOCK);
     executor.post([&] { delegate->applicationDidFinishLaunching(); });
     return application.exec();
