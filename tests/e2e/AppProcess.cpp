@@ -1,21 +1,14 @@
 #include "AppProcess.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
+#include "support/ProcessEventsUntil.h"
 
 namespace zelmor::e2e {
 
 bool pollUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    // The test's own windows (the backdrop) repaint what the application's windows uncover.
-    for (QCoreApplication::processEvents(); !done(); QCoreApplication::processEvents()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
+    // The test's own windows (the backdrop) repaint what the application's windows uncover; what
+    // the application draws raises no event here, so each wait for events is short.
+    return testing::processEventsUntil(done, timeoutMs);
 }
 
 AppHome::AppHome()

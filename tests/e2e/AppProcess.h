@@ -13,8 +13,8 @@
 
 namespace zelmor::e2e {
 
-// Waits until `done` holds, checking every few milliseconds, for at most `timeoutMs`; the test's
-// Qt events are handled meanwhile.
+// Runs the test's event loop until `done` holds, for at most `timeoutMs`; `done` is checked after
+// each event and at least every 20 milliseconds.
 bool pollUntil(const std::function<bool()>& done, int timeoutMs = 30'000);
 
 // A home of its own for the application: temp HOME and XDG folders, TZ=UTC, the xcb platform
