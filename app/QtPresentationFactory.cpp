@@ -30,7 +30,7 @@ public:
     }
 
     void show() override { controller_.show(); }
-    void teardown() override { controller_.teardown(); }
+    void teardown() override { controller_.tearDown(); }
     void setWindowLevel(int level) override
     {
         if (auto* window = controller_.window())

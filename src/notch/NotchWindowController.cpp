@@ -48,7 +48,7 @@ NotchWindowController::NotchWindowController(Services services)
 
 NotchWindowController::~NotchWindowController()
 {
-    teardown();
+    tearDown();
 }
 
 std::optional<ScreenDescription> NotchWindowController::notchScreen(const ScreenSource& screens)
@@ -147,7 +147,7 @@ void NotchWindowController::reposition()
     updateMouseInteraction(false);
 }
 
-void NotchWindowController::teardown()
+void NotchWindowController::tearDown()
 {
     if (panelInteractions_) {
         panelInteractions_->stopClickMonitors();

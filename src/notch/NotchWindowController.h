@@ -24,7 +24,7 @@ namespace zelmor {
 // (XWayland), the open panel takes the keyboard, and its loss to another application while the
 // pointer is away from the panel counts as an outside click; the pointer leaving the window ends
 // a hover, since no move tells of it. Main thread only. Created → shown → torn down; nothing it
-// registered acts after teardown().
+// registered acts after tearDown().
 class NotchWindowController {
 public:
     // Makes the panel's window with this frame (in global logical pixels) and the content for
@@ -48,11 +48,11 @@ public:
     // Shows the panel on the notch screen. Without a screen it shows nothing yet and waits for one.
     void show();
     // Removes every monitor and observer and closes the panel; it is never shown again.
-    void teardown();
+    void tearDown();
     // Recomputes the geometry and moves the panel; the controller calls it after a screen change.
     void reposition();
 
-    // The panel, for its level; null before it is shown and after teardown().
+    // The panel, for its level; null before it is shown and after tearDown().
     NotchPanelWindow* window() const { return window_.get(); }
     const std::optional<NotchGeometry>& geometry() const { return geometry_; }
     int menuTrackingDepth() const { return menuTrackingDepth_; }

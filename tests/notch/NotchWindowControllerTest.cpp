@@ -483,7 +483,7 @@ TEST_F(NotchWindowControllerTest, AfterTearDownNothingActs)
     const auto closed = window->closed;
     pointer.at = away;
     pointer.press();  // due on the next turn
-    controller.teardown();
+    controller.tearDown();
     EXPECT_TRUE(*closed);
     EXPECT_EQ(controller.window(), nullptr);
 
