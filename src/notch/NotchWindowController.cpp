@@ -196,9 +196,11 @@ void NotchWindowController::updateMouseInteraction(bool sendEvents)
         window_->setIgnoresMouseEvents(!inside);
     if (!sendEvents)
         return;
-    if (state == NotchState::hover && !inside)
+    // XWayland keeps the X pointer where it left our windows: there only a crossing says it is back.
+    const bool hovering = inside && (!outsidePressesUnseen() || pointerInWindow_);
+    if (state == NotchState::hover && !hovering)
         viewModel_.send(NotchPanelEvent::exitHover);
-    else if (state != NotchState::hover && inside)
+    else if (state != NotchState::hover && hovering)
         viewModel_.send(NotchPanelEvent::enterHover);
 }
 
@@ -248,12 +250,11 @@ void NotchWindowController::focusLost()
 }
 
 // XWayland keeps the X pointer where it left our windows and reports no move after: the leave is
-// the last news of it, so it ends a hover.
+// the last news of it, so it ends a hover, and only an enter starts one again.
 void NotchWindowController::pointerCrossed(bool inside)
 {
     pointerInWindow_ = inside;
-    if (!inside && menuTrackingDepth_ <= 0 && viewModel_.panelState().get() == NotchState::hover)
-        viewModel_.send(NotchPanelEvent::exitHover);
+    updateMouseInteraction(true);
 }
 
 void NotchWindowController::onOutsideClick()

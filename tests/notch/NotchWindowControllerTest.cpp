@@ -367,6 +367,26 @@ TEST_F(NotchWindowControllerTest, UnderXWaylandTheOpenPanelHoldsTheKeyboardAndLo
     EXPECT_EQ(window->focusLosses.size(), 0u);
 }
 
+TEST_F(NotchWindowControllerTest, UnderXWaylandAPanelClosedFromAWaylandWindowComesBackIdle)
+{
+    xwayland = true;
+    showIn(NotchState::idle);
+    moveTo(onPill);
+    window->crossings.call(true);
+    enter(NotchState::expanded);
+    model.events.clear();
+
+    window->crossings.call(false);  // a click on a Wayland window: the X pointer stays on the pill
+    window->focusLosses.call();
+    executor.runUntilIdle();
+    EXPECT_EQ(model.events, (Events{collapse})) << "no hover from where the pointer was last seen";
+    EXPECT_EQ(model.state.get(), NotchState::idle);
+
+    window->crossings.call(true);
+    executor.runUntilIdle();
+    EXPECT_EQ(model.state.get(), NotchState::hover) << "coming back over the pill hovers again";
+}
+
 TEST_F(NotchWindowControllerTest, UnderXWaylandThePointerLeavingTheWindowEndsAHover)
 {
     xwayland = true;
