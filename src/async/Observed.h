@@ -68,7 +68,8 @@ public:
         scheduleNotification();
     }
 
-    [[nodiscard]] Subscription observe(Observer observer)
+    // Observing leaves the value as it is: a const reader may observe.
+    [[nodiscard]] Subscription observe(Observer observer) const
     {
         const auto id = shared_->nextId++;
         shared_->observers.emplace(id, std::move(observer));

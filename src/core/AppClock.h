@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/Executor.h"
-#include "async/Observed.h"
+#include "async/ObservedField.h"
 
 #include <array>
 #include <cstdint>
@@ -19,24 +19,7 @@ class AppClock {
 public:
     // A field outside code may read and observe but not write: `changeID` never goes down.
     template <class T>
-    class Field {
-    public:
-        const T& get() const { return observed_.get(); }
-        const T& operator*() const { return observed_.get(); }
-        const T* operator->() const { return &observed_.get(); }
-        // Observing leaves the value as it is, so a reader of the clock may do it.
-        [[nodiscard]] Subscription observe(typename Observed<T>::Observer observer) const
-        {
-            return observed_.observe(std::move(observer));
-        }
-
-    private:
-        friend class AppClock;
-        Field(Executor& executor, T initial) : observed_(executor, std::move(initial)) {}
-        void set(T value) { observed_.set(std::move(value)); }
-
-        mutable Observed<T> observed_;
-    };
+    using Field = ObservedField<AppClock, T>;
 
     struct Rate {
         double value = 1.0;            // virtual seconds per real second; 0 or less pauses

@@ -15,7 +15,7 @@ class NotchPanelModel {
 public:
     virtual ~NotchPanelModel() = default;
 
-    virtual Observed<NotchState>& panelState() = 0;
+    virtual const Observed<NotchState>& panelState() const = 0;
     // Reduces the event at once: the state has its new value when this returns.
     virtual void send(NotchPanelEvent event) = 0;
 };

@@ -2,7 +2,7 @@
 
 namespace zelmor {
 
-NotchStateObserver::NotchStateObserver(Observed<NotchState>& state, OnChange onChange)
+NotchStateObserver::NotchStateObserver(const Observed<NotchState>& state, OnChange onChange)
     : state_(state), onChange_(std::move(onChange))
 {
 }

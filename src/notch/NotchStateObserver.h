@@ -15,7 +15,7 @@ public:
     using OnChange = std::function<void(NotchState old, NotchState current)>;
 
     // `state` outlives the observer.
-    NotchStateObserver(Observed<NotchState>& state, OnChange onChange);
+    NotchStateObserver(const Observed<NotchState>& state, OnChange onChange);
 
     // Reads the state afresh and begins observing; does nothing while observing.
     void start();
@@ -26,7 +26,7 @@ public:
 private:
     void stateDidChange(NotchState current);
 
-    Observed<NotchState>& state_;
+    const Observed<NotchState>& state_;
     OnChange onChange_;
     bool isObservingState_ = false;
     NotchState lastObservedState_ = NotchState::idle;

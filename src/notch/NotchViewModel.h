@@ -2,6 +2,7 @@
 
 #include "async/Executor.h"
 #include "async/Observed.h"
+#include "async/ObservedField.h"
 #include "async/Task.h"
 #include "async/TaskHandle.h"
 #include "core/AnalyticsCapturing.h"
@@ -37,7 +38,7 @@ namespace zelmor {
 // before it returns, and the effects, which one task then runs in order. Main thread only; the
 // model is shared, and its tasks and timers hold it weakly. Dates are seconds since the Unix epoch.
 //
-// The public `Observed` fields are for reading and observing; outside code writes only the
+// The public fields are for reading and observing; outside code writes only the
 // callbacks and, through setNotchPresentation(), the presentation flag.
 class NotchViewModel final : public PrayerReminderHost, public std::enable_shared_from_this<NotchViewModel> {
 public:
@@ -119,23 +120,27 @@ public:
     // empty handle when there are none.
     TaskHandle<void> send(const Event& event);
 
-    Observed<NotchState> state;
-    Observed<std::optional<DailyPrayerSchedule>> schedule;      // today's
-    Observed<std::optional<DailyPrayerSchedule>> nextSchedule;  // tomorrow's
-    Observed<int> onboardingStep;                                // 1 location, 2 phone link
-    Observed<bool> updateAvailable;
-    Observed<std::optional<std::string>> locationName;
-    Observed<TimeZone> timeZone;             // the location's; all schedule arithmetic uses it
-    Observed<bool> isResolvingTimeZone;      // a place is being looked up and its zone is not known yet
-    Observed<bool> isUsingCachedLocationFallback;
-    Observed<PrayerNotificationPreferences> notificationPreferences;
-    Observed<std::optional<PrayerInfo::Kind>> announcingPrayer;
-    Observed<std::optional<PrayerAnnouncementFlavor>> announcingFlavor;
-    Observed<std::optional<PrayerInfo::Kind>> stickyReminderPrayer;  // the coming prayer
-    Observed<std::optional<double>> stickyReminderTargetDate;        // its time: the window's end
-    Observed<std::optional<PrayerInfo::Kind>> stickyReminderAccountabilityPrayer;  // the one "I prayed" names
-    Observed<std::optional<double>> dismissedStickyWindow;  // the target of a window answered "I prayed"
-    Observed<bool> isRefreshing;
+    // Read and observed outside; only the model writes them.
+    template <class T>
+    using Field = ObservedField<NotchViewModel, T>;
+
+    Field<NotchState> state;
+    Field<std::optional<DailyPrayerSchedule>> schedule;      // today's
+    Field<std::optional<DailyPrayerSchedule>> nextSchedule;  // tomorrow's
+    Field<int> onboardingStep;                                // 1 location, 2 phone link
+    Field<bool> updateAvailable;
+    Field<std::optional<std::string>> locationName;
+    Field<TimeZone> timeZone;             // the location's; all schedule arithmetic uses it
+    Field<bool> isResolvingTimeZone;      // a place is being looked up and its zone is not known yet
+    Field<bool> isUsingCachedLocationFallback;
+    Field<PrayerNotificationPreferences> notificationPreferences;
+    Field<std::optional<PrayerInfo::Kind>> announcingPrayer;
+    Field<std::optional<PrayerAnnouncementFlavor>> announcingFlavor;
+    Field<std::optional<PrayerInfo::Kind>> stickyReminderPrayer;  // the coming prayer
+    Field<std::optional<double>> stickyReminderTargetDate;        // its time: the window's end
+    Field<std::optional<PrayerInfo::Kind>> stickyReminderAccountabilityPrayer;  // the one "I prayed" names
+    Field<std::optional<double>> dismissedStickyWindow;  // the target of a window answered "I prayed"
+    Field<bool> isRefreshing;
 
     // Set by the composition root; each is called only when set.
     std::function<void()> onRequestManualLocation;

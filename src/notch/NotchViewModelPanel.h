@@ -11,7 +11,7 @@ public:
     // `model` outlives the adapter.
     explicit NotchViewModelPanel(NotchViewModel& model) : model_(model) {}
 
-    Observed<NotchState>& panelState() override { return model_.state; }
+    const Observed<NotchState>& panelState() const override { return model_.state.observed(); }
     void send(NotchPanelEvent event) override;
 
 private:

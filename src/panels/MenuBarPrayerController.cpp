@@ -12,7 +12,7 @@ MenuBarPrayerController::MenuBarPrayerController(const Services& services)
                          {.onOutsideClick = [this] { handleOutsideClick(); },
                           .canHandleScroll = [this] { return canHandleScroll(); },
                           .isEventInsidePanel = [this] { return eventBelongsToPanel(); }}),
-      stateObserver_(services.viewModel.state, [this](NotchState, NotchState current) { stateDidChange(current); })
+      stateObserver_(services.viewModel.state.observed(), [this](NotchState, NotchState current) { stateDidChange(current); })
 {
     services_.popover.onDidShow = [this] { popoverDidShow(); };
     services_.popover.onDidClose = [this] { popoverDidClose(); };

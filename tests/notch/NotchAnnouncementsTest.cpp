@@ -3,6 +3,7 @@
 #include "notch/NotchTexts.h"
 #include "platform/SystemEvents.h"
 #include "reminders/PrayerAnnounceScheduler.h"
+#include "support/ObservedFieldWriter.h"
 
 #include <gmock/gmock.h>
 
@@ -375,7 +376,7 @@ TEST_F(ModelTextTest, AnnouncementWithoutFlavourIsThePrayerStart)
     clock.jump(march7(15, 15));
     executor.runUntilIdle();
     send(VM::PrayerAnnounceRequested{Kind::asr, Flavor::reminder(15)});
-    model->announcingFlavor.set(std::nullopt);
+    ObservedFieldWriter<NotchViewModel>::set(model->announcingFlavor, std::nullopt);
     EXPECT_EQ(model->hoverText(PrayerTimelineValues()), "It's time for Asr");
 }
 

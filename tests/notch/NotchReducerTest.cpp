@@ -1,5 +1,6 @@
 #include "NotchModelFixture.h"
 #include "NotchTransitionTable.h"
+#include "support/ObservedFieldWriter.h"
 
 #include <gmock/gmock.h>
 
@@ -427,10 +428,10 @@ TEST_F(NotchModelTest, FreshModel)
 TEST_F(NotchModelTest, RestingStateNeedsBothStickyFields)
 {
     makeModel();
-    model->stickyReminderPrayer.set(Kind::asr);
+    ObservedFieldWriter<NotchViewModel>::set(model->stickyReminderPrayer, Kind::asr);
     EXPECT_FALSE(model->hasActiveStickyReminder());
     EXPECT_EQ(model->restingState(), S::idle);
-    model->stickyReminderTargetDate.set(asr());
+    ObservedFieldWriter<NotchViewModel>::set(model->stickyReminderTargetDate, asr());
     EXPECT_EQ(model->restingState(), S::stickyReminder);
 }
 

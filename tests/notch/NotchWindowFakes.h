@@ -62,7 +62,7 @@ class FakePanelModel final : public NotchPanelModel {
 public:
     explicit FakePanelModel(Executor& executor, NotchState initial = NotchState::idle) : state(executor, initial) {}
 
-    Observed<NotchState>& panelState() override { return state; }
+    const Observed<NotchState>& panelState() const override { return state; }
     void send(NotchPanelEvent event) override
     {
         events.push_back(event);

@@ -9,6 +9,7 @@
 #include "notch/views/NotchTabBar.h"
 #include "notch/views/State3ExpandedView.h"
 #include "notch/views/State4DetailView.h"
+#include "support/ObservedFieldWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -289,9 +290,9 @@ TEST_F(NotchViewsTest, TheOutlineTellsEachMoveAndItsRestAndHiddenOnboardingGetsN
 TEST_F(NotchViewsTest, IPrayedEndsTheStickyReminderAndClosesThePanel)
 {
     send(VM::ToggleExpanded{});
-    model->stickyReminderPrayer.set(PrayerInfo::Kind::asr);
-    model->stickyReminderTargetDate.set(march7(15, 30));
-    model->stickyReminderAccountabilityPrayer.set(PrayerInfo::Kind::dhuhr);
+    ObservedFieldWriter<NotchViewModel>::set(model->stickyReminderPrayer, PrayerInfo::Kind::asr);
+    ObservedFieldWriter<NotchViewModel>::set(model->stickyReminderTargetDate, march7(15, 30));
+    ObservedFieldWriter<NotchViewModel>::set(model->stickyReminderAccountabilityPrayer, PrayerInfo::Kind::dhuhr);
     executor.runUntilIdle();
     const PrayerTimelineValues values(model->schedule.get(), model->nextSchedule.get(), march7(15, 25, 1));
     State3ExpandedView page(*model, values, fonts.measurer, artwork, haptics, executor);
