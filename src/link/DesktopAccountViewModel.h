@@ -3,6 +3,7 @@
 #include "api/PrayerPreferenceSchemas.h"
 #include "async/Executor.h"
 #include "async/Observed.h"
+#include "async/ObservedField.h"
 #include "async/Task.h"
 #include "async/TaskHandle.h"
 #include "core/Analytics.h"
@@ -110,13 +111,17 @@ public:
     bool isLinked() const override { return status->isLinked(); }
     void raiseGeneration() override { generation.set(generation.get() + 1); }
 
-    Observed<DesktopAccountStatus> status;
-    Observed<bool> isBusy;  // one flag: the first of overlapping busy operations to end clears it
-    Observed<std::optional<std::string>> errorMessage;
-    Observed<std::optional<double>> lastSyncedAt;  // when the account's settings were last written
+    // Read and observed outside; only the model writes them.
+    template <class T>
+    using Field = ObservedField<DesktopAccountViewModel, T>;
+
+    Field<DesktopAccountStatus> status;
+    Field<bool> isBusy;  // one flag: the first of overlapping busy operations to end clears it
+    Field<std::optional<std::string>> errorMessage;
+    Field<std::optional<double>> lastSyncedAt;  // when the account's settings were last written
     // Staleness of the whole link: raised by stop(), by a sign-out as it begins and as it succeeds,
     // and by the notch model before it signs out.
-    Observed<std::int64_t> generation;
+    Field<std::int64_t> generation;
 
     // Called after the account's prayer settings were written into the settings.
     std::function<void()> onRemotePreferencesApplied;

@@ -2,6 +2,7 @@
 
 #include "link/DesktopRealtime.h"
 #include "platform/RealtimeClient.h"
+#include "support/ObservedFieldWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ Task<void> refusedConnection(int* attempts)
 TEST_F(AccountModelTest, PairingRegistersAsksWithTheAnonymousIdAndShowsTheSession)
 {
     client->registrations.autoAnswer.reset();
-    model->errorMessage.set("old");
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->errorMessage, "old");
     auto pairing = begin(model->startPairing());
     EXPECT_TRUE(model->isBusy.get());
     client->registrations.answerLast("device-1");
@@ -151,7 +152,7 @@ TEST_F(AccountModelTest, AStartCancelledByItsWindowSetsNoOfflineStatus)
 TEST_F(AccountModelTest, CancellingKeepsTheMessageAndStopsTheExpiry)
 {
     openPairing(session());
-    model->errorMessage.set("shown");
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->errorMessage, "shown");
     model->cancelPairing();
     executor.advance(600);
 

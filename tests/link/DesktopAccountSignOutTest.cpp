@@ -1,4 +1,5 @@
 #include "link/AccountTestSupport.h"
+#include "support/ObservedFieldWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ TEST_F(AccountModelTest, ASignOutDropsTheLinksLocalStateAndForgetsTheAnalyticsAc
     settings.setCalculationMethod(CalculationMethod::egyptian);
     model->queuePreferenceSync();
     executor.runUntilIdle();
-    model->errorMessage.set("old");
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->errorMessage, "old");
     const auto generation = model->generation.get();
     analyticsClient.calls.clear();
 
@@ -246,7 +247,7 @@ public:
     {
         defaults.setString(AnalyticsKey::capturedEmail, "old@example.com");
         openPairing(session("pairing-1"));
-        model->errorMessage.set("shown");
+        ObservedFieldWriter<DesktopAccountViewModel>::set(model->errorMessage, "shown");
         model->submitDownloadEmail("new@example.com");
         executor.runUntilIdle();
         return client->pairings.size() - 1;

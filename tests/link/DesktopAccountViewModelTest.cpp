@@ -1,6 +1,7 @@
 #include "link/DesktopAccountMessages.h"
 #include "link/DesktopCredentialError.h"
 #include "link/AccountTestSupport.h"
+#include "support/ObservedFieldWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,7 @@ TEST_F(AccountModelTest, OnlyTheLaterOfTwoOverlappingRefreshesApplies)
 TEST_F(AccountModelTest, AFailedRefreshReachesItsCallerAndChangesNothing)
 {
     link(amina);
-    model->errorMessage.set("shown");
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->errorMessage, "shown");
     auto refresh = begin(model->refreshStatus(true, false));
     client->statuses.failLast(transportFailure());
     executor.runUntilIdle();
@@ -296,7 +297,7 @@ TEST_F(AccountModelTest, AFailureOfAnOvertakenRefreshEndsItQuietly)
 
 TEST_F(AccountModelTest, AnAppliedAnswerClearsTheMessageAndTellsAnalytics)
 {
-    model->errorMessage.set("old");
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->errorMessage, "old");
     begin(model->refreshStatus(false, false));
     client->statuses.answerLast(linkedAnswer(amina, serverPreferences(), true));
     executor.runUntilIdle();
@@ -525,7 +526,7 @@ TEST_F(AccountModelTest, StopCancelsTheRealtimeExpiryAndUploadTasksAndKeepsTheRe
     model->ensureRealtimeTask();
     model->queuePreferenceSync();
     executor.runUntilIdle();
-    model->errorMessage.set("kept");
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->errorMessage, "kept");
     const auto generation = model->generation.get();
 
     model->stop();

@@ -8,6 +8,7 @@
 #include "link/AccountTestSupport.h"
 #include "notch/views/FakeTextMeasurer.h"
 #include "support/CapturingLogSink.h"
+#include "support/ObservedFieldWriter.h"
 
 #include <gmock/gmock.h>
 
@@ -46,9 +47,9 @@ class PairingStates : public PairingViewTest, public testing::WithParamInterface
 TEST_P(PairingStates, ShownByStatusBusyAndMessage)
 {
     const StateCase& c = GetParam();
-    model->status.set(c.status);
-    model->isBusy.set(c.busy);
-    model->errorMessage.set(c.message);
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->status, c.status);
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->isBusy, c.busy);
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->errorMessage, c.message);
     const DesktopPairingQRCodeView::Content shown = content();
     EXPECT_EQ(shown.state, c.state);
     EXPECT_EQ(shown.title, c.title);
@@ -80,11 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PairingViewTest, APairingShowsItsCodeExpiryAndMessage)
 {
-    model->status.set(DesktopAccountStatus::pairing(livePairing));
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->status, DesktopAccountStatus::pairing(livePairing));
     EXPECT_EQ(content().qrText, livePairing.qrUrl);
     EXPECT_EQ(content().expiryText, "Valid until Mar 7, 2025, 3:00\u202fPM.");
     EXPECT_EQ(content().errorLine, std::nullopt);
-    model->errorMessage.set("Waiting for Zelmor to reconnect...");
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->errorMessage, "Waiting for Zelmor to reconnect...");
     EXPECT_EQ(content().errorLine, "Waiting for Zelmor to reconnect...");
     EXPECT_EQ(content().state, State::pairing);
 }
@@ -143,7 +144,7 @@ TEST_F(PairingViewTest, NewCodeStartsAnotherPairingAndDoneDismisses)
 TEST_F(PairingViewTest, LayoutByState)
 {
     const viewtest::FakeTextMeasurer measurer;
-    model->status.set(DesktopAccountStatus::pairing(livePairing));
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->status, DesktopAccountStatus::pairing(livePairing));
     AccessoryDrawing drawing = layoutDesktopPairingQRCodeView(content(), true, std::nullopt, measurer);
     EXPECT_EQ(drawing.size.width, 360);
     EXPECT_TRUE(control(drawing, {"newCode"}));
@@ -159,7 +160,7 @@ TEST_F(PairingViewTest, LayoutByState)
         return std::holds_alternative<AccessoryImage>(item);
     }));
 
-    model->status.set(DesktopAccountStatus::starting());
+    ObservedFieldWriter<DesktopAccountViewModel>::set(model->status, DesktopAccountStatus::starting());
     drawing = layoutDesktopPairingQRCodeView(content(), false, std::nullopt, measurer);
     EXPECT_TRUE(control(drawing, {"cancel"}));
     EXPECT_EQ(textStrings(drawing).back(), "CANCEL");
