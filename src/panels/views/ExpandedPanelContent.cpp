@@ -1,5 +1,6 @@
 #include "ExpandedPanelContent.h"
 
+#include "ExpandedPanelLayout.h"
 #include "SettingsMenu.h"
 #include "notch/NotchLayout.h"
 #include "notch/views/NotchTabBar.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr SpringCurve pageSpring{0.3, 0.8};
 constexpr TextStyle pillStyle{FontName::favoritBook, int(NotchLayout::captionFontSize), 0};
 constexpr TextStyle footerStyle{FontName::favoritRegular, int(NotchLayout::footnoteFontSize), 0};
-constexpr double pillTrailingPadding = 8;
-constexpr double pillDot = 5;
 constexpr double footerLineSpacing = NotchLayout::columnSpacing;
 
 QColor white(double opacity)
@@ -159,10 +158,11 @@ Rect ExpandedPanelContent::ellipsisFrame() const
 Rect ExpandedPanelContent::updatePillFrame() const
 {
     const double textWidth = services_.measurer.width("Update available", pillStyle);
-    const double pillWidth = 10 + pillDot + 5 + textWidth + 10;
-    const double pillHeight = services_.measurer.metrics(pillStyle).height() + 12;
+    using S = ExpandedPanelStyle;
+    const double pillWidth = S::pillInset + S::pillDot + S::pillDotGap + textWidth + S::pillInset;
+    const double pillHeight = services_.measurer.metrics(pillStyle).height() + S::pillExtraHeight;
     const Rect ellipsis = ellipsisFrame();
-    return {ellipsis.x - pillTrailingPadding - pillWidth, topPadding_ + (headerHeight - pillHeight) / 2, pillWidth,
+    return {ellipsis.x - S::pillTrailingPadding - pillWidth, topPadding_ + (headerHeight - pillHeight) / 2, pillWidth,
             pillHeight};
 }
 
@@ -228,38 +228,36 @@ void ExpandedPanelContent::paintEvent(QPaintEvent*)
     const ExpandedPanelPresentation shown = presentation();
     if (shown.showsUpdatePill) {
         const Rect pill = updatePillFrame();
+        const UpdatePillLayout inside = layoutUpdatePill(pill);
         QPainterPath capsule;
         capsule.addRoundedRect(toQt(pill), pill.height / 2, pill.height / 2);
-        painter.fillPath(capsule, white(0.15));
+        painter.fillPath(capsule, white(ExpandedPanelStyle::pillFillOpacity));
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
-        painter.drawEllipse(QRectF(pill.x + 10, pill.midY() - pillDot / 2, pillDot, pillDot));
+        painter.drawEllipse(toQt(inside.dot));
         painter.setFont(services_.measurer.font(pillStyle));
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(pill.x + 10 + pillDot + 5, pill.y, pill.width - 20 - pillDot - 5, pill.height),
-                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Update available"));
+        painter.drawText(toQt(inside.label), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Update available"));
     }
 
-    // Footer: dates on the left, the place on the right, both columns ending 20 above the bottom.
-    const double lineHeight = services_.measurer.metrics(footerStyle).height();
-    const double bottom = height() - NotchLayout::contentBottomPadding;
-    const double left = NotchLayout::contentHorizontalPadding;
-    const double columnWidth = (width() - 2 * left) / 2;
+    const ExpandedFooterLayout footer =
+        layoutExpandedFooter({double(width()), double(height())}, services_.measurer.metrics(footerStyle).height(),
+                             NotchLayout::contentHorizontalPadding, NotchLayout::contentBottomPadding,
+                             footerLineSpacing);
     painter.setFont(services_.measurer.font(footerStyle));
-    painter.setPen(white(0.4));
-    const auto line = [&](double y, const std::string& text, Qt::Alignment alignment) {
-        const double x = alignment & Qt::AlignRight ? left + columnWidth : left;
+    painter.setPen(white(ExpandedPanelStyle::footerOpacity));
+    const auto line = [&](const Rect& frame, const std::string& text, Qt::Alignment alignment) {
         const QString elided = painter.fontMetrics().elidedText(QString::fromStdString(text), Qt::ElideRight,
-                                                                int(columnWidth));
-        painter.drawText(QRectF(x, y, columnWidth, lineHeight), alignment | Qt::AlignVCenter, elided);
+                                                                int(frame.width));
+        painter.drawText(toQt(frame), alignment | Qt::AlignVCenter, elided);
     };
-    line(bottom - 2 * lineHeight - footerLineSpacing, shown.gregorianDate, Qt::AlignLeft);
-    line(bottom - lineHeight, shown.hijriDate, Qt::AlignLeft);
+    line(footer.upperLeft, shown.gregorianDate, Qt::AlignLeft);
+    line(footer.lowerLeft, shown.hijriDate, Qt::AlignLeft);
     if (shown.fallbackLine) {
-        line(bottom - 2 * lineHeight - footerLineSpacing, shown.locationLine, Qt::AlignRight);
-        line(bottom - lineHeight, *shown.fallbackLine, Qt::AlignRight);
+        line(footer.upperRight, shown.locationLine, Qt::AlignRight);
+        line(footer.lowerRight, *shown.fallbackLine, Qt::AlignRight);
     } else {
-        line(bottom - lineHeight, shown.locationLine, Qt::AlignRight);
+        line(footer.lowerRight, shown.locationLine, Qt::AlignRight);
     }
 }
 
