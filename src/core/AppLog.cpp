@@ -120,6 +120,12 @@ void citySearchFailed(std::string_view errorDescription)
     location.log(LogLevel::error, "Nominatim search failed: %@", errorDescription);
 }
 
+void zoneRulesFromICU(std::string_view zoneIdentifier)
+{
+    location.log(LogLevel::info, "No rules for %s in the system's time-zone data; using ICU's built-in ones",
+                 zoneIdentifier);
+}
+
 }  // namespace AppLog
 
 }  // namespace zelmor

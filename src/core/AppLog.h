@@ -68,6 +68,9 @@ void notificationsScheduled(std::int64_t count);
 // location, error
 void locationUpdateFailed(std::string_view errorDescription);
 void citySearchFailed(std::string_view errorDescription);
+// location, information: the system's tzdata has no usable zone of this name, so its local times
+// come from ICU's built-in rules, which may be out of date.
+void zoneRulesFromICU(std::string_view zoneIdentifier);
 
 }  // namespace AppLog
 

@@ -1,5 +1,9 @@
 #include "core/Calendar.h"
 
+#include "core/AppLog.h"
+#include "core/ZoneRulesTimeZone.h"
+#include "platform/SystemZoneInfo.h"
+
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
@@ -7,9 +11,12 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace zelmor {
 
@@ -47,27 +54,64 @@ std::optional<std::string> knownIdentifier(const icu::TimeZone* zone)
     return utf8(id);
 }
 
-// The ICU zone of a validated identifier.
-const icu::TimeZone& icuZone(const std::string& identifier)
+// Says once per name that a zone's rules come from ICU's built-in copy.
+void noteBuiltInRules(std::string_view identifier)
+{
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> noted;
+    {
+        const std::lock_guard lock(mutex);
+        if (!noted.emplace(identifier).second)
+            return;
+    }
+    AppLog::zoneRulesFromICU(identifier);
+}
+
+// The one place a zone is made from its name: its rules come from the system's tzdata; a name
+// the tzdata does not know gets ICU's built-in rules, and a name neither knows, none.
+std::unique_ptr<icu::TimeZone> makeZone(std::string_view identifier)
+{
+    if (auto rules = SystemZoneInfo().rules(identifier))
+        return std::make_unique<ZoneRulesTimeZone>(unicode(identifier),
+                                                   std::make_shared<const ZoneRules>(std::move(*rules)));
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(unicode(identifier)));
+    if (!knownIdentifier(zone.get()))
+        return nullptr;
+    noteBuiltInRules(identifier);
+    return zone;
+}
+
+// The zone of this name, made once per thread; none when the name is unknown.
+const icu::TimeZone* icuZone(std::string_view identifier)
 {
     thread_local std::map<std::string, std::unique_ptr<icu::TimeZone>, std::less<>> zones;
     if (const auto found = zones.find(identifier); found != zones.end())
-        return *found->second;
+        return found->second.get();
+    std::unique_ptr<icu::TimeZone> zone = makeZone(identifier);
+    if (!zone)
+        return nullptr;
     makeRoom(zones);
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(unicode(identifier)));
-    return *zones.emplace(identifier, std::move(zone)).first->second;
+    return zones.emplace(std::string(identifier), std::move(zone)).first->second.get();
 }
 
 icu::Calendar* icuCalendar(Calendar::Kind kind, const TimeZone& zone)
 {
-    using Key = std::pair<Calendar::Kind, std::string>;
-    thread_local std::map<Key, std::unique_ptr<icu::Calendar>> calendars;
-    Key key{kind, zone.identifier()};
-    if (const auto found = calendars.find(key); found != calendars.end())
-        return found->second.get();
+    // By zone, then kind. The zone asked for last, the usual case, is found without a search.
+    using Calendars = std::map<std::string, std::array<std::unique_ptr<icu::Calendar>, 2>, std::less<>>;
+    thread_local Calendars calendars;
+    thread_local Calendars::iterator last = calendars.end();
+    const auto slot = static_cast<std::size_t>(kind == Calendar::Kind::islamic);
+    if (last == calendars.end() || last->first != zone.identifier())
+        last = calendars.find(zone.identifier());
+    const auto found = last;
+    if (found != calendars.end() && found->second[slot])
+        return found->second[slot].get();
     const icu::Locale locale(kind == Calendar::Kind::islamic ? "en_US@calendar=islamic" : "en_US@calendar=gregorian");
+    const icu::TimeZone* icuTimeZone = icuZone(zone.identifier());
+    if (!icuTimeZone)
+        return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icuZone(zone.identifier()), locale, status));
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(*icuTimeZone, locale, status));
     if (U_FAILURE(status) || !calendar)
         return nullptr;
     // A repeated wall time means its first occurrence; a skipped one is read with the offset
@@ -75,8 +119,11 @@ icu::Calendar* icuCalendar(Calendar::Kind kind, const TimeZone& zone)
     calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     calendar->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
     calendar->setLenient(true);
+    if (found != calendars.end())
+        return (found->second[slot] = std::move(calendar)).get();
     makeRoom(calendars);
-    return calendars.emplace(std::move(key), std::move(calendar)).first->second.get();
+    last = calendars.try_emplace(zone.identifier()).first;
+    return (last->second[slot] = std::move(calendar)).get();
 }
 
 // The calendar set to `instant`, or none when the instant cannot be represented.
@@ -117,9 +164,10 @@ std::unique_ptr<icu::DateFormat> makeFormatter(const DateFormatter::Settings& se
                                                                  icuStyle(settings.timeStyle), locale));
     else
         formatter = std::make_unique<icu::SimpleDateFormat>(unicode(settings.pattern), locale, status);
-    if (U_FAILURE(status) || !formatter)
+    const icu::TimeZone* zone = icuZone(settings.zone);
+    if (U_FAILURE(status) || !formatter || !zone)
         return nullptr;
-    formatter->setTimeZone(icuZone(settings.zone));
+    formatter->setTimeZone(*zone);
     auto* simple = dynamic_cast<icu::SimpleDateFormat*>(formatter.get());
     if (simple && settings.amSymbol && settings.pmSymbol) {
         auto symbols = std::make_unique<icu::DateFormatSymbols>(*simple->getDateFormatSymbols());
@@ -134,8 +182,7 @@ std::unique_ptr<icu::DateFormat> makeFormatter(const DateFormatter::Settings& se
 
 std::optional<TimeZone> TimeZone::named(std::string_view identifier)
 {
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(unicode(identifier)));
-    std::optional<std::string> id = knownIdentifier(zone.get());
+    std::optional<std::string> id = knownIdentifier(icuZone(identifier));
     if (!id)
         return std::nullopt;
     return TimeZone(std::move(*id));
@@ -143,9 +190,12 @@ std::optional<TimeZone> TimeZone::named(std::string_view identifier)
 
 TimeZone TimeZone::current()
 {
+    if (std::optional<std::string> name = SystemZoneInfo().hostZoneName())
+        return TimeZone(std::move(*name));
+    // TZ in POSIX form, or a setting the tzdata does not name: as far as ICU can tell.
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
     std::optional<std::string> id = knownIdentifier(zone.get());
-    return id ? TimeZone(std::move(*id)) : utc();
+    return id && icuZone(*id) ? TimeZone(std::move(*id)) : utc();
 }
 
 TimeZone TimeZone::utc()

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Calendars, time zones and date formats over ICU. Instants are seconds since the Unix epoch.
+// Calendars, time zones and date formats over ICU. A zone's clock rules come from the system's
+// tzdata (/usr/share/zoneinfo), not from ICU's built-in copy; a name only ICU knows keeps ICU's
+// rules (said once in the log). Instants are seconds since the Unix epoch.
 // Used from the main thread; the ICU objects behind these values are cached per thread.
 
 namespace zelmor {
@@ -12,7 +14,8 @@ namespace zelmor {
 // A time zone of the tz database, equal by identifier.
 class TimeZone {
 public:
-    // The zone with this identifier ("Europe/Paris", "UTC", "GMT+05:00"); none when unknown.
+    // The zone with this identifier ("Europe/Paris", "UTC", "GMT+05:00"); none when neither the
+    // system's tzdata nor ICU knows it.
     static std::optional<TimeZone> named(std::string_view identifier);
     // The system's zone as it is now (TZ, then /etc/localtime); UTC when it cannot be found.
     static TimeZone current();

@@ -1,5 +1,9 @@
 #include "core/Calendar.h"
 
+#include "core/AppLog.h"
+#include "support/CapturingLogSink.h"
+#include "support/SystemLocalTime.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,6 +48,57 @@ TEST(TimeZoneTest, CurrentFollowsTheSystemSetting)
     ::setenv("TZ", "America/Chicago", 1);
     EXPECT_EQ(TimeZone::current().identifier(), "America/Chicago");
     saved ? ::setenv("TZ", saved->c_str(), 1) : ::unsetenv("TZ");
+}
+
+TEST(TimeZoneTest, ZonesNewerThanICUsBuiltInCopyAreKnownAndCurrent)
+{
+    for (const char* identifier : {"America/Ciudad_Juarez", "America/Coyhaique"})
+        EXPECT_EQ(TimeZone::named(identifier).value().identifier(), identifier);
+    const test::SystemLocalTime system("America/Ciudad_Juarez");
+    EXPECT_EQ(TimeZone::current().identifier(), "America/Ciudad_Juarez");
+}
+
+TEST(TimeZoneTest, ANameOnlyICUKnowsKeepsICUsRulesAndIsLoggedOnce)
+{
+    const auto log = std::make_shared<CapturingLogSink>();
+    AppLog::setSink(log);
+    // ICU's short name for India's zone; the system's tzdata has no such file.
+    const auto india = TimeZone::named("IST");
+    ASSERT_TRUE(india);
+    EXPECT_EQ(Calendar::gregorian(*india).components(0), (DateComponents{1970, 1, 1, 5, 30, 0}));
+    EXPECT_EQ(DateFormatter("HH:mm", *india, "en_US").string(0), "05:30");
+    EXPECT_TRUE(TimeZone::named("IST"));
+    AppLog::setSink(nullptr);
+    ASSERT_EQ(log->entries().size(), 1u);
+    EXPECT_EQ(log->entries()[0].category, "location");
+    EXPECT_EQ(log->entries()[0].message,
+              "No rules for IST in the system's time-zone data; using ICU's built-in ones");
+}
+
+// Where the rules changed after ICU's copy was made (2022), the system's tzdata answers.
+TEST(TimeZoneTest, CalendarsAndFormattersFollowTheSystemsRules)
+{
+    struct Case {
+        const char* zone;
+        double instant;
+        const char* clockText;
+    };
+    const Case cases[] = {
+        {"Asia/Almaty", 1784116800, "17:00"},         // 2026-07-15T12:00Z, UTC+5 since 2024
+        {"Africa/Cairo", 1784116800, "15:00"},        // summer time again since 2023
+        {"America/Mexico_City", 1784116800, "06:00"}, // no summer time since 2022
+        {"America/Asuncion", 1784116800, "09:00"},    // UTC-3 all year since 2024
+    };
+    for (const Case& c : cases) {
+        const TimeZone zone = TimeZone::named(c.zone).value();
+        const test::SystemLocalTime system(c.zone);
+        EXPECT_EQ(test::SystemLocalTime::clockText(static_cast<std::int64_t>(c.instant)), c.clockText) << c.zone;
+        EXPECT_EQ(DateFormatter("HH:mm", zone, "en_US").string(c.instant), c.clockText) << c.zone;
+        EXPECT_EQ(Calendar::gregorian(zone).components(c.instant).value().hour, std::stoi(c.clockText)) << c.zone;
+        EXPECT_EQ(Calendar::islamic(zone).components(c.instant).value().hour, std::stoi(c.clockText)) << c.zone;
+        const auto local = Calendar::gregorian(zone).components(c.instant).value();
+        EXPECT_EQ(Calendar::gregorian(zone).date(local), c.instant) << c.zone;
+    }
 }
 
 struct ComponentsCase {

@@ -3,6 +3,7 @@
 #include "astronomy/PrayerTimes.h"
 #include "core/AppLog.h"
 #include "support/CapturingLogSink.h"
+#include "support/SystemLocalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,112 @@ TEST_F(PrayerTimesServiceTest, PlacesWithOrdinaryOffsetsGetTheAstronomyOfTheirOw
                 EXPECT_EQ(timesOf(*schedule), timesOf(astronomyTimes(place, day))) << place.name << " " << hour;
             }
         }
+    }
+}
+
+// Seconds east of UTC at `instant` as the calendar's local fields show it.
+std::int64_t calendarOffset(const TimeZone& timeZone, double instant)
+{
+    const zelmor::DateComponents c = Calendar::gregorian(timeZone).components(instant).value();
+    const sys_days day{year_month_day{std::chrono::year{c.year}, std::chrono::month{unsigned(c.month)},
+                                      std::chrono::day{unsigned(c.day)}}};
+    return std::int64_t{day.time_since_epoch().count()} * 86400 + c.hour * 3600 + c.minute * 60 + c.second -
+           static_cast<std::int64_t>(instant);
+}
+
+// Places whose clocks changed after ICU's built-in rules were made: the schedule's day, its times and
+// their clock texts follow the system's zoneinfo, read here through the C library.
+TEST_F(PrayerTimesServiceTest, LocalTimesFollowTheSystemsZoneinfo)
+{
+    struct Case {
+        Place place;
+        year_month_day day;
+    };
+    using namespace std::chrono;
+    const Case cases[] = {
+        {{"Almaty", "Asia/Almaty", 43.2389, 76.8897}, July / 15 / 2026},
+        {{"Cairo", "Africa/Cairo", 30.0444, 31.2357}, July / 15 / 2026},
+        {{"Cairo", "Africa/Cairo", 30.0444, 31.2357}, January / 15 / 2026},
+        {{"Mexico City", "America/Mexico_City", 19.4326, -99.1332}, July / 15 / 2026},
+        {{"Asuncion", "America/Asuncion", -25.2637, -57.5759}, July / 15 / 2026},
+        {{"Nuuk", "America/Nuuk", 64.1814, -51.6941}, January / 15 / 2026},
+        {{"Suva", "Pacific/Fiji", -18.1416, 178.4419}, January / 15 / 2026},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.place.name << " " << unsigned(c.day.month()) << "/" << unsigned(c.day.day()));
+        const TimeZone timeZone = zone(c.place.zone);
+        const test::SystemLocalTime system(c.place.zone);
+        const double noon = localInstant(timeZone, {int(c.day.year()), int(unsigned(c.day.month())),
+                                                    int(unsigned(c.day.day())), 12, 0, 0});
+        EXPECT_EQ(test::SystemLocalTime::clockText(static_cast<std::int64_t>(noon)), "12:00");
+        const auto schedule = scheduleAt(c.place, noon);
+        ASSERT_TRUE(schedule);
+        for (const PrayerInfo& prayer : schedule->prayers) {
+            const auto instant = static_cast<std::int64_t>(prayer.time);
+            EXPECT_EQ(calendarOffset(timeZone, prayer.time), test::SystemLocalTime::utcOffset(instant));
+            EXPECT_EQ(DateFormatter("HH:mm", timeZone, "en_US").string(prayer.time),
+                      test::SystemLocalTime::clockText(instant))
+                << rawValue(prayer.id);
+            EXPECT_TRUE(localDay(timeZone, prayer.time) == c.day) << rawValue(prayer.id);
+        }
+    }
+    // Egypt keeps summer time again: Dhuhr in July is just after one o'clock.
+    const Place cairo{"Cairo", "Africa/Cairo", 30.0444, 31.2357};
+    const auto july = scheduleAt(cairo, localInstant(zone(cairo.zone), {2026, 7, 15, 12, 0, 0}));
+    ASSERT_TRUE(july);
+    EXPECT_EQ(DateFormatter("HH:mm", zone(cairo.zone), "en_US").string(july->prayers[2].time).substr(0, 4), "13:0");
+}
+
+// The first instant of the local day that `instant` falls in, by the C library's reading of the zone.
+std::int64_t systemDayStart(std::int64_t instant)
+{
+    const auto dayOf = [](std::int64_t t) {
+        const std::time_t time = t;
+        std::tm parts{};
+        ::localtime_r(&time, &parts);
+        return parts.tm_year * 400 + parts.tm_yday;
+    };
+    // Days are never longer than 26 hours; search the minute the day begins.
+    std::int64_t low = instant - 26 * 3600;
+    std::int64_t high = instant;
+    while (high - low > 1) {
+        const std::int64_t middle = low + (high - low) / 2;
+        (dayOf(middle) == dayOf(instant) ? high : low) = middle;
+    }
+    return high;
+}
+
+// Days on which the clock springs forward or falls back (Santiago's and Beirut's at midnight):
+// the schedule's day starts and ends where the zoneinfo says, and holds that day's prayers.
+TEST_F(PrayerTimesServiceTest, DaylightSavingDaysBeginAndEndWhereTheZoneinfoSays)
+{
+    using namespace std::chrono;
+    const Place newYork{"New York", "America/New_York", 40.7128, -74.0060};
+    const Place santiago{"Santiago", "America/Santiago", -33.4489, -70.6693};
+    const Place beirut{"Beirut", "Asia/Beirut", 33.8938, 35.5018};
+    const std::pair<Place, year_month_day> cases[] = {
+        {newYork, March / 8 / 2026},   {newYork, November / 1 / 2026},  {santiago, April / 4 / 2026},
+        {santiago, September / 6 / 2026}, {beirut, March / 29 / 2026}, {beirut, October / 24 / 2026},
+    };
+    for (const auto& [place, day] : cases) {
+        SCOPED_TRACE(testing::Message() << place.name << " " << unsigned(day.month()) << "/" << unsigned(day.day()));
+        const TimeZone timeZone = zone(place.zone);
+        const Calendar calendar = Calendar::gregorian(timeZone);
+        const test::SystemLocalTime system(place.zone);
+        const double noon = localInstant(timeZone, {int(day.year()), int(unsigned(day.month())), int(unsigned(day.day())), 12, 0, 0});
+        const double start = calendar.startOfDay(noon).value();
+        const double next = calendar.startOfDay(calendar.addingDays(start, 1).value()).value();
+        EXPECT_EQ(start, systemDayStart(static_cast<std::int64_t>(noon)));
+        EXPECT_EQ(next, systemDayStart(static_cast<std::int64_t>(noon) + 20 * 3600));
+        EXPECT_NE(next - start, 86400) << "a day of 23 or 25 hours";
+        const auto atStart = scheduleAt(place, start);
+        const auto atEnd = scheduleAt(place, next - 1);
+        const auto following = scheduleAt(place, next);
+        ASSERT_TRUE(atStart && atEnd && following);
+        EXPECT_EQ(timesOf(*atStart), timesOf(*atEnd));
+        EXPECT_NE(timesOf(*atEnd), timesOf(*following));
+        for (const PrayerInfo& prayer : atStart->prayers)
+            EXPECT_TRUE(localDay(timeZone, prayer.time) == day) << rawValue(prayer.id);
     }
 }
 
