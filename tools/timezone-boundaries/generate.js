@@ -34,14 +34,16 @@ const maximumLeafSpan = 1;
 const maximumDepth = 24;
 const quantizationSteps = 65535;
 
-// Zones younger than the tz data of the ICU the application is built with (ICU 72, 2022) are
-// written as the older zone whose clocks they have kept since they split off; an unknown name
-// would leave the place on the computer's own zone.
+// The application takes a zone's rules from the system's tzdata. A zone younger than the tzdata
+// of the machine that runs this program is written as the older zone whose clocks it has kept
+// since it split off; an unknown name would leave the place on the computer's own zone.
+const zoneinfoFolder = '/usr/share/zoneinfo';
 const olderEquivalents = new Map([
-    ['America/Ciudad_Juarez', 'America/Denver'],  // split off in 2022
-    ['America/Coyhaique', 'America/Punta_Arenas'],  // split off in 2025
+    ['America/Ciudad_Juarez', 'America/Denver'],  // split off in 2022 (tzdata 2022g)
+    ['America/Coyhaique', 'America/Punta_Arenas'],  // split off in 2025 (tzdata 2025b)
 ]);
-const fileZone = (zone) => olderEquivalents.get(zone) || zone;
+const knownToTzdata = (zone) => fs.statSync(path.join(zoneinfoFolder, zone), { throwIfNoEntry: false })?.isFile();
+const fileZone = (zone) => (olderEquivalents.has(zone) && !knownToTzdata(zone) ? olderEquivalents.get(zone) : zone);
 
 const fileVersion = 1;
 const headerSize = 80;
