@@ -190,7 +190,7 @@ std::optional<TimeZone> TimeZone::named(std::string_view identifier)
 
 TimeZone TimeZone::current()
 {
-    if (std::optional<std::string> name = SystemZoneInfo().hostZoneName())
+    if (std::optional<std::string> name = SystemZoneInfo().hostZoneName(); name && icuZone(*name))
         return TimeZone(std::move(*name));
     // TZ in POSIX form, or a setting the tzdata does not name: as far as ICU can tell.
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());

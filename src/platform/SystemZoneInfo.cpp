@@ -66,7 +66,8 @@ std::optional<ZoneRules> SystemZoneInfo::rules(std::string_view name) const
 
 std::optional<std::string> SystemZoneInfo::knownName(std::string_view name) const
 {
-    if (rules(name))
+    std::error_code error;
+    if (isZoneName(name) && std::filesystem::is_regular_file(folder_ / name, error))
         return std::string(name);
     return std::nullopt;
 }

@@ -23,9 +23,10 @@ public:
     // folder, and the "posix/" and "right/" copies of the database, are no zones.
     std::optional<ZoneRules> rules(std::string_view name) const;
 
-    // The name of the system's own zone: TZ when it names a zone here (":Europe/Paris" and a path
-    // into the folder too), else when TZ is unset or empty the zone /etc/localtime links to, else
-    // /etc/timezone. None when that does not name a zone here.
+    // The name of the system's own zone: TZ when it names a zone file here (":Europe/Paris" and a
+    // path into the folder too), else when TZ is unset or empty the zone /etc/localtime links to,
+    // else /etc/timezone. None when that names no file here. The file is not read: rules() says
+    // whether it holds a zone.
     std::optional<std::string> hostZoneName() const;
 
 private:

@@ -409,25 +409,6 @@ TEST_F(PrayerTimesServiceTest, LocalTimesFollowTheSystemsZoneinfo)
     EXPECT_EQ(DateFormatter("HH:mm", zone(cairo.zone), "en_US").string(july->prayers[2].time).substr(0, 4), "13:0");
 }
 
-// The first instant of the local day that `instant` falls in, by the C library's reading of the zone.
-std::int64_t systemDayStart(std::int64_t instant)
-{
-    const auto dayOf = [](std::int64_t t) {
-        const std::time_t time = t;
-        std::tm parts{};
-        ::localtime_r(&time, &parts);
-        return parts.tm_year * 400 + parts.tm_yday;
-    };
-    // Days are never longer than 26 hours; search the minute the day begins.
-    std::int64_t low = instant - 26 * 3600;
-    std::int64_t high = instant;
-    while (high - low > 1) {
-        const std::int64_t middle = low + (high - low) / 2;
-        (dayOf(middle) == dayOf(instant) ? high : low) = middle;
-    }
-    return high;
-}
-
 // Days on which the clock springs forward or falls back (Santiago's and Beirut's at midnight):
 // the schedule's day starts and ends where the zoneinfo says, and holds that day's prayers.
 TEST_F(PrayerTimesServiceTest, DaylightSavingDaysBeginAndEndWhereTheZoneinfoSays)
@@ -448,8 +429,8 @@ TEST_F(PrayerTimesServiceTest, DaylightSavingDaysBeginAndEndWhereTheZoneinfoSays
         const double noon = localInstant(timeZone, {int(day.year()), int(unsigned(day.month())), int(unsigned(day.day())), 12, 0, 0});
         const double start = calendar.startOfDay(noon).value();
         const double next = calendar.startOfDay(calendar.addingDays(start, 1).value()).value();
-        EXPECT_EQ(start, systemDayStart(static_cast<std::int64_t>(noon)));
-        EXPECT_EQ(next, systemDayStart(static_cast<std::int64_t>(noon) + 20 * 3600));
+        EXPECT_EQ(start, test::SystemLocalTime::dayStart(static_cast<std::int64_t>(noon)));
+        EXPECT_EQ(next, test::SystemLocalTime::dayStart(static_cast<std::int64_t>(noon) + 20 * 3600));
         EXPECT_NE(next - start, 86400) << "a day of 23 or 25 hours";
         const auto atStart = scheduleAt(place, start);
         const auto atEnd = scheduleAt(place, next - 1);

@@ -3,6 +3,7 @@
 #include "async/ManualExecutor.h"
 #include "platform/InMemoryUserDefaults.h"
 #include "reminders/PrayerLifecycleController.h"
+#include "support/SystemLocalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,27 @@ TEST(PrayerLifecycleController, NextDayStart)
     const double newYorkSpring = local("America/New_York", {2025, 3, 9, 0, 0, 0});
     EXPECT_EQ(PrayerLifecycleController::nextDayStart(newYorkSpring + 20 * 3600, TimeZone::named("America/New_York").value()),
               newYorkSpring + 23 * 3600);
+}
+
+// The refresh after midnight on the days the clock changes, checked against the C library's
+// reading of the system's zoneinfo (Santiago's and Beirut's changes fall at midnight).
+TEST(PrayerLifecycleController, NextDayStartOnDaylightSavingDaysFollowsTheZoneinfo)
+{
+    const std::pair<const char*, DateComponents> cases[] = {
+        {"America/New_York", {2026, 3, 7, 20, 0, 0}}, {"America/New_York", {2026, 3, 8, 20, 0, 0}},
+        {"America/New_York", {2026, 10, 31, 20, 0, 0}}, {"America/New_York", {2026, 11, 1, 20, 0, 0}},
+        {"America/Santiago", {2026, 4, 4, 12, 0, 0}}, {"America/Santiago", {2026, 9, 5, 12, 0, 0}},
+        {"Asia/Beirut", {2026, 3, 28, 12, 0, 0}},     {"Asia/Beirut", {2026, 10, 24, 12, 0, 0}},
+    };
+    for (const auto& [zone, now] : cases) {
+        SCOPED_TRACE(testing::Message() << zone << " " << now.month << "-" << now.day);
+        const test::SystemLocalTime system(zone);
+        const double instant = local(zone, now);
+        // Noon of the next day, whatever the length of this one, then back to where that day begins.
+        const std::int64_t nextNoon = test::SystemLocalTime::dayStart(static_cast<std::int64_t>(instant)) + 36 * 3600;
+        EXPECT_EQ(PrayerLifecycleController::nextDayStart(instant, TimeZone::named(zone).value()),
+                  test::SystemLocalTime::dayStart(nextNoon));
+    }
 }
 
 struct LifecycleTest : testing::Test {

@@ -47,6 +47,25 @@ public:
         return text;
     }
 
+    // The first instant (to the second) of the local day that `instant` falls in.
+    static std::int64_t dayStart(std::int64_t instant)
+    {
+        const auto dayOf = [](std::int64_t t) {
+            const std::time_t time = t;
+            std::tm parts{};
+            ::localtime_r(&time, &parts);
+            return parts.tm_year * 400 + parts.tm_yday;
+        };
+        // No day is longer than 26 hours.
+        std::int64_t low = instant - 26 * 3600;
+        std::int64_t high = instant;
+        while (high - low > 1) {
+            const std::int64_t middle = low + (high - low) / 2;
+            (dayOf(middle) == dayOf(instant) ? high : low) = middle;
+        }
+        return high;
+    }
+
 private:
     std::optional<std::string> saved_;
 };
