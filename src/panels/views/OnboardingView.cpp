@@ -49,6 +49,19 @@ QRectF toQt(const Rect& rect)
     return {rect.x, rect.y, rect.width, rect.height};
 }
 
+// The image's shape filled with `color`: the logo is drawn as a template.
+QImage tinted(const QImage& image, const QColor& color)
+{
+    if (image.isNull())
+        return {};
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&result);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(result.rect(), color);
+    tint.end();
+    return result;
+}
+
 // A text wrapped into `rect` at most `maxLines` lines high (0: as many as it needs).
 void drawWrapped(QPainter& painter, const QtTextMeasurer& measurer, const QRectF& rect, const QString& text,
                  const TextStyle& style, const QColor& color, int flags = Qt::AlignLeft | Qt::AlignTop)
@@ -79,6 +92,7 @@ OnboardingView::OnboardingView(const Services& services, double topPadding, QWid
     : PanelContentView(parent),
       services_(services),
       topPadding_(topPadding),
+      tintedLogo_(tinted(services.logo, white(0.6))),
       location_(services.viewModel, services.analytics),
       link_({services.viewModel, services.account, services.analytics, services.executor}),
       animator_(services.executor, [this] { update(); }),
@@ -145,7 +159,9 @@ void OnboardingView::sync()
     emailField_->setPalette(palette);
     if (link_.qrUrl() && link_.qrUrl() != qrImageUrl_) {
         qrImageUrl_ = link_.qrUrl();
+        // Drawn white on the dark panel: inverted once here, not on every frame.
         qrImage_ = makeQRCodeImage(*qrImageUrl_);
+        qrImage_->invertPixels();
     }
     update();
 }
@@ -166,12 +182,7 @@ void OnboardingView::paintEvent(QPaintEvent*)
     // Header: the tinted logo and the step counter.
     if (!services_.logo.isNull()) {
         const double logoWidth = 10.0 * services_.logo.width() / std::max(1, services_.logo.height());
-        QImage tinted = services_.logo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter tint(&tinted);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(tinted.rect(), white(0.6));
-        tint.end();
-        painter.drawImage(QRectF(sidePadding, topPadding_ + 1, logoWidth, 10), tinted);
+        painter.drawImage(QRectF(sidePadding, topPadding_ + 1, logoWidth, 10), tintedLogo_);
     }
     drawWrapped(painter, services_.measurer, QRectF(0, topPadding_, width() - sidePadding, headerHeight),
                 QString::fromStdString(OnboardingSteps::counterText(step)), counterStyle, white(0.6),
@@ -232,10 +243,8 @@ void OnboardingView::paintLinkStep(QPainter& painter, const OnboardingHitAreas& 
                 QStringLiteral("Make sure your app is up to date."), noteStyle, white(0.4));
 
     if (qrImage_) {
-        QImage inverted = *qrImage_;
-        inverted.invertPixels();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(toQt(areas.qrTile), inverted);
+        painter.drawImage(toQt(areas.qrTile), *qrImage_);
     } else {
         QPainterPath tile;
         tile.addRoundedRect(toQt(areas.qrTile), 6, 6);

@@ -69,12 +69,13 @@ private:
 
     Services services_;
     double topPadding_;
+    QImage tintedLogo_;  // made once: the logo never changes
     OnboardingLocationContent location_;
     OnboardingLinkContent link_;
     Animator animator_;
     AnimatedValue stepProgress_;
     QLineEdit* emailField_;
-    std::optional<QImage> qrImage_;
+    std::optional<QImage> qrImage_;  // inverted, as drawn
     std::optional<std::string> qrImageUrl_;
     Subscription stepObservation_;
     Subscription stateObservation_;
