@@ -2,7 +2,6 @@
 
 #include "notch/NotchLayout.h"
 
-#include <QSystemTrayIcon>
 
 namespace zelmor {
 
@@ -25,11 +24,6 @@ QtMenuBarPresentation::QtMenuBarPresentation(const Services& services)
               [this](const PrayerTimelineValues& values) { panel_->setTimeline(values); })
 {
     popover_.setContent(content_);
-}
-
-bool QtMenuBarPresentation::isAvailable()
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 }  // namespace zelmor

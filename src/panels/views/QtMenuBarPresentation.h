@@ -31,9 +31,6 @@ public:
 
     explicit QtMenuBarPresentation(const Services& services);
 
-    // Whether a tray host shows items in this session (Qt decides once per process).
-    static bool isAvailable();
-
     bool isPopoverShown() const { return controller_->isPopoverShown(); }
     void showPopover() { controller_->showPopover(); }
     void teardown() { controller_->teardown(); }
