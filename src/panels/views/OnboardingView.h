@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OnboardingLayout.h"
 #include "notch/Animator.h"
 #include "notch/views/PanelContentFactory.h"
 #include "notch/views/QtTextMeasurer.h"
@@ -14,18 +15,6 @@
 #include <string_view>
 
 namespace zelmor {
-
-// Where the onboarding's controls sit in a view of a given size (pixels, the view's
-// coordinates, before the steps' slide). "Retry" follows the link step's title down when that
-// takes two lines.
-struct OnboardingHitAreas {
-    Rect allow;
-    Rect dontAllow;
-    Rect retry;
-    Rect submit;
-    Rect emailField;
-    Rect qrTile;
-};
 
 // The onboarding screen: the header with its step counter, the location step and the link step,
 // layered, cross-faded and slid as the model's step changes. Its link step keeps its state for
@@ -44,10 +33,14 @@ public:
 
     OnboardingView(const Services& services, double topPadding, QWidget* parent = nullptr);
 
-    static OnboardingHitAreas hitAreas(double width, double height, double topPadding, const TextMeasurer& measurer);
-    // A step's title takes at most two lines of `width`; what stands under it moves down by the
-    // second line's height, which this returns (0 for a title on one line).
-    static double titleOverflow(std::string_view title, double width, const TextMeasurer& measurer);
+    static OnboardingHitAreas hitAreas(double width, double height, double topPadding, const TextMeasurer& measurer)
+    {
+        return layoutOnboardingHitAreas({width, height}, topPadding, measurer);
+    }
+    static double titleOverflow(std::string_view title, double width, const TextMeasurer& measurer)
+    {
+        return onboardingTitleOverflow(title, width, measurer);
+    }
 
     // Nothing here follows the clock.
     void setTimeline(const PrayerTimelineValues&) override {}
@@ -63,9 +56,11 @@ protected:
 private:
     void stepChanged(int step);
     void sync();
-    double progress() const;
-    void paintLocationStep(QPainter& painter, const OnboardingHitAreas& areas, double opacity);
-    void paintLinkStep(QPainter& painter, const OnboardingHitAreas& areas, double opacity);
+    OnboardingLayoutInput layoutInput() const;
+    void paintLocationStep(QPainter& painter, const OnboardingLocationStepLayout& step) const;
+    void paintLinkStep(QPainter& painter, const OnboardingLinkStepLayout& step,
+                       const OnboardingEmailRowLayout& emailRow) const;
+    void drawText(QPainter& painter, const OnboardingText& text) const;
 
     Services services_;
     double topPadding_;
@@ -75,7 +70,7 @@ private:
     Animator animator_;
     AnimatedValue stepProgress_;
     QLineEdit* emailField_;
-    std::optional<QImage> qrImage_;  // inverted, as drawn
+    std::optional<QImage> qrImage_;  // inverted, as drawn; none when the URL makes no code
     std::optional<std::string> qrImageUrl_;
     Subscription stepObservation_;
     Subscription stateObservation_;

@@ -123,6 +123,29 @@ TEST_F(OnboardingViewTest, SubmitArrowBrightensOnlyForAValidAddress)
     EXPECT_GT(arrowBrightness(), 200);
 }
 
+TEST_F(OnboardingViewTest, APairingURLThatMakesNoCodeLeavesTheEmptyTile)
+{
+    const auto tile = OnboardingView::hitAreas(375, 352, 57, measurer).qrTile;
+    click(OnboardingView::hitAreas(375, 352, 57, measurer).allow);
+    executor.advance(2);  // the steps' spring settles
+    const auto brightestInTile = [&] {
+        QImage frame(375, 352, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::black);
+        view->render(&frame, {}, {}, QWidget::DrawChildren);
+        int brightest = 0;
+        for (int y = int(tile.y); y < int(tile.maxY()); ++y)
+            for (int x = int(tile.x); x < int(tile.maxX()); ++x)
+                brightest = std::max(brightest, qGray(frame.pixel(x, y)));
+        return brightest;
+    };
+    panelAccount.setStatus(ScriptedPanelAccount::pairing(std::string(3000, 'x')));  // too long for any code
+    executor.runUntilIdle();
+    EXPECT_LT(brightestInTile(), 40) << "the dim tile, no code";
+    panelAccount.setStatus(ScriptedPanelAccount::pairing());
+    executor.runUntilIdle();
+    EXPECT_GT(brightestInTile(), 200) << "the code's light modules";
+}
+
 TEST_F(OnboardingViewTest, ALinkTitleOnTwoLinesPushesWhatStandsUnderItDown)
 {
     // In the panel the link step's title takes two lines of the substitute font; "Allow Location" one.
