@@ -1,6 +1,7 @@
 #include "NotchPillView.h"
 
 #include "PlacedText.h"
+#include "QtPainting.h"
 #include "TextPainting.h"
 
 #include <QPainter>
@@ -27,12 +28,9 @@ void NotchPillView::paint(QPainter& painter, QPointF origin, const NotchPillProg
     }
     paintText(painter, layout.hoverText, measurer, layout.hoverTextOpacity * hoverTextProgress);
     if (layout.updateDot) {
-        const Color blue = Color::systemBlue();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(static_cast<float>(blue.red), static_cast<float>(blue.green),
-                                          static_cast<float>(blue.blue)));
-        const Rect& dot = *layout.updateDot;
-        painter.drawEllipse(QRectF(dot.x, dot.y, dot.width, dot.height));
+        painter.setBrush(toQt(Color::systemBlue()));
+        painter.drawEllipse(toQt(*layout.updateDot));
     }
     painter.restore();
 }

@@ -1,5 +1,6 @@
 #include "PrayerImage.h"
 
+#include "QtPainting.h"
 #include "RoundedPath.h"
 
 #include <QPainter>
@@ -19,10 +20,6 @@ QRectF aspectFillSource(QSizeF imageSize, const Rect& target)
     return {(imageSize.width() - width) / 2, (imageSize.height() - height) / 2, width, height};
 }
 
-QRectF qrect(const Rect& rect)
-{
-    return {rect.x, rect.y, rect.width, rect.height};
-}
 
 }  // namespace
 
@@ -68,7 +65,7 @@ void paintPrayerImage(QPainter& painter, const Rect& frame, const PrayerImageCon
     painter.setClipPath(roundedPath(frame, CornerRadii::all(cornerRadius)), Qt::IntersectClip);
     const QImage image(videoFrame.pixels.get(), videoFrame.width, videoFrame.height, videoFrame.bytesPerLine,
                        QImage::Format_ARGB32_Premultiplied);
-    painter.drawImage(qrect(drawn), image, aspectFillSource(image.size(), drawn));
+    painter.drawImage(toQt(drawn), image, aspectFillSource(image.size(), drawn));
     painter.restore();
 }
 

@@ -1,6 +1,6 @@
 #include "State3ExpandedView.h"
 
-
+#include "QtPainting.h"
 #include "RoundedPath.h"
 #include "TextPainting.h"
 #include "notch/NotchLayout.h"
@@ -21,10 +21,6 @@ constexpr SpringCurve hoverInSpring{0.25, 0.7};
 constexpr EaseCurve hoverOutEase{EaseCurve::Kind::out, 0.12, 0};
 constexpr EaseCurve resolvingFade{EaseCurve::Kind::inOut, 0.25, 0};
 
-QRectF qrect(const Rect& rect)
-{
-    return {rect.x, rect.y, rect.width, rect.height};
-}
 
 }  // namespace
 
@@ -108,7 +104,7 @@ void State3ExpandedView::sync()
     image_->setVisible(layout.artwork.has_value());
     if (layout.artwork) {
         image_->setConfiguration(*layout.artwork);
-        image_->setGeometry(qrect(layout.artworkDrawn).toAlignedRect());
+        image_->setGeometry(toQt(layout.artworkDrawn).toAlignedRect());
         image_->setPlayTrigger(page_.imageTrigger());
         image_->setBounceTrigger(page_.bounceTrigger());
     }

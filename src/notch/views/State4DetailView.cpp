@@ -1,5 +1,6 @@
 #include "State4DetailView.h"
 
+#include "QtPainting.h"
 #include "TextPainting.h"
 #include "notch/NotchLayout.h"
 
@@ -14,9 +15,9 @@ namespace {
 QRectF hairlineRect(const QPainter& painter, const Rect& line)
 {
     const QTransform toDevice = painter.deviceTransform();
-    const QRectF device = toDevice.mapRect(QRectF(line.x, line.y, line.width, line.height));
+    const QRectF device = toDevice.mapRect(toQt(line));
     const Rect aligned = deviceAlignedHairline({device.x(), device.y(), device.width(), device.height()});
-    return toDevice.inverted().mapRect(QRectF(aligned.x, aligned.y, aligned.width, aligned.height));
+    return toDevice.inverted().mapRect(toQt(aligned));
 }
 
 }  // namespace
@@ -82,8 +83,7 @@ void State4DetailView::paintEvent(QPaintEvent*)
         const PrayerRowLayout& layout = placed[i].layout;
         painter.save();
         painter.translate(0, placed[i].y);
-        painter.fillRect(hairlineRect(painter, layout.separator),
-                         QColor::fromRgbF(1, 1, 1, static_cast<float>(layout.separatorColor.alpha)));
+        painter.fillRect(hairlineRect(painter, layout.separator), toQt(layout.separatorColor));
         paintText(painter, layout.name, measurer_);
         // The time column, the old text fading out under the new one.
         const CrossFadingText& time = times_[static_cast<std::size_t>(rows_[i].prayer.id)];

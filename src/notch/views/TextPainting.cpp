@@ -1,5 +1,7 @@
 #include "TextPainting.h"
 
+#include "QtPainting.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -7,14 +9,14 @@ namespace zelmor {
 
 void paintText(QPainter& painter, const PlacedText& text, const QtTextMeasurer& measurer, double opacity)
 {
-    const double alpha = text.color.alpha * opacity;
-    if (alpha <= 0 || text.text.empty())
+    Color color = text.color;
+    color.alpha *= opacity;
+    if (color.alpha <= 0 || text.text.empty())
         return;
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(measurer.font(text.style));
-    painter.setPen(QColor::fromRgbF(static_cast<float>(text.color.red), static_cast<float>(text.color.green),
-                                    static_cast<float>(text.color.blue), static_cast<float>(alpha)));
+    painter.setPen(toQt(color));
     painter.translate(text.frame.x, text.frame.y);
     painter.scale(text.scale, text.scale);
     const double room = text.frame.width / text.scale;

@@ -4,6 +4,7 @@
 #include "SettingsMenu.h"
 #include "notch/NotchLayout.h"
 #include "notch/views/NotchTabBar.h"
+#include "notch/views/QtPainting.h"
 #include "notch/views/State3ExpandedView.h"
 #include "notch/views/State4DetailView.h"
 #include "panels/EllipsisMenuButtonStyle.h"
@@ -24,16 +25,6 @@ constexpr SpringCurve pageSpring{0.3, 0.8};
 constexpr TextStyle pillStyle{FontName::favoritBook, int(NotchLayout::captionFontSize), 0};
 constexpr TextStyle footerStyle{FontName::favoritRegular, int(NotchLayout::footnoteFontSize), 0};
 constexpr double footerLineSpacing = NotchLayout::columnSpacing;
-
-QColor white(double opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
-}
-
-QRectF toQt(const Rect& rect)
-{
-    return {rect.x, rect.y, rect.width, rect.height};
-}
 
 }  // namespace
 
@@ -60,14 +51,14 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (style_.showsCircle(pressed_)) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(white(EllipsisMenuButtonStyle::circleOpacity));
+            painter.setBrush(toQt(Color::white(EllipsisMenuButtonStyle::circleOpacity)));
             painter.drawEllipse(toQt(style_.circle()));
         }
         QFont font = painter.font();
         font.setPixelSize(int(NotchLayout::menuIconFontSize));
         font.setWeight(QFont::Medium);
         painter.setFont(font);
-        painter.setPen(white(EllipsisMenuButtonStyle::labelOpacity));
+        painter.setPen(toQt(Color::white(EllipsisMenuButtonStyle::labelOpacity)));
         painter.drawText(toQt(style_.circle()), Qt::AlignCenter, QStringLiteral("…"));
     }
     void enterEvent(QEnterEvent*) override { style_.onHover(true); }
@@ -231,7 +222,7 @@ void ExpandedPanelContent::paintEvent(QPaintEvent*)
         const UpdatePillLayout inside = layoutUpdatePill(pill);
         QPainterPath capsule;
         capsule.addRoundedRect(toQt(pill), pill.height / 2, pill.height / 2);
-        painter.fillPath(capsule, white(ExpandedPanelStyle::pillFillOpacity));
+        painter.fillPath(capsule, toQt(Color::white(ExpandedPanelStyle::pillFillOpacity)));
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(toQt(inside.dot));
@@ -245,7 +236,7 @@ void ExpandedPanelContent::paintEvent(QPaintEvent*)
                              NotchLayout::contentHorizontalPadding, NotchLayout::contentBottomPadding,
                              footerLineSpacing);
     painter.setFont(services_.measurer.font(footerStyle));
-    painter.setPen(white(ExpandedPanelStyle::footerOpacity));
+    painter.setPen(toQt(Color::white(ExpandedPanelStyle::footerOpacity)));
     const auto line = [&](const Rect& frame, const std::string& text, Qt::Alignment alignment) {
         const QString elided = painter.fontMetrics().elidedText(QString::fromStdString(text), Qt::ElideRight,
                                                                 int(frame.width));

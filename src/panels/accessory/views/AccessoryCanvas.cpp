@@ -1,6 +1,7 @@
 #include "AccessoryCanvas.h"
 
 #include "AccessoryPillButton.h"
+#include "notch/views/QtPainting.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -13,21 +14,10 @@ namespace zelmor {
 
 namespace {
 
-QColor qColor(const Color& color)
-{
-    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
-                            static_cast<float>(color.blue), static_cast<float>(color.alpha));
-}
-
-QRectF qRect(const Rect& rect)
-{
-    return {rect.x, rect.y, rect.width, rect.height};
-}
-
 QPainterPath shapePath(const AccessoryShape& shape)
 {
     QPainterPath path;
-    const QRectF frame = qRect(shape.frame);
+    const QRectF frame = toQt(shape.frame);
     switch (shape.kind) {
     case AccessoryShape::Kind::roundedRect:
         path.addRoundedRect(frame, shape.cornerRadius, shape.cornerRadius);
@@ -79,16 +69,6 @@ QPainterPath symbolPath(AccessorySymbol::Kind kind)
         break;
     }
     return path;
-}
-
-// The template's shape filled with `tint`.
-QImage tinted(const QImage& templateImage, const QColor& tint)
-{
-    QImage image = templateImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), tint);
-    return image;
 }
 
 // `size` fitted into `frame`, keeping its aspect ratio, centred.
@@ -195,9 +175,9 @@ void AccessoryCanvas::paintItem(QPainter& painter, const AccessoryItem& item) co
     if (const auto* shape = std::get_if<AccessoryShape>(&item)) {
         const QPainterPath path = shapePath(*shape);
         if (shape->fill.alpha > 0)
-            painter.fillPath(path, qColor(shape->fill));
+            painter.fillPath(path, toQt(shape->fill));
         if (shape->stroke.alpha > 0)
-            painter.strokePath(path, QPen(qColor(shape->stroke), 1));
+            painter.strokePath(path, QPen(toQt(shape->stroke), 1));
     } else if (const auto* text = std::get_if<PlacedText>(&item)) {
         const QFont font = measurer_.font(text->style);
         const QFontMetricsF metrics(font);
@@ -207,7 +187,7 @@ void AccessoryCanvas::paintItem(QPainter& painter, const AccessoryItem& item) co
         painter.translate(text->frame.x, text->frame.y);
         painter.scale(scale, scale);
         painter.setFont(font);
-        painter.setPen(qColor(text->color));
+        painter.setPen(toQt(text->color));
         if (text->style.tabularDigits) {
             // Digits of equal width: each in its own cell, as the layout measured them.
             for (const TextPiece& piece : layoutLine(measurer_, text->text, text->style).pieces)
@@ -218,16 +198,16 @@ void AccessoryCanvas::paintItem(QPainter& painter, const AccessoryItem& item) co
     } else if (const auto* symbol = std::get_if<AccessorySymbol>(&item)) {
         painter.translate(symbol->frame.x, symbol->frame.y);
         painter.scale(symbol->frame.width, symbol->frame.height);
-        QPen pen(qColor(symbol->color), symbol->lineWidth / std::max(symbol->frame.width, 1.0));
+        QPen pen(toQt(symbol->color), symbol->lineWidth / std::max(symbol->frame.width, 1.0));
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.strokePath(symbolPath(symbol->kind), pen);
     } else if (const auto* image = std::get_if<AccessoryImage>(&item)) {
         const auto found = images_.find(image->source);
         if (found != images_.end()) {
-            const QRectF target = aspectFit(QSizeF(found->second.size()), qRect(image->frame));
+            const QRectF target = aspectFit(QSizeF(found->second.size()), toQt(image->frame));
             if (image->source == AccessoryImage::Source::logo) {
-                painter.drawImage(target, tinted(found->second, qColor(image->tint)));
+                painter.drawImage(target, tinted(found->second, toQt(image->tint)));
             } else {
                 // The modules stay sharp: no smoothing when the code is scaled.
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -236,11 +216,11 @@ void AccessoryCanvas::paintItem(QPainter& painter, const AccessoryItem& item) co
             }
         }
     } else if (const auto* spinner = std::get_if<AccessorySpinner>(&item)) {
-        const QRectF frame = qRect(spinner->frame);
+        const QRectF frame = toQt(spinner->frame);
         painter.translate(frame.center());
         const double radius = std::min(frame.width(), frame.height()) / 2;
         for (int spoke = 0; spoke < 8; ++spoke) {
-            QColor color = qColor(spinner->color);
+            QColor color = toQt(spinner->color);
             color.setAlphaF(static_cast<float>(spinner->color.alpha * (0.25 + 0.75 * ((spoke + 8 - spinnerPhase_) % 8) / 7.0)));
             painter.setPen(QPen(color, radius * 0.22, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(QPointF(0, -radius * 0.5), QPointF(0, -radius * 0.95));

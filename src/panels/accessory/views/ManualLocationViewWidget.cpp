@@ -1,20 +1,9 @@
 #include "ManualLocationViewWidget.h"
 
 #include "ManualLocationViewLayout.h"
-
-#include <cmath>
+#include "notch/views/QtPainting.h"
 
 namespace zelmor {
-
-namespace {
-
-QRect qRect(const Rect& rect)
-{
-    return {static_cast<int>(std::lround(rect.x)), static_cast<int>(std::lround(rect.y)),
-            static_cast<int>(std::lround(rect.width)), static_cast<int>(std::lround(rect.height))};
-}
-
-}  // namespace
 
 ManualLocationViewWidget::ManualLocationViewWidget(std::shared_ptr<ManualLocationView> view,
                                                    const QtTextMeasurer& measurer, Executor& executor,
@@ -31,7 +20,7 @@ ManualLocationViewWidget::ManualLocationViewWidget(std::shared_ptr<ManualLocatio
     field_->setFont(measurer.font({FontName::favoritBook, 14}));
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; }"));
     QPalette palette = field_->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor::fromRgbF(1, 1, 1, 0.3f));
+    palette.setColor(QPalette::PlaceholderText, toQt(Color::white(0.3)));
     field_->setPalette(palette);
     connect(field_, &QLineEdit::textChanged, this,
             [this](const QString& text) { view_->queryDidChange(text.toStdString()); });
@@ -71,12 +60,12 @@ void ManualLocationViewWidget::place(const AccessoryDrawing& drawing)
 {
     setFixedSize(canvas_->size());
     if (drawing.textField)
-        field_->setGeometry(qRect(*drawing.textField));
+        field_->setGeometry(toQtPixels(*drawing.textField));
     if (!drawing.scrollArea) {
         scroll_->hide();
         return;
     }
-    const QRect area = qRect(*drawing.scrollArea);
+    const QRect area = toQtPixels(*drawing.scrollArea);
     if (scroll_->geometry() != area) {
         scroll_->setGeometry(area);
         list_->refresh();
