@@ -48,8 +48,10 @@ struct OnboardingStyle {
     static constexpr Size retrySize{80, 16};
     static constexpr double spinnerSide = 14;
     static constexpr double spinnerLineWidth = 1.5;
-    static constexpr double spinnerStartDegrees = 90;   // counter-clockwise from three o'clock
-    static constexpr double spinnerSweepDegrees = -270;  // clockwise
+    // The arc starts at twelve o'clock and runs three quarters clockwise (degrees counted
+    // counter-clockwise from three o'clock).
+    static constexpr double spinnerStartDegrees = 90;
+    static constexpr double spinnerSweepDegrees = -270;
 
     // The e-mail row, from the bottom padding up; it does not slide.
     static constexpr double invitationTop = 40;
