@@ -125,47 +125,13 @@ void AppDelegate::createSchedulers()
 
 void AppDelegate::setCallbacks()
 {
-    auto weakSelf = weak_from_this();
-    auto withWindows = [weakSelf](void (AccessoryWindows::*show)()) {
-        return [weakSelf, show] {
-            if (auto self = weakSelf.lock(); self && self->accessoryWindows_)
-                (self->accessoryWindows_.get()->*show)();
-        };
-    };
-    auto& model = *viewModel_;
-    model.onRequestManualLocation = withWindows(&AccessoryWindows::showLocationWindow);
-    model.onOpenAbout = withWindows(&AccessoryWindows::showAboutWindow);
-    model.onOpenAdjustments = withWindows(&AccessoryWindows::showAdjustmentsWindow);
-    model.onOpenDesktopPairing = withWindows(&AccessoryWindows::showDesktopPairingWindow);
-    model.onOpenDebug = withWindows(&AccessoryWindows::showDebugWindow);
+    viewModel_->setNavigation(std::weak_ptr<NotchNavigation>(weak_from_this()));
     if (desktopAccount_) {
-        desktopAccount_->onStatusChanged = [weakSelf] {
+        desktopAccount_->onStatusChanged = [weakSelf = weak_from_this()] {
             if (auto self = weakSelf.lock())
                 self->updateClockAvailability();
         };
     }
-    model.onPresentPanel = [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->presentPanel();
-    };
-    model.onDesktopPresentationOverrideChanged = applyPresentationModeLater();
-    if (identity_.isTestBuild)
-        return;
-    model.onOnboardingComplete = [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->postToSelf([](AppDelegate& delegate) {
-                if (delegate.updateCoordinator_)
-                    delegate.updateCoordinator_->probeForUpdate();
-            });
-    };
-    model.onOpenUpdateWindow = [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->beginUserInitiatedUpdate();
-    };
-    model.onSetLoginItem = [weakSelf](bool wanted) {
-        if (auto self = weakSelf.lock())
-            self->updateLoginItem(wanted);
-    };
 }
 
 // The services' own callbacks: the account's applied preferences and the copy store's new copy

@@ -24,11 +24,12 @@
 namespace zelmor {
 
 // The composition root: at launch it builds every service in a fixed order, hands each its
-// collaborators, sets the callbacks through which they reach back up, chooses the presentation,
-// starts the background work and sends the view model `start`; at termination it stops that
-// work and tears the presentation down. Nothing else creates services or holds the delegate.
-// Main thread only; callbacks and tasks hold it weakly.
-class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+// collaborators, sets the callbacks through which they reach back up (the view model's through
+// the navigation the delegate implements), chooses the presentation, starts the background work
+// and sends the view model `start`; at termination it stops that work and tears the presentation
+// down. Nothing else creates services or holds the delegate. Main thread only; callbacks, tasks
+// and the view model hold it weakly.
+class AppDelegate : public std::enable_shared_from_this<AppDelegate>, public NotchNavigation {
 public:
     enum class PrayerPresentationMode { notch, menuBar };
 
@@ -62,10 +63,22 @@ public:
     void installWakeAndActiveObservers();
     // Shows the update dot for a pending version newer than the running build, else forgets it.
     void checkPendingUpdateVersion(const std::string& pendingVersion);
-    void presentPanel();
     void beginUserInitiatedUpdate();
     void handleUpdateUIWillShow();
     void handleUpdateUIDidFinish();
+
+    // NotchNavigation: each step reaches its window or service. A test build neither probes for
+    // nor starts an update, nor touches the login item.
+    void requestManualLocation() override;
+    void onboardingCompleted() override;
+    void openUpdateWindow() override;
+    void openAbout() override;
+    void openAdjustments() override;
+    void openDesktopPairing() override;
+    void openDebug() override;
+    void presentPanel() override;
+    void desktopPresentationOverrideChanged() override;
+    void setLoginItem(bool enabled) override;
 
     const std::optional<PrayerPresentationMode>& currentPresentationMode() const { return currentPresentationMode_; }
     // The services, for the composition and its tests; null before launch.
@@ -89,6 +102,8 @@ private:
     void updateClockAvailability();
     // Runs `action` on the delegate on a later turn, when it still exists.
     void postToSelf(std::function<void(AppDelegate&)> action);
+    // Shows an accessory window once they are made.
+    void showAccessoryWindow(void (AccessoryWindows::*show)());
 
     AppPlatform platform_;
     PresentationFactory& presentations_;

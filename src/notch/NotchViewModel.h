@@ -13,6 +13,7 @@
 #include "core/PrayerNotificationPreferences.h"
 #include "core/PrayerTimesProviding.h"
 #include "link/DesktopAccountProviding.h"
+#include "notch/NotchNavigation.h"
 #include "notch/NotchState.h"
 #include "notch/PrayerTimelineValues.h"
 #include "platform/AppHost.h"
@@ -27,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -38,8 +40,8 @@ namespace zelmor {
 // before it returns, and the effects, which one task then runs in order. Main thread only; the
 // model is shared, and its tasks and timers hold it weakly. Dates are seconds since the Unix epoch.
 //
-// The public fields are for reading and observing; outside code writes only the
-// callbacks and, through setNotchPresentation(), the presentation flag.
+// The public fields are for reading and observing; outside code attaches the navigation and
+// sets, through setNotchPresentation(), the presentation flag.
 class NotchViewModel final : public PrayerReminderHost, public std::enable_shared_from_this<NotchViewModel> {
 public:
     // Events, in tag order.
@@ -142,17 +144,13 @@ public:
     Field<std::optional<double>> dismissedStickyWindow;  // the target of a window answered "I prayed"
     Field<bool> isRefreshing;
 
-    // Set by the composition root; each is called only when set.
-    std::function<void()> onRequestManualLocation;
-    std::function<void()> onOnboardingComplete;
-    std::function<void()> onOpenUpdateWindow;
-    std::function<void()> onOpenAbout;
-    std::function<void()> onOpenAdjustments;
-    std::function<void()> onOpenDesktopPairing;
-    std::function<void()> onOpenDebug;  // called by the developer menu itself
-    std::function<void()> onPresentPanel;
-    std::function<void()> onDesktopPresentationOverrideChanged;
-    std::function<void(bool)> onSetLoginItem;
+    // Where the windows, the panel, the presentation and the login item are reached; attached by
+    // the composition root. Held weakly, like every owner the model's tasks reach back to: the
+    // delegate behind it is shared and may be gone before the model's last task runs. Absent or
+    // gone, its steps are skipped, and a denied location moves on without a city search.
+    void setNavigation(std::weak_ptr<NotchNavigation> navigation) { navigation_ = std::move(navigation); }
+    // Null when absent or gone.
+    std::shared_ptr<NotchNavigation> navigation() const { return navigation_.lock(); }
 
     // Whether the notch (not the tray) presents the model. Switching it off ends a sticky reminder.
     bool isNotchPresentation() const { return isNotchPresentation_.get(); }
@@ -249,6 +247,7 @@ private:
     Haptics& haptics_;
     AppHost& appHost_;
     Executor& executor_;
+    std::weak_ptr<NotchNavigation> navigation_;
 
     Observed<bool> isNotchPresentation_;
     TimerHandle announceTimer_;

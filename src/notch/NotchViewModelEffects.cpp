@@ -23,15 +23,6 @@ Task<void> finished()
     co_return;
 }
 
-// The callbacks are optional: an unset one is skipped.
-template <class... Args>
-Task<void> callIfSet(const std::function<void(Args...)>& callback, Args... args)
-{
-    if (callback)
-        callback(args...);
-    return finished();
-}
-
 }  // namespace
 
 // Marks a lookup that leaves the zone unknown, from construction until release() or the end of
@@ -149,10 +140,16 @@ Task<void> NotchViewModel::execute(std::weak_ptr<NotchViewModel> weakSelf, Effec
     if (!self)
         return finished();
     NotchViewModel& model = *self;
+    // A step of the navigation, skipped without one.
+    const auto navigate = [navigation = model.navigation()](auto step, auto... args) {
+        if (navigation)
+            (navigation.get()->*step)(args...);
+        return finished();
+    };
     return std::visit(
         Overloaded{
             [&](effect::ResolveManualLocation& e) { return resolveManualLocation(weakSelf, std::move(e.result)); },
-            [&](const effect::SetLoginItem& e) { return callIfSet(model.onSetLoginItem, e.enabled); },
+            [&](const effect::SetLoginItem& e) { return navigate(&NotchNavigation::setLoginItem, e.enabled); },
             [&](effect::RequestNotificationAuthorizationThenEnable& e) {
                 return requestNotificationAuthorizationThenEnable(weakSelf, std::move(e.preferences));
             },
@@ -161,15 +158,15 @@ Task<void> NotchViewModel::execute(std::weak_ptr<NotchViewModel> weakSelf, Effec
                 model.haptics_.performGenericFeedback();
                 return finished();
             },
-            [&](const effect::RequestManualLocation&) { return callIfSet(model.onRequestManualLocation); },
-            [&](const effect::OnboardingComplete&) { return callIfSet(model.onOnboardingComplete); },
-            [&](const effect::OpenAbout&) { return callIfSet(model.onOpenAbout); },
-            [&](const effect::OpenAdjustments&) { return callIfSet(model.onOpenAdjustments); },
-            [&](const effect::OpenDesktopPairing&) { return callIfSet(model.onOpenDesktopPairing); },
+            [&](const effect::RequestManualLocation&) { return navigate(&NotchNavigation::requestManualLocation); },
+            [&](const effect::OnboardingComplete&) { return navigate(&NotchNavigation::onboardingCompleted); },
+            [&](const effect::OpenAbout&) { return navigate(&NotchNavigation::openAbout); },
+            [&](const effect::OpenAdjustments&) { return navigate(&NotchNavigation::openAdjustments); },
+            [&](const effect::OpenDesktopPairing&) { return navigate(&NotchNavigation::openDesktopPairing); },
             [&](const effect::SignOutDesktopAccount&) { return signOutDesktopAccount(weakSelf); },
-            [&](const effect::OpenUpdateWindow&) { return callIfSet(model.onOpenUpdateWindow); },
+            [&](const effect::OpenUpdateWindow&) { return navigate(&NotchNavigation::openUpdateWindow); },
             [&](const effect::DesktopPresentationOverrideChanged&) {
-                return callIfSet(model.onDesktopPresentationOverrideChanged);
+                return navigate(&NotchNavigation::desktopPresentationOverrideChanged);
             },
             [&](const effect::RefreshDesktopAccount&) { return refreshDesktopAccount(weakSelf); },
             [&](const effect::Quit&) {
@@ -180,7 +177,7 @@ Task<void> NotchViewModel::execute(std::weak_ptr<NotchViewModel> weakSelf, Effec
                 model.syncNotifications();
                 return finished();
             },
-            [&](const effect::PresentPanelExternally&) { return callIfSet(model.onPresentPanel); },
+            [&](const effect::PresentPanelExternally&) { return navigate(&NotchNavigation::presentPanel); },
             [&](const effect::StartAnnounceTimer&) {
                 model.startAnnounceTimer();
                 return finished();

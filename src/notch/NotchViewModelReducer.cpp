@@ -285,7 +285,8 @@ struct NotchViewModel::Reducer {
 
     Effects operator()(const DenyLocation&) const
     {
-        if (model.onRequestManualLocation)
+        // With a city search to open the step waits for a place; without one it moves on.
+        if (model.navigation())
             return {{effect::RequestManualLocation{}}};
         model.onboardingStep.set(2);
         return {};

@@ -275,8 +275,8 @@ void performSettingsMenuAction(const SettingsMenuAction& action, NotchViewModel&
     if (const auto* event = std::get_if<NotchViewModel::Event>(&action)) {
         viewModel.send(*event);
     } else if (std::holds_alternative<OpenDeveloperTools>(action)) {
-        if (viewModel.onOpenDebug)
-            viewModel.onOpenDebug();
+        if (const auto navigation = viewModel.navigation())
+            navigation->openDebug();
     } else if (std::holds_alternative<RetryAccountLink>(action) && account) {
         spawn(executor, retryAccountLink(account));
     }

@@ -58,8 +58,9 @@ std::string accountMenuTitle(const std::optional<PanelAccountStatus>& status);
 // The method's name in the "Method" picker ("Other" for the method that has no row).
 std::string methodLabel(PrayerAstronomy::CalculationMethod method);
 
-// Carries out an entry's action: sends the event, calls the model's `onOpenDebug` when set, or
-// starts a task (not kept) awaiting the account's start(). Nothing without an action.
+// Carries out an entry's action: sends the event, opens the developer window through the model's
+// navigation when it has one, or starts a task (not kept) awaiting the account's start().
+// Nothing without an action.
 void performSettingsMenuAction(const SettingsMenuAction& action, NotchViewModel& viewModel,
                                PanelAccountModel* account, Executor& executor);
 

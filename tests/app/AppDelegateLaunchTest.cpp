@@ -52,7 +52,7 @@ struct BuildCase {
     bool testBuild;
     std::vector<std::string> journal;
     bool pendingVersionKept;
-    bool lateCallbacksSet;
+    std::vector<std::string> navigationJournal;  // the steps called after the launch
 };
 
 class AppDelegateBuildTest : public AppDelegateTest, public ::testing::WithParamInterface<BuildCase> {};
@@ -68,14 +68,23 @@ TEST_P(AppDelegateBuildTest, TestBuildsSkipTheirSteps)
     EXPECT_THAT(journal, ElementsAreArray(row.journal));
     EXPECT_EQ(defaults.hasValue(AppDelegate::pendingUpdateVersionKey), row.pendingVersionKept);
     EXPECT_EQ(model().updateAvailable.get(), row.pendingVersionKept);
-    EXPECT_EQ(bool(model().onOnboardingComplete), row.lateCallbacksSet);
-    EXPECT_EQ(bool(model().onOpenUpdateWindow), row.lateCallbacksSet);
-    EXPECT_EQ(bool(model().onSetLoginItem), row.lateCallbacksSet);
-    // Everything else runs as in any other build.
-    EXPECT_TRUE(model().onPresentPanel);
-    EXPECT_TRUE(model().onOpenAbout);
     executor.runUntilIdle();
     EXPECT_TRUE(contains(journal, "account start"));
+
+    // A test build neither probes nor updates nor touches the login item; the rest of the
+    // navigation works as in any other build.
+    const auto navigation = model().navigation();
+    ASSERT_NE(navigation, nullptr);
+    journal.clear();
+    settings().markOnboardingComplete();
+    navigation->onboardingCompleted();
+    executor.runUntilIdle();
+    loginItems.current = LoginItemService::Status::enabled;
+    navigation->openUpdateWindow();
+    navigation->setLoginItem(false);
+    navigation->openAbout();
+    executor.runUntilIdle();
+    EXPECT_THAT(journal, ElementsAreArray(row.navigationJournal));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,11 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"crash reporting", "configure analytics", "accessory policy", "make account",
                    "notification delegate", "make updater", "capture onboarding_started", "observe screens",
                    "make notch", "show notch", "make windows with account", "register login item"},
-                  true, true},
+                  true,
+                  {"quiet check", "capture update_initiated", "notch level -1", "close windows", "regular policy",
+                   "activate", "user check", "unregister login item", "about window"}},
         BuildCase{"test", true,
                   {"configure analytics", "accessory policy", "make account", "notification delegate",
                    "observe screens", "make notch", "show notch", "make windows with account"},
-                  false, false}),
+                  false,
+                  {"about window"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppDelegateTest, AnOnboardedUserGetsNoOnboardingEventAndAStoredSwitchOffIsKept)
@@ -112,7 +124,8 @@ TEST_F(AppDelegateTest, WithoutAnAccountModelEveryAccountStepIsSkipped)
     EXPECT_FALSE(contains(journal, "account stop"));
 }
 
-// Each callback the delegate sets, what it reaches, after a launch in the notch presentation.
+// Each step of the navigation the delegate gives the model, what it reaches, after a launch in the
+// notch presentation.
 struct CallbackCase {
     const char* name;
     std::function<void(NotchViewModel&)> fire;
@@ -121,37 +134,53 @@ struct CallbackCase {
 
 class AppDelegateCallbackTest : public AppDelegateTest, public ::testing::WithParamInterface<CallbackCase> {};
 
-TEST_P(AppDelegateCallbackTest, CallbacksReachTheirTargets)
+TEST_P(AppDelegateCallbackTest, NavigationStepsReachTheirTargets)
 {
     launch();
+    ASSERT_NE(model().navigation(), nullptr);
     GetParam().fire(model());
     executor.runUntilIdle();
     EXPECT_THAT(journal, ElementsAreArray(GetParam().journal));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Callbacks, AppDelegateCallbackTest,
+    Steps, AppDelegateCallbackTest,
     ::testing::Values(
-        CallbackCase{"ManualLocation", [](NotchViewModel& m) { m.onRequestManualLocation(); }, {"location window"}},
-        CallbackCase{"About", [](NotchViewModel& m) { m.onOpenAbout(); }, {"about window"}},
-        CallbackCase{"Adjustments", [](NotchViewModel& m) { m.onOpenAdjustments(); }, {"adjustments window"}},
-        CallbackCase{"Pairing", [](NotchViewModel& m) { m.onOpenDesktopPairing(); }, {"pairing window"}},
-        CallbackCase{"Debug", [](NotchViewModel& m) { m.onOpenDebug(); }, {"debug window"}},
-        CallbackCase{"PresentPanelInTheNotch", [](NotchViewModel& m) { m.onPresentPanel(); }, {"activate"}},
+        CallbackCase{"ManualLocation", [](NotchViewModel& m) { m.navigation()->requestManualLocation(); }, {"location window"}},
+        CallbackCase{"About", [](NotchViewModel& m) { m.navigation()->openAbout(); }, {"about window"}},
+        CallbackCase{"Adjustments", [](NotchViewModel& m) { m.navigation()->openAdjustments(); }, {"adjustments window"}},
+        CallbackCase{"Pairing", [](NotchViewModel& m) { m.navigation()->openDesktopPairing(); }, {"pairing window"}},
+        CallbackCase{"Debug", [](NotchViewModel& m) { m.navigation()->openDebug(); }, {"debug window"}},
+        CallbackCase{"PresentPanelInTheNotch", [](NotchViewModel& m) { m.navigation()->presentPanel(); }, {"activate"}},
         CallbackCase{"OnboardingCompleteProbes",
                      [](NotchViewModel& m) {
                          m.settingsStore().markOnboardingComplete();
-                         m.onOnboardingComplete();
+                         m.navigation()->onboardingCompleted();
                      },
                      {"quiet check"}},
-        CallbackCase{"UpdateWindow", [](NotchViewModel& m) { m.onOpenUpdateWindow(); },
+        CallbackCase{"UpdateWindow", [](NotchViewModel& m) { m.navigation()->openUpdateWindow(); },
                      {"capture update_initiated", "notch level -1", "close windows", "regular policy", "activate",
                       "user check"}},
-        CallbackCase{"LoginItemOff", [](NotchViewModel& m) { m.onSetLoginItem(false); }, {"unregister login item"}},
+        CallbackCase{"LoginItemOff", [](NotchViewModel& m) { m.navigation()->setLoginItem(false); }, {"unregister login item"}},
         CallbackCase{"UnchangedOverrideBuildsNothing",
-                     [](NotchViewModel& m) { m.onDesktopPresentationOverrideChanged(); },
+                     [](NotchViewModel& m) { m.navigation()->desktopPresentationOverrideChanged(); },
                      {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The model holds its navigation weakly: once the delegate is gone its steps reach nothing.
+TEST_F(AppDelegateTest, AModelThatOutlivesTheDelegateNavigatesNowhere)
+{
+    launch();
+    const auto kept = delegate->viewModel();
+    delegate.reset();
+    EXPECT_EQ(kept->navigation(), nullptr);
+    journal.clear();
+    kept->send(NotchViewModel::OpenAbout{});
+    kept->send(NotchViewModel::PresentExpanded{});
+    executor.runUntilIdle();
+    EXPECT_FALSE(contains(journal, "about window"));
+    EXPECT_FALSE(contains(journal, "activate"));
+}
 
 class AppDelegateAnnounceTest : public AppDelegateTest, public ::testing::WithParamInterface<bool> {};
 
@@ -199,11 +228,11 @@ TEST_F(AppDelegateTest, PresentPanelOpensThePopoverOnlyWhenItIsHidden)
     presentations.trayAvailable = true;
     launch();
     ASSERT_EQ(delegate->currentPresentationMode(), AppDelegate::PrayerPresentationMode::menuBar);
-    model().onPresentPanel();
+    model().navigation()->presentPanel();
     EXPECT_THAT(journal, ElementsAre("activate", "show popover"));
     journal.clear();
     presentations.popoverShown = true;
-    model().onPresentPanel();
+    model().navigation()->presentPanel();
     EXPECT_THAT(journal, ElementsAre("activate"));
 }
 
@@ -234,7 +263,7 @@ TEST_F(AppDelegateTest, AnOnboardedLaunchProbesOnce)
 TEST_F(AppDelegateTest, TheEndOfAnUpdateSessionRaisesThePanelAgain)
 {
     launch();
-    model().onOpenUpdateWindow();
+    model().navigation()->openUpdateWindow();
     journal.clear();
     updaterDelegate->willFinishUpdateSession();
     EXPECT_TRUE(contains(journal, "notch level 25"));

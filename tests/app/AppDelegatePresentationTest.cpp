@@ -103,7 +103,7 @@ TEST_F(AppDelegateSwitchTest, ASwitchDuringOnboardingDoesNotCollapse)
     launchExpanded(false);
     ASSERT_EQ(model().state.get(), NotchState::onboarding);
     settings().setDesktopPresentationOverride(Override::menuBar);
-    model().onDesktopPresentationOverrideChanged();
+    model().navigation()->desktopPresentationOverrideChanged();
     executor.runUntilIdle();
     EXPECT_THAT(journal, ElementsAre("tear down notch", "make menu bar"));
     EXPECT_EQ(model().state.get(), NotchState::onboarding);

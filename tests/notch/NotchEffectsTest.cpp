@@ -214,13 +214,12 @@ TEST_F(RefreshTest, ThrowingEffectLeavesTheRestOfItsList)
 {
     settings.resetOnboarding();
     location.cached = berlinFix;
-    int completions = 0;
-    model->onOnboardingComplete = [&] { ++completions; };
+    attachNavigation();
     model->send(VM::CompleteOnboarding{});
     executor.runUntilIdle();
     location.throwFromFix("location manager went away");
     executor.runUntilIdle();
-    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(navigation->count("onboarding completed"), 1);
     EXPECT_THAT(logMessages(), ElementsAre("Effect failed: location manager went away"));
     expectSettled();
 }

@@ -11,6 +11,7 @@
 #include "support/RecordingAnalytics.h"
 #include "support/RecordingAppHost.h"
 #include "support/RecordingDesktopAccount.h"
+#include "support/RecordingNotchNavigation.h"
 #include "support/RecordingNotificationScheduler.h"
 
 #include "NotchTestDays.h"
@@ -66,6 +67,9 @@ protected:
         send(VM::RefreshPrayerTimes{});
     }
 
+    // Attaches the recording navigation; until then the model has none and skips its steps.
+    void attachNavigation() { model->setNavigation(navigation); }
+
     // Sends and runs everything that follows at once.
     void send(const VM::Event& event)
     {
@@ -87,6 +91,7 @@ protected:
     CountingHaptics haptics;
     RecordingAppHost host;
     std::shared_ptr<CapturingLogSink> log = std::make_shared<CapturingLogSink>();
+    std::shared_ptr<RecordingNotchNavigation> navigation = std::make_shared<RecordingNotchNavigation>();
     std::shared_ptr<VM> model;
 };
 

@@ -34,7 +34,7 @@ protected:
         if (pick(2))
             settings.markOnboardingComplete();
         makeModel(pick(3) != 0);
-        model->onRequestManualLocation = [] {};
+        attachNavigation();
         send(VM::Start{});
     }
 

@@ -108,8 +108,7 @@ TEST_P(TransitionTableTest, MovesTheStateAsTheTableSays)
 {
     const Row& row = GetParam();
     reach(row.from, row.sticky);
-    int panelPresentations = 0;
-    model->onPresentPanel = [&] { ++panelPresentations; };
+    attachNavigation();
 
     apply(row.event);
 
@@ -118,7 +117,7 @@ TEST_P(TransitionTableTest, MovesTheStateAsTheTableSays)
     const bool hovered = (row.event == TableEvent::enterHover || row.event == TableEvent::exitHover) && moved;
     EXPECT_EQ(haptics.count, hovered ? 1 : 0);
     EXPECT_EQ(analytics.names(), expectedAnalytics(row));
-    EXPECT_EQ(panelPresentations, row.event == TableEvent::presentExpanded ? 1 : 0);
+    EXPECT_EQ(navigation->count("present panel"), row.event == TableEvent::presentExpanded ? 1 : 0);
     if (row.from == S::announcing && endsAnnouncement(row.event)) {
         EXPECT_EQ(model->announcingPrayer.get(), std::nullopt);
         EXPECT_EQ(model->announcingFlavor.get(), std::nullopt);
@@ -265,19 +264,16 @@ TEST_F(SettingsEventTest, SilentSettingsCompareEffectiveValues)
     EXPECT_FALSE(defaults.value(SettingsKey::highLatitudeRule));  // automatic removes the key
 }
 
-TEST_F(SettingsEventTest, LaunchAtLoginAndPresentationCallBackWithoutSync)
+TEST_F(SettingsEventTest, LaunchAtLoginAndPresentationReachTheNavigationWithoutSync)
 {
-    std::vector<bool> loginItem;
-    int presentationChanges = 0;
-    model->onSetLoginItem = [&](bool enabled) { loginItem.push_back(enabled); };
-    model->onDesktopPresentationOverrideChanged = [&] { ++presentationChanges; };
+    attachNavigation();
 
     EXPECT_THAT(sendAndSee(VM::SetLaunchAtLogin{true}).accountCalls, IsEmpty());  // absent reads true
-    EXPECT_THAT(loginItem, IsEmpty());
+    EXPECT_THAT(navigation->calls, IsEmpty());
     const auto outcome = sendAndSee(VM::SetLaunchAtLogin{false});
     EXPECT_THAT(outcome.accountCalls, IsEmpty());
     EXPECT_THAT(outcome.analytics, IsEmpty());
-    EXPECT_THAT(loginItem, ElementsAre(false));
+    EXPECT_THAT(navigation->calls, ElementsAre("login item off"));
     EXPECT_FALSE(settings.launchAtLogin());
 
     EXPECT_THAT(sendAndSee(VM::SetDesktopPresentationOverride{DesktopPresentationOverride::automatic}).analytics,
@@ -285,11 +281,11 @@ TEST_F(SettingsEventTest, LaunchAtLoginAndPresentationCallBackWithoutSync)
     defaults.setValue(SettingsKey::desktopPresentationOverride, std::string("sideways"));
     EXPECT_THAT(sendAndSee(VM::SetDesktopPresentationOverride{DesktopPresentationOverride::automatic}).analytics,
                 IsEmpty());
-    EXPECT_EQ(presentationChanges, 0);
+    EXPECT_EQ(navigation->count("presentation override"), 0);
     const auto changed = sendAndSee(VM::SetDesktopPresentationOverride{DesktopPresentationOverride::menuBar});
     EXPECT_THAT(changed.analytics, ElementsAre("display_mode_changed"));
     EXPECT_THAT(changed.accountCalls, IsEmpty());
-    EXPECT_EQ(presentationChanges, 1);
+    EXPECT_EQ(navigation->count("presentation override"), 1);
     EXPECT_EQ(defaults.value(SettingsKey::desktopPresentationOverride), UserDefaultsValue{std::string("menuBar")});
 }
 
@@ -487,10 +483,9 @@ TEST_F(NotchModelTest, OnboardingLocationSteps)
     EXPECT_EQ(model->onboardingStep.get(), 2);
 
     send(VM::ShowOnboarding{});
-    int searches = 0;
-    model->onRequestManualLocation = [&] { ++searches; };
+    attachNavigation();
     send(VM::DenyLocation{});
-    EXPECT_EQ(searches, 1);
+    EXPECT_THAT(navigation->calls, ElementsAre("location"));
     EXPECT_EQ(model->onboardingStep.get(), 1);
 }
 
@@ -498,17 +493,15 @@ TEST_F(NotchModelTest, CompletingOnboardingNeedsAPlace)
 {
     makeModel();
     send(VM::Start{});
-    int searches = 0;
-    int completions = 0;
     std::vector<std::string> order;
-    model->onRequestManualLocation = [&] { ++searches; };
-    model->onOnboardingComplete = [&] {
-        ++completions;
-        order.push_back(model->schedule->has_value() ? "completed after refresh" : "completed before refresh");
+    attachNavigation();
+    navigation->onCall = [&](const std::string& name) {
+        if (name == "onboarding completed")
+            order.push_back(model->schedule->has_value() ? "completed after refresh" : "completed before refresh");
     };
 
     send(VM::CompleteOnboarding{});
-    EXPECT_EQ(searches, 1);
+    EXPECT_THAT(navigation->calls, ElementsAre("location"));
     EXPECT_EQ(model->state.get(), S::onboarding);
     EXPECT_FALSE(settings.isOnboardingComplete());
     EXPECT_THAT(analytics.names(), IsEmpty());
@@ -537,21 +530,33 @@ TEST_F(NotchModelTest, UseCurrentLocationForgetsTheManualPlace)
     EXPECT_EQ(model->locationName.get(), "Berlin");
 }
 
-TEST_F(NotchModelTest, CommandsCallTheirCallbacks)
+TEST_F(NotchModelTest, CommandsReachTheNavigation)
 {
     makeModel();
-    std::vector<std::string> calls;
-    model->onOpenAbout = [&] { calls.push_back("about"); };
-    model->onOpenAdjustments = [&] { calls.push_back("adjustments"); };
-    model->onOpenDesktopPairing = [&] { calls.push_back("pairing"); };
-    model->onOpenUpdateWindow = [&] { calls.push_back("update"); };
-    model->onRequestManualLocation = [&] { calls.push_back("search"); };
+    attachNavigation();
     for (const VM::Event& event : std::vector<VM::Event>{VM::OpenAbout{}, VM::OpenAdjustments{},
                                                          VM::OpenDesktopPairing{}, VM::OpenUpdateWindow{},
                                                          VM::RequestManualLocation{}, VM::Quit{}})
         send(event);
-    EXPECT_THAT(calls, ElementsAre("about", "adjustments", "pairing", "update", "search"));
+    EXPECT_THAT(navigation->calls, ElementsAre("about", "adjustments", "pairing", "update", "location"));
     EXPECT_EQ(host.terminations, 1);
+}
+
+// The delegate behind the navigation may go first: its steps are skipped, as without one.
+TEST_F(NotchModelTest, AGoneNavigationIsSkipped)
+{
+    makeModel();
+    send(VM::Start{});
+    attachNavigation();
+    std::weak_ptr<RecordingNotchNavigation> gone = navigation;
+    navigation.reset();
+    ASSERT_TRUE(gone.expired());
+    EXPECT_EQ(model->navigation(), nullptr);
+
+    send(VM::OpenAbout{});
+    send(VM::DenyLocation{});  // no city search to open: straight on
+    EXPECT_EQ(model->onboardingStep.get(), 2);
+    EXPECT_EQ(model->state.get(), S::onboarding);
 }
 
 TEST_F(NotchModelTest, EventsWithoutEffectsStartNoTask)

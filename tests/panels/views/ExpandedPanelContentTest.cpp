@@ -26,7 +26,7 @@ protected:
     ExpandedPanelContentTest()
     {
         makeRefreshedModel();
-        model->onOpenUpdateWindow = [this] { ++updateWindows; };
+        attachNavigation();
         send(NotchViewModel::ToggleExpanded{});
     }
 
@@ -59,7 +59,6 @@ protected:
     PrayerArtwork artwork{"/nonexistent-artwork", videos, executor};
     ScriptedPanelAccount panelAccount{executor};
     AppBuildIdentity build;
-    int updateWindows = 0;
 };
 
 TEST_F(ExpandedPanelContentTest, HeaderStartsAtTheHostsTopPadding)
@@ -80,13 +79,13 @@ TEST_F(ExpandedPanelContentTest, UpdatePillSitsBeforeTheEllipsisAndOpensTheUpdat
     EXPECT_FALSE(content->presentation().showsUpdatePill);
     const Rect pill = content->updatePillFrame();
     QTest::mouseClick(content.get(), Qt::LeftButton, {}, QPoint(int(pill.midX()), int(pill.midY())));
-    EXPECT_EQ(updateWindows, 0);
+    EXPECT_EQ(navigation->count("update"), 0);
 
     send(NotchViewModel::SetUpdateAvailable{true});
     EXPECT_EQ(pill.maxX(), content->ellipsisFrame().x - 8);
     QTest::mouseClick(content.get(), Qt::LeftButton, {}, QPoint(int(pill.midX()), int(pill.midY())));
     executor.runUntilIdle();
-    EXPECT_EQ(updateWindows, 1);
+    EXPECT_EQ(navigation->count("update"), 1);
 }
 
 TEST_F(ExpandedPanelContentTest, OnlyTheUnselectedTabActsAndThePagesFollowTheSpring)

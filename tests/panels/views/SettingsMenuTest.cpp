@@ -37,12 +37,7 @@ protected:
     SettingsMenuTest()
     {
         makeRefreshedModel();
-        model->onRequestManualLocation = [this] { opened.push_back("location"); };
-        model->onOpenAdjustments = [this] { opened.push_back("adjustments"); };
-        model->onOpenAbout = [this] { opened.push_back("about"); };
-        model->onOpenUpdateWindow = [this] { opened.push_back("update"); };
-        model->onOpenDebug = [this] { opened.push_back("debug"); };
-        model->onOpenDesktopPairing = [this] { opened.push_back("pairing"); };
+        attachNavigation();
         panelAccount.debugTools = true;
     }
 
@@ -59,7 +54,6 @@ protected:
 
     ScriptedPanelAccount panelAccount{executor};
     AppBuildIdentity build;
-    std::vector<std::string> opened;
     SettingsMenu menu{[this] { return SettingsMenuModel::make({*model, settings, &panelAccount, build}); },
                       [this](const SettingsMenuAction& action) {
                           performSettingsMenuAction(action, *model, &panelAccount, executor);
@@ -98,7 +92,7 @@ TEST_F(SettingsMenuTest, ButtonsOpenTheirWindowsAndAutoDetectDropsTheManualPlace
     choose({"About Zelmor Prayer"});
     choose({"Check for Updates…"});
     choose({"Developer", "Open Developer Tools…"});
-    EXPECT_EQ(opened, (std::vector<std::string>{"location", "adjustments", "about", "update", "debug"}));
+    EXPECT_EQ(navigation->calls, (std::vector<std::string>{"location", "adjustments", "about", "update", "debug"}));
 
     settings.setManualLocation(21.42, 39.83, "Mecca");
     menu.rebuild();
@@ -117,7 +111,7 @@ TEST_F(SettingsMenuTest, AccountEntriesFollowTheStatus)
     choose({"Account", "Retry Account Link"});
     EXPECT_EQ(panelAccount.calls, (std::vector<std::string>{"start", "start"}));
     choose({"Account", "Link Zelmor App"});
-    EXPECT_EQ(opened, std::vector<std::string>{"pairing"});
+    EXPECT_EQ(navigation->calls, std::vector<std::string>{"pairing"});
 
     panelAccount.setStatus(ScriptedPanelAccount::linked("Amina"));
     account.linked = true;
