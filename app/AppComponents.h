@@ -3,8 +3,8 @@
 #include "async/Task.h"
 #include "link/DesktopAccountProviding.h"
 #include "link/DesktopLinkClientProviding.h"
-#include "platform/Updater.h"
-#include "platform/UpdaterDelegate.h"
+#include "platform/updates/Updater.h"
+#include "platform/updates/UpdaterDelegate.h"
 #include "settings/SettingsStore.h"
 
 #include <functional>

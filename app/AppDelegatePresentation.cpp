@@ -3,7 +3,7 @@
 #include "AppDelegate.h"
 
 #include "core/AppLog.h"
-#include "platform/VersionComparator.h"
+#include "platform/updates/VersionComparator.h"
 #include "updates/BuildVersion.h"
 
 #include <algorithm>

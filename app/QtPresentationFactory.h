@@ -7,10 +7,10 @@
 #include "notch/views/QtTextMeasurer.h"
 #include "panels/accessory/AboutView.h"
 #include "panels/views/PanelContents.h"
-#include "platform/AppHost.h"
-#include "platform/MenuTracker.h"
-#include "platform/PointerMonitor.h"
-#include "platform/ScreenSource.h"
+#include "platform/desktop/AppHost.h"
+#include "platform/desktop/MenuTracker.h"
+#include "platform/desktop/PointerMonitor.h"
+#include "platform/desktop/ScreenSource.h"
 #include "platform/qt/QtTrayHostMonitor.h"
 
 #include <QImage>

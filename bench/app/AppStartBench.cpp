@@ -8,7 +8,7 @@
 #include "e2e/ScreenText.h"
 #include "e2e/StoredSettings.h"
 #include "async/Executor.h"
-#include "platform/FileUserDefaults.h"
+#include "platform/settings/FileUserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "support/CapturingLogSink.h"
 #include "support/LoopbackHttpServer.h"

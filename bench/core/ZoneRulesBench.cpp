@@ -3,7 +3,7 @@
 // ICU's built-in zone that they replace. A calendar reading is BM_LocalDateComponents.
 
 #include "core/ZoneRulesTimeZone.h"
-#include "platform/SystemZoneInfo.h"
+#include "platform/timezones/SystemZoneInfo.h"
 
 #include <benchmark/benchmark.h>
 

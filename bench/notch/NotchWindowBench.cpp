@@ -15,7 +15,7 @@
 #include "notch/views/NotchRootView.h"
 #include "notch/views/PanelContentFactory.h"
 #include "notch/window/NotchWindow.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/qt/FontRegistry.h"
 #include "settings/SettingsStore.h"
 #include "support/CountingHaptics.h"

@@ -4,7 +4,7 @@
 #include "async/ManualExecutor.h"
 #include "core/PrayerTimesService.h"
 #include "notch/NotchViewModel.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "support/CountingHaptics.h"
 #include "support/PendingLocationProvider.h"
 #include "support/RecordingAnalytics.h"

@@ -6,7 +6,7 @@
 #include "notch/views/PrayerArtwork.h"
 #include "panels/views/MenuBarExpandedView.h"
 #include "panels/views/PanelContents.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/qt/FontRegistry.h"
 #include "support/CountingHaptics.h"
 #include "support/PendingLocationProvider.h"

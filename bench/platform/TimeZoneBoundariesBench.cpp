@@ -1,4 +1,4 @@
-#include "platform/TimeZoneBoundaries.h"
+#include "platform/timezones/TimeZoneBoundaries.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "AcceptableContentType.h"
 
-#include "platform/HttpTransport.h"
+#include "platform/http/HttpTransport.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "api/APIProtocol.h"
 #include "api/ClientMiddleware.h"
-#include "platform/HttpTransport.h"
+#include "platform/http/HttpTransport.h"
 
 #include <memory>
 #include <string>

@@ -6,7 +6,7 @@
 #include "api/JsonCodec.h"
 #include "api/PrayerPreferenceSchemas.h"
 #include "api/SignOutSchemas.h"
-#include "platform/HttpTransport.h"
+#include "platform/http/HttpTransport.h"
 
 #include <memory>
 #include <string>

@@ -4,8 +4,8 @@
 #include "core/AnalyticsEvent.h"
 #include "core/AppBuildIdentity.h"
 #include "core/DesktopLinkedAccount.h"
-#include "platform/AnalyticsClient.h"
-#include "platform/UserDefaults.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/settings/UserDefaults.h"
 
 #include <functional>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "astronomy/CalculationParameters.h"
 #include "core/DesktopPresentationOverride.h"
 #include "core/PrayerInfo.h"
-#include "platform/AnalyticsClient.h"
+#include "platform/analytics/AnalyticsClient.h"
 
 #include <cstdint>
 #include <string>

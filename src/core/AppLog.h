@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/AppLogSubsystem.h"
-#include "platform/LogMessageFormatter.h"
-#include "platform/LogSink.h"
+#include "platform/logging/AppLogSubsystem.h"
+#include "platform/logging/LogMessageFormatter.h"
+#include "platform/logging/LogSink.h"
 
 #include <cstdint>
 #include <memory>

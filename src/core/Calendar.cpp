@@ -2,7 +2,7 @@
 
 #include "core/AppLog.h"
 #include "core/ZoneRulesTimeZone.h"
-#include "platform/SystemZoneInfo.h"
+#include "platform/timezones/SystemZoneInfo.h"
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>

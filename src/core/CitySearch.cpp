@@ -1,7 +1,7 @@
 #include "core/CitySearch.h"
 
 #include "core/AppLog.h"
-#include "platform/NominatimAnswer.h"
+#include "platform/location/NominatimAnswer.h"
 
 #include <nlohmann/json.hpp>
 

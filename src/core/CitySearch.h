@@ -2,7 +2,7 @@
 
 #include "async/Task.h"
 #include "core/LocationResult.h"
-#include "platform/NominatimClient.h"
+#include "platform/location/NominatimClient.h"
 
 #include <memory>
 #include <optional>

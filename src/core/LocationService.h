@@ -3,10 +3,10 @@
 #include "async/Completion.h"
 #include "async/Executor.h"
 #include "core/LocationProviding.h"
-#include "platform/LocationManager.h"
-#include "platform/NominatimClient.h"
-#include "platform/ReverseGeocoder.h"
-#include "platform/UserDefaults.h"
+#include "platform/location/LocationManager.h"
+#include "platform/location/NominatimClient.h"
+#include "platform/location/ReverseGeocoder.h"
+#include "platform/settings/UserDefaults.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "core/ZoneRulesTimeZone.h"
 
-#include "platform/CivilDays.h"
+#include "platform/timezones/CivilDays.h"
 
 #include <unicode/calendar.h>
 #include <unicode/tztrans.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ZoneRules.h"
+#include "platform/timezones/ZoneRules.h"
 
 #include <unicode/basictz.h>
 #include <unicode/tzrule.h>

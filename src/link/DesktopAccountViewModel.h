@@ -11,7 +11,7 @@
 #include "link/DesktopAccountStatus.h"
 #include "link/DesktopLinkClientProviding.h"
 #include "link/DesktopRealtimeProviding.h"
-#include "platform/UserDefaults.h"
+#include "platform/settings/UserDefaults.h"
 #include "settings/SettingsStore.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "api/DeviceSchemas.h"
 #include "core/AppBuildIdentity.h"
-#include "platform/SystemNames.h"
+#include "platform/desktop/SystemNames.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "link/DesktopLinkEndpoints.h"
 
-#include "platform/URLText.h"
+#include "platform/http/URLText.h"
 
 #include <cstdlib>
 

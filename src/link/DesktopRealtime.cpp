@@ -3,7 +3,7 @@
 #include "async/Completion.h"
 #include "async/Sleep.h"
 #include "async/TaskHandle.h"
-#include "platform/URLText.h"
+#include "platform/http/URLText.h"
 
 #include <algorithm>
 #include <array>

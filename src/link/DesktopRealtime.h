@@ -4,7 +4,7 @@
 #include "link/DesktopLinkClientProviding.h"
 #include "link/DesktopLinkEndpoints.h"
 #include "link/DesktopRealtimeProviding.h"
-#include "platform/RealtimeClient.h"
+#include "platform/realtime/RealtimeClient.h"
 
 #include <functional>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "async/Executor.h"
 #include "link/DesktopCredentialStoring.h"
-#include "platform/GenericPasswordStore.h"
-#include "platform/SecureRandom.h"
+#include "platform/secrets/GenericPasswordStore.h"
+#include "platform/secrets/SecureRandom.h"
 
 #include <memory>
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include "api/DesktopTokenMiddleware.h"
 #include "api/JsonCodec.h"
 #include "link/DesktopDeviceNames.h"
-#include "platform/URLText.h"
+#include "platform/http/URLText.h"
 
 #include <stdexcept>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ScreenDescription.h"
+#include "platform/desktop/ScreenDescription.h"
 
 namespace zelmor {
 

@@ -3,7 +3,7 @@
 #include "NotchGeometry.h"
 #include "ScrollEvent.h"
 #include "async/Observed.h"
-#include "platform/ScreenDescription.h"
+#include "platform/desktop/ScreenDescription.h"
 
 #include <functional>
 

@@ -6,9 +6,9 @@
 #include "NotchStateObserver.h"
 #include "PanelInteractionController.h"
 #include "async/Observed.h"
-#include "platform/MenuTracker.h"
-#include "platform/PointerMonitor.h"
-#include "platform/ScreenSource.h"
+#include "platform/desktop/MenuTracker.h"
+#include "platform/desktop/PointerMonitor.h"
+#include "platform/desktop/ScreenSource.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "NotchPanelModel.h"
 #include "ScrollEvent.h"
 #include "async/Observed.h"
-#include "platform/PointerMonitor.h"
+#include "platform/desktop/PointerMonitor.h"
 
 #include <functional>
 #include <optional>

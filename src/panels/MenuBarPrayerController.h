@@ -6,10 +6,10 @@
 #include "notch/NotchViewModel.h"
 #include "notch/NotchViewModelPanel.h"
 #include "notch/PanelInteractionController.h"
-#include "platform/AppHost.h"
-#include "platform/MenuTracker.h"
-#include "platform/PointerMonitor.h"
-#include "platform/StatusItem.h"
+#include "platform/desktop/AppHost.h"
+#include "platform/desktop/MenuTracker.h"
+#include "platform/desktop/PointerMonitor.h"
+#include "platform/desktop/StatusItem.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "notch/NotchViewModel.h"
 #include "notch/PrayerTimelineReader.h"
-#include "platform/StatusItem.h"
+#include "platform/desktop/StatusItem.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "notch/ScrollEvent.h"
-#include "platform/ScreenDescription.h"
+#include "platform/desktop/ScreenDescription.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 #include "async/Observed.h"
 #include "core/AppClock.h"
 #include "core/PrayerInfo.h"
-#include "platform/SystemEvents.h"
+#include "platform/desktop/SystemEvents.h"
 #include "reminders/AppClockAlarm.h"
 #include "reminders/PrayerAnnouncementFlavor.h"
 #include "reminders/PrayerReminderHost.h"

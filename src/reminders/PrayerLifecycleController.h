@@ -4,7 +4,7 @@
 #include "async/Observed.h"
 #include "core/AppClock.h"
 #include "core/Calendar.h"
-#include "platform/SystemEvents.h"
+#include "platform/desktop/SystemEvents.h"
 #include "reminders/AppClockAlarm.h"
 #include "reminders/PrayerReminderHost.h"
 

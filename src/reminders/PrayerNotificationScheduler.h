@@ -3,7 +3,7 @@
 #include "async/Executor.h"
 #include "async/Task.h"
 #include "async/TaskHandle.h"
-#include "platform/UserNotificationCenter.h"
+#include "platform/notifications/UserNotificationCenter.h"
 #include "reminders/PrayerNotificationCopyStore.h"
 #include "reminders/PrayerNotificationScheduling.h"
 

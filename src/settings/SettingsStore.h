@@ -6,7 +6,7 @@
 #include "core/PrayerCalculationSettings.h"
 #include "core/PrayerNotificationCopyPayload.h"
 #include "core/PrayerNotificationPreferences.h"
-#include "platform/UserDefaults.h"
+#include "platform/settings/UserDefaults.h"
 
 #include <optional>
 #include <string>

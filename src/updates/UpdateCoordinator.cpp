@@ -1,6 +1,6 @@
 #include "updates/UpdateCoordinator.h"
 
-#include "platform/UpdaterError.h"
+#include "platform/updates/UpdaterError.h"
 
 namespace zelmor {
 

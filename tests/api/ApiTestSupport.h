@@ -8,7 +8,7 @@
 #include "async/Sleep.h"
 #include "async/Task.h"
 #include "async/TaskHandle.h"
-#include "platform/HttpTransport.h"
+#include "platform/http/HttpTransport.h"
 
 #include <gtest/gtest.h>
 

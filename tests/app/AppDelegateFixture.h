@@ -4,7 +4,7 @@
 #include "AppFakes.h"
 #include "async/ManualExecutor.h"
 #include "core/AppLog.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "support/CapturingLogSink.h"
 #include "support/CountingHaptics.h"
 #include "support/ScriptedGeocoder.h"

@@ -3,12 +3,12 @@
 #include "AppComponents.h"
 #include "PresentationFactory.h"
 #include "async/Listeners.h"
-#include "platform/AppHost.h"
-#include "platform/HttpTransport.h"
-#include "platform/LoginItemService.h"
-#include "platform/ScreenSource.h"
-#include "platform/UpdaterWindows.h"
-#include "platform/UserNotificationCenter.h"
+#include "platform/desktop/AppHost.h"
+#include "platform/http/HttpTransport.h"
+#include "platform/login/LoginItemService.h"
+#include "platform/desktop/ScreenSource.h"
+#include "platform/updates/UpdaterWindows.h"
+#include "platform/notifications/UserNotificationCenter.h"
 
 #include <memory>
 #include <optional>

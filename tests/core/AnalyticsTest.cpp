@@ -1,6 +1,6 @@
 #include "core/Analytics.h"
 
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "support/RecordingAnalyticsClient.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "async/TaskHandle.h"
 #include "core/AppLog.h"
 #include "core/LocationService.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "support/CapturingLogSink.h"
 #include "support/ScriptedGeocoder.h"
 #include "support/ScriptedLocationManager.h"

@@ -1,5 +1,5 @@
 #include "core/Calendar.h"
-#include "platform/TimeZoneBoundaries.h"
+#include "platform/timezones/TimeZoneBoundaries.h"
 #include "support/SystemLocalTime.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/ZoneRulesTimeZone.h"
 
-#include "platform/CivilDays.h"
-#include "platform/SystemZoneInfo.h"
+#include "platform/timezones/CivilDays.h"
+#include "platform/timezones/SystemZoneInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "StoredSettings.h"
 
 #include "async/Executor.h"
-#include "platform/AutostartEntry.h"
+#include "platform/login/AutostartEntry.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QFile>

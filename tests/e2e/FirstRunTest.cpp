@@ -15,7 +15,7 @@
 #include "panels/accessory/views/ManualLocationViewLayout.h"
 #include "panels/views/ExpandedPanelContent.h"
 #include "panels/views/OnboardingView.h"
-#include "platform/FileUserDefaults.h"
+#include "platform/settings/FileUserDefaults.h"
 #include "platform/qt/FontRegistry.h"
 #include "platform/qt/QtLocationManager.h"
 #include "settings/SettingsStore.h"

@@ -7,8 +7,8 @@
 #include "StoredSettings.h"
 
 #include "core/LocationService.h"
-#include "platform/FileUserDefaults.h"
-#include "platform/PlaceTimeZones.h"
+#include "platform/settings/FileUserDefaults.h"
+#include "platform/timezones/PlaceTimeZones.h"
 #include "support/CapturingLogSink.h"
 #include "support/LoopbackHttpServer.h"
 

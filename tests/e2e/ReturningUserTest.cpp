@@ -8,7 +8,7 @@
 
 #include "async/Executor.h"
 #include "notch/views/PrayerRow.h"
-#include "platform/PlaceTimeZones.h"
+#include "platform/timezones/PlaceTimeZones.h"
 #include "support/CapturingLogSink.h"
 #include "support/LoopbackHttpServer.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/PrayerInfo.h"
 #include "core/Calendar.h"
-#include "platform/FileUserDefaults.h"
+#include "platform/settings/FileUserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "support/CapturingLogSink.h"
 

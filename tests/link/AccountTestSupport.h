@@ -10,7 +10,7 @@
 #include "async/TaskHandle.h"
 #include "core/Analytics.h"
 #include "link/DesktopAccountViewModel.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "support/RecordingAnalyticsClient.h"
 
 #include <gtest/gtest.h>

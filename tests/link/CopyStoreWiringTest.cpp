@@ -5,7 +5,7 @@
 #include "async/TaskHandle.h"
 #include "core/AppLog.h"
 #include "link/LiveDesktopLinkClient.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "reminders/PrayerNotificationCopyStore.h"
 #include "support/CapturingLogSink.h"
 

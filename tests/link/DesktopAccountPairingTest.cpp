@@ -1,7 +1,7 @@
 #include "link/AccountTestSupport.h"
 
 #include "link/DesktopRealtime.h"
-#include "platform/RealtimeClient.h"
+#include "platform/realtime/RealtimeClient.h"
 #include "support/ObservedFieldWriter.h"
 
 #include <gtest/gtest.h>

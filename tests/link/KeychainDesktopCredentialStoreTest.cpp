@@ -2,9 +2,9 @@
 
 #include "link/DesktopCredentialError.h"
 #include "link/KeychainDesktopCredentialStore.h"
-#include "platform/FallbackPasswordStore.h"
-#include "platform/FileLock.h"
-#include "platform/FilePasswordStore.h"
+#include "platform/secrets/FallbackPasswordStore.h"
+#include "platform/files/FileLock.h"
+#include "platform/secrets/FilePasswordStore.h"
 #include "support/CapturingLogSink.h"
 #include "support/TemporaryFolder.h"
 

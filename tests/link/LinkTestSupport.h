@@ -3,7 +3,7 @@
 #include "async/Completion.h"
 #include "async/ManualExecutor.h"
 #include "link/DesktopCredentialStoring.h"
-#include "platform/HttpTransport.h"
+#include "platform/http/HttpTransport.h"
 #include "support/ScriptedPasswordStore.h"
 
 #include <exception>

@@ -8,7 +8,7 @@
 #include "link/DesktopDeviceNames.h"
 #include "link/DesktopLinkEndpoints.h"
 #include "link/LiveDesktopLinkClient.h"
-#include "platform/URLText.h"
+#include "platform/http/URLText.h"
 
 #include <gtest/gtest.h>
 

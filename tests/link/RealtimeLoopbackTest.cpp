@@ -1,6 +1,6 @@
 #include "async/TaskHandle.h"
 #include "link/DesktopRealtime.h"
-#include "platform/PhoenixRealtimeClient.h"
+#include "platform/realtime/PhoenixRealtimeClient.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtWebSocketConnection.h"
 

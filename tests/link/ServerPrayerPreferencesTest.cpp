@@ -1,6 +1,6 @@
 #include "link/DesktopPrayerPreferences.h"
 #include "link/ServerPrayerPreferences.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 
 #include <gtest/gtest.h>
 

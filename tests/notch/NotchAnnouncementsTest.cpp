@@ -1,7 +1,7 @@
 #include "NotchModelFixture.h"
 
 #include "notch/NotchTexts.h"
-#include "platform/SystemEvents.h"
+#include "platform/desktop/SystemEvents.h"
 #include "reminders/PrayerAnnounceScheduler.h"
 #include "support/ObservedFieldWriter.h"
 

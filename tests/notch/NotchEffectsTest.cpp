@@ -1,7 +1,7 @@
 #include "NotchModelFixture.h"
 
 #include "core/LocationService.h"
-#include "platform/NominatimClient.h"
+#include "platform/location/NominatimClient.h"
 #include "support/ScriptedGeocoder.h"
 #include "support/ScriptedLocationManager.h"
 

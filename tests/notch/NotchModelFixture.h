@@ -3,7 +3,7 @@
 #include "async/ManualExecutor.h"
 #include "core/AppLog.h"
 #include "notch/NotchViewModel.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "support/CapturingLogSink.h"
 #include "support/CountingHaptics.h"
 #include "support/FixedPrayerTimes.h"

@@ -4,9 +4,9 @@
 #include "async/Observed.h"
 #include "notch/NotchPanelModel.h"
 #include "notch/NotchPanelWindow.h"
-#include "platform/MenuTracker.h"
-#include "platform/PointerMonitor.h"
-#include "platform/ScreenSource.h"
+#include "platform/desktop/MenuTracker.h"
+#include "platform/desktop/PointerMonitor.h"
+#include "platform/desktop/ScreenSource.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "ReminderTestSupport.h"
 
 #include "async/ManualExecutor.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "reminders/PrayerAnnounceScheduler.h"
 
 #include <gtest/gtest.h>

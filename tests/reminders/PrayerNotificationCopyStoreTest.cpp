@@ -2,7 +2,7 @@
 #include "async/ManualExecutor.h"
 #include "async/TaskHandle.h"
 #include "core/AppLog.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "reminders/PrayerNotificationCopyStore.h"
 #include "support/CapturingLogSink.h"
 

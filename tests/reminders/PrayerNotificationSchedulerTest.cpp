@@ -4,7 +4,7 @@
 #include "async/ManualExecutor.h"
 #include "async/TaskHandle.h"
 #include "core/AppLog.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "reminders/PrayerNotificationPlanning.h"
 #include "reminders/PrayerNotificationScheduler.h"
 #include "support/CapturingLogSink.h"

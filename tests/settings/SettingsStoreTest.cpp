@@ -1,7 +1,7 @@
 #include "settings/SettingsStore.h"
 
-#include "platform/FileUserDefaults.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/FileUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "support/CapturingLogSink.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HttpTransport.h"
+#include "platform/http/HttpTransport.h"
 
 namespace zelmor::testing {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // An analytics client that records every call and keeps the two identifiers as a real one would.
-#include "platform/AnalyticsClient.h"
+#include "platform/analytics/AnalyticsClient.h"
 
 #include <optional>
 #include <string>

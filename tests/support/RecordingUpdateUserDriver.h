@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/Completion.h"
-#include "platform/UpdateUserDriver.h"
+#include "platform/updates/UpdateUserDriver.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Coordinates.h"
-#include "platform/ReverseGeocoder.h"
+#include "platform/location/ReverseGeocoder.h"
 
 #include <deque>
 #include <string>

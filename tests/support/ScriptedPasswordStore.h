@@ -5,8 +5,8 @@
 #include "async/ManualExecutor.h"
 #include "async/Task.h"
 #include "async/TaskHandle.h"
-#include "platform/GenericPasswordStore.h"
-#include "platform/SecureRandom.h"
+#include "platform/secrets/GenericPasswordStore.h"
+#include "platform/secrets/SecureRandom.h"
 
 #include <algorithm>
 #include <cstdint>

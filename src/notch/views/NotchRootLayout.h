@@ -4,7 +4,7 @@
 #include "TextMeasurer.h"
 #include "notch/AnimationCurve.h"
 #include "notch/NotchState.h"
-#include "platform/ScreenDescription.h"
+#include "platform/desktop/ScreenDescription.h"
 
 namespace zelmor {
 

@@ -2,7 +2,7 @@
 
 #include "async/Executor.h"
 #include "core/PrayerInfo.h"
-#include "platform/VideoBackend.h"
+#include "platform/desktop/VideoBackend.h"
 
 #include <QImage>
 #include <QRectF>

@@ -5,7 +5,7 @@
 #include "PrayerVideoController.h"
 #include "core/PrayerInfo.h"
 #include "notch/PrayerTimelineValues.h"
-#include "platform/ScreenDescription.h"
+#include "platform/desktop/ScreenDescription.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "core/PrayerInfo.h"
 #include "notch/PrayerTimelineValues.h"
-#include "platform/ScreenDescription.h"
+#include "platform/desktop/ScreenDescription.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "async/Executor.h"
 #include "async/Observed.h"
-#include "platform/VideoBackend.h"
+#include "platform/desktop/VideoBackend.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PlacedText.h"
-#include "platform/ScreenDescription.h"
+#include "platform/desktop/ScreenDescription.h"
 
 #include <QColor>
 #include <QImage>

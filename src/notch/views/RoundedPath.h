@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CornerRadii.h"
-#include "platform/ScreenDescription.h"
+#include "platform/desktop/ScreenDescription.h"
 
 #include <QPainterPath>
 

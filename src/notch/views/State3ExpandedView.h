@@ -8,7 +8,7 @@
 #include "State3PageLayout.h"
 #include "notch/Animator.h"
 #include "notch/NotchViewModel.h"
-#include "platform/Haptics.h"
+#include "platform/desktop/Haptics.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "AboutView.h"
 
-#include "platform/URLText.h"
+#include "platform/http/URLText.h"
 
 namespace zelmor {
 

@@ -6,7 +6,7 @@
 #include "notch/views/QtTextMeasurer.h"
 #include "panels/ExpandedPanelPresentation.h"
 #include "panels/SettingsMenuModel.h"
-#include "platform/Haptics.h"
+#include "platform/desktop/Haptics.h"
 
 #include <vector>
 

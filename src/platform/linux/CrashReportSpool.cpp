@@ -1,6 +1,6 @@
 #include "platform/linux/CrashReportSpool.h"
 
-#include "platform/XdgFolders.h"
+#include "platform/files/XdgFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/Task.h"
-#include "platform/HttpTransport.h"
+#include "platform/http/HttpTransport.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "async/Executor.h"
 #include "async/TaskHandle.h"
-#include "platform/HttpTransport.h"
+#include "platform/http/HttpTransport.h"
 #include "platform/linux/CrashReportSpool.h"
 
 #include <memory>

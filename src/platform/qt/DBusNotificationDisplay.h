@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NotificationDisplay.h"
+#include "platform/notifications/NotificationDisplay.h"
 
 #include <QDBusConnection>
 #include <QObject>

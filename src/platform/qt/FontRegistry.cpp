@@ -1,6 +1,6 @@
 #include "FontRegistry.h"
 
-#include "platform/AppLogSubsystem.h"
+#include "platform/logging/AppLogSubsystem.h"
 
 #include <QFontDatabase>
 

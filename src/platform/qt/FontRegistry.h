@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LogSink.h"
+#include "platform/logging/LogSink.h"
 
 #include <QFont>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AppHost.h"
+#include "platform/desktop/AppHost.h"
 
 namespace zelmor {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/Completion.h"
-#include "platform/HttpTransport.h"
+#include "platform/http/HttpTransport.h"
 
 #include <QNetworkAccessManager>
 

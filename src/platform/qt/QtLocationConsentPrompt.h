@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LocationConsentPrompt.h"
+#include "platform/location/LocationConsentPrompt.h"
 #include "platform/qt/QtMessageWindow.h"
 
 #include <QString>

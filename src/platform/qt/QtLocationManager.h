@@ -2,9 +2,9 @@
 
 #include "async/Executor.h"
 #include "async/Observed.h"
-#include "platform/LocationConsentPrompt.h"
-#include "platform/LocationManager.h"
-#include "platform/UserDefaults.h"
+#include "platform/location/LocationConsentPrompt.h"
+#include "platform/location/LocationManager.h"
+#include "platform/settings/UserDefaults.h"
 
 #include <QGeoPositionInfoSource>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "async/Executor.h"
 #include "async/Listeners.h"
 #include "async/OncePerTurn.h"
-#include "platform/MenuTracker.h"
+#include "platform/desktop/MenuTracker.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "async/Executor.h"
 #include "async/Listeners.h"
 #include "async/OncePerTurn.h"
-#include "platform/ScreenSource.h"
+#include "platform/desktop/ScreenSource.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/Listeners.h"
-#include "platform/StatusItem.h"
+#include "platform/desktop/StatusItem.h"
 
 #include <QIcon>
 #include <QSystemTrayIcon>

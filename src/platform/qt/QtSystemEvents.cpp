@@ -1,7 +1,7 @@
 #include "QtSystemEvents.h"
 
-#include "platform/LogSink.h"
-#include "platform/SystemEvents.h"
+#include "platform/logging/LogSink.h"
+#include "platform/desktop/SystemEvents.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/Listeners.h"
-#include "platform/TrayHostMonitor.h"
+#include "platform/desktop/TrayHostMonitor.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QDBusConnection>

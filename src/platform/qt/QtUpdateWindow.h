@@ -1,8 +1,8 @@
 #pragma once
 
 #include "async/Listeners.h"
-#include "platform/UpdateUserDriver.h"
-#include "platform/UpdaterWindows.h"
+#include "platform/updates/UpdateUserDriver.h"
+#include "platform/updates/UpdaterWindows.h"
 #include "platform/qt/QtMessageWindow.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VideoBackend.h"
+#include "platform/desktop/VideoBackend.h"
 
 namespace zelmor {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WebSocketConnection.h"
+#include "platform/realtime/WebSocketConnection.h"
 
 #include <QObject>
 #include <QWebSocket>

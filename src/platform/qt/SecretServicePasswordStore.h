@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GenericPasswordStore.h"
+#include "platform/secrets/GenericPasswordStore.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "async/Executor.h"
 #include "async/Listeners.h"
 #include "async/OncePerTurn.h"
-#include "platform/PointerMonitor.h"
+#include "platform/desktop/PointerMonitor.h"
 
 #include <QAbstractNativeEventFilter>
 

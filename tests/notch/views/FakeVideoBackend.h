@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/Executor.h"
-#include "platform/VideoBackend.h"
+#include "platform/desktop/VideoBackend.h"
 
 #include <map>
 #include <memory>

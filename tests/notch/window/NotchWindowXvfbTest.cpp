@@ -11,7 +11,7 @@
 #include "notch/views/QtTextMeasurer.h"
 #include "notch/window/NotchWindow.h"
 #include "notch/views/FakeVideoBackend.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/qt/FontRegistry.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtMenuTracker.h"

@@ -8,7 +8,7 @@
 
 #include "async/ManualExecutor.h"
 #include "notch/views/FakeTextMeasurer.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "support/CapturingLogSink.h"
 #include "support/RecordingAnalytics.h"
 

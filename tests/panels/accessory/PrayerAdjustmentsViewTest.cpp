@@ -1,6 +1,6 @@
 #include "panels/accessory/PrayerAdjustmentsView.h"
 
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "support/RecordingAnalytics.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "async/TaskHandle.h"
-#include "platform/InMemoryUserDefaults.h"
-#include "platform/PostHogAnalyticsClient.h"
+#include "platform/settings/InMemoryUserDefaults.h"
+#include "platform/analytics/PostHogAnalyticsClient.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtHttpTransport.h"
 #include "support/LoopbackHttpServer.h"

@@ -2,8 +2,8 @@
 
 #include "async/ManualExecutor.h"
 #include "core/Calendar.h"
-#include "platform/InMemoryUserDefaults.h"
-#include "platform/InProcessNotificationCenter.h"
+#include "platform/settings/InMemoryUserDefaults.h"
+#include "platform/notifications/InProcessNotificationCenter.h"
 #include "platform/qt/DBusNotificationDisplay.h"
 #include "platform/qt/QtSystemEvents.h"
 #include "reminders/PrayerNotificationScheduler.h"

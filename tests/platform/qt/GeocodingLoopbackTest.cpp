@@ -1,7 +1,7 @@
 #include "async/TaskHandle.h"
 #include "core/AppLog.h"
 #include "core/CitySearch.h"
-#include "platform/NominatimReverseGeocoder.h"
+#include "platform/location/NominatimReverseGeocoder.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtHttpTransport.h"
 #include "support/CapturingLogSink.h"

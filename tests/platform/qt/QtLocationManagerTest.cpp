@@ -1,5 +1,5 @@
 #include "async/ManualExecutor.h"
-#include "platform/InMemoryUserDefaults.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/qt/QtLocationManager.h"
 
 #include <QGeoPositionInfo>

@@ -1,5 +1,5 @@
 #include "async/TaskHandle.h"
-#include "platform/PhoenixRealtimeClient.h"
+#include "platform/realtime/PhoenixRealtimeClient.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtWebSocketConnection.h"
 #include "support/CapturingLogSink.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "notch/views/PlacedText.h"
-#include "platform/ScreenDescription.h"
+#include "platform/desktop/ScreenDescription.h"
 
 #include <optional>
 #include <string>

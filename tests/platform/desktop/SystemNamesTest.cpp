@@ -1,0 +1,50 @@
+#include "platform/desktop/SystemNames.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace zelmor;
+
+namespace {
+
+TEST(SystemNames, ShellStyleValuesLoseTheirQuotesAndEscapes)
+{
+    TemporaryFolder folder;
+    const auto file = folder.path() / "os-release";
+    std::ofstream(file) << "NAME=\"Debian GNU/Linux\"\n"
+                           "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm) \\\"beta\\\"\"\n"
+                           "ID=debian\n"
+                           "VARIANT='Desk top'\n"
+                           "PRETTY_HOSTNAME_EXTRA=no\n";
+    EXPECT_EQ(shellStyleValue(file, "PRETTY_NAME"), "Debian GNU/Linux 12 (bookworm) \"beta\"");
+    EXPECT_EQ(shellStyleValue(file, "ID"), "debian");
+    EXPECT_EQ(shellStyleValue(file, "VARIANT"), "Desk top");
+    EXPECT_EQ(shellStyleValue(file, "PRETTY"), "") << "a key is matched whole";
+    EXPECT_EQ(shellStyleValue(folder.path() / "missing", "ID"), "");
+}
+
+TEST(SystemNames, TheSystemVersionNamesTheDistributionAndTheKernel)
+{
+    EXPECT_EQ(osVersionText("Debian GNU/Linux 12 (bookworm)", "6.1.0-18-amd64"),
+              "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64");
+    EXPECT_EQ(osVersionText("", "6.1.0"), "Linux 6.1.0");
+    EXPECT_EQ(osVersionText("Fedora Linux 40", ""), "Fedora Linux 40");
+}
+
+TEST(SystemNames, AreReadFromTheGivenFilesAndTheSystem)
+{
+    TemporaryFolder folder;
+    std::ofstream(folder.path() / "machine-info") << "PRETTY_HOSTNAME=\"Amal’s Desk\"\nCHASSIS=desktop\n";
+    std::ofstream(folder.path() / "fallback-os-release") << "PRETTY_NAME=\"Zelmor OS 1\"\n";
+    const SystemNames names = readSystemNames({.machineInfo = folder.path() / "machine-info",
+                                               .osRelease = folder.path() / "no-os-release",
+                                               .osReleaseFallback = folder.path() / "fallback-os-release"});
+    EXPECT_EQ(names.computerName, "Amal’s Desk");
+    EXPECT_FALSE(names.localHostName.empty());
+    EXPECT_FALSE(names.userName.empty());
+    EXPECT_TRUE(names.osVersion.starts_with("Zelmor OS 1, Linux ")) << names.osVersion;
+}
+
+}  // namespace
