@@ -60,6 +60,17 @@ protected:
                 [this](std::string reason) { closes.push_back(std::move(reason)); }};
     }
 
+    // A barrier for "nothing more arrives": a fresh connection's handshake with the server is a round
+    // trip begun after what the earlier socket was sent, so its events have been handled by its end.
+    void roundTripThroughServer()
+    {
+        QWebSocket probe;
+        bool connected = false;
+        QObject::connect(&probe, &QWebSocket::connected, [&] { connected = true; });
+        probe.open(QUrl(QString::fromStdString(server.url("/probe"))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return connected; }, 5000));
+    }
+
     int argc = 0;
     QCoreApplication app{argc, nullptr};
     LoopbackWebSocketServer server;
@@ -85,7 +96,7 @@ TEST_F(QtWebSocketConnectionTest, OpensWithPathQueryAndHeaderAndCarriesFramesBot
 
     connection.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.peerGone; }, 5000));
-    QTest::qWait(20);
+    roundTripThroughServer();
     EXPECT_TRUE(closes.empty()) << "a close asked for here is not reported back";
 }
 
@@ -95,7 +106,7 @@ TEST_F(QtWebSocketConnectionTest, AnAbruptDropIsReportedOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return opens == 1 && server.peer; }, 5000));
     server.peer->abort();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !closes.empty(); }, 5000));
-    QTest::qWait(20);
+    roundTripThroughServer();
     EXPECT_EQ(closes.size(), 1u);
 }
 
