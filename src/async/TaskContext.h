@@ -43,6 +43,8 @@ public:
     Executor& executor() const { return executor_; }
     bool isCancelled() const { return cancelled_; }
     bool isDone() const { return done_; }
+    // Nothing can resume it any more: it never finishes.
+    bool isAbandoned() const { return abandoned_; }
 
     // Marks the task cancelled and runs every hook once; what a hook throws is reported.
     void cancel();

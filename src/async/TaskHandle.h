@@ -8,6 +8,8 @@
 
 namespace zelmor {
 
+class TaskScope;
+
 namespace detail {
 
 // Shared by the copies of one task's handles; when the last goes, nobody can cancel the task.
@@ -77,6 +79,7 @@ public:
 private:
     template <class U>
     friend TaskHandle<U> spawn(Executor&, Task<U>);
+    friend class TaskScope;
 
     std::shared_ptr<detail::HandleLink> link_;
     typename Task<T>::Handle handle_;
