@@ -21,10 +21,7 @@ public:
     void raiseGeneration() override { model_->raiseGeneration(); }
     void queuePreferenceSync() override { model_->queuePreferenceSync(); }
     Task<void> signOut() override { return model_->signOut(); }
-    Task<void> refreshStatus(bool applyPreferences, bool keepPairingIfUnlinked) override
-    {
-        return model_->refreshStatus(applyPreferences, keepPairingIfUnlinked);
-    }
+    Task<void> refreshStatus(StatusRefreshOptions options) override { return model_->refreshStatus(options); }
     // The developer-tools gate for the current status.
     bool canUseDebugTools() const override;
     Task<void> start() override { return model_->start(); }

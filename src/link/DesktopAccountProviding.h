@@ -4,6 +4,14 @@
 
 namespace zelmor {
 
+// What a status refresh does besides taking the status the server answers.
+struct StatusRefreshOptions {
+    // A linked answer writes the account's prayer settings (or uploads pending local ones).
+    bool applyPreferences = false;
+    // An unlinked answer leaves an open pairing alone.
+    bool keepPairingIfUnlinked = false;
+};
+
 // What the notch view model needs of the linked-account model, which implements it.
 // Main thread only.
 class DesktopAccountProviding {
@@ -19,7 +27,7 @@ public:
     // Signs this computer out of the account. Never throws.
     virtual Task<void> signOut() = 0;
     // Asks the server for the link status and applies it. Throws when the server cannot be reached.
-    virtual Task<void> refreshStatus(bool applyPreferences, bool keepPairingIfUnlinked) = 0;
+    virtual Task<void> refreshStatus(StatusRefreshOptions options) = 0;
 };
 
 }  // namespace zelmor

@@ -2,6 +2,7 @@
 
 #include "async/Sleep.h"
 #include "async/TaskContext.h"
+#include "async/WithOwner.h"
 #include "link/DesktopAccountMessages.h"
 
 #include <algorithm>
@@ -37,16 +38,9 @@ DesktopAccountViewModel::DesktopAccountViewModel(const Services& services)
       executor_(services.executor),
       wallClock_(services.wallClock),
       defaults_(services.defaults),
-      analytics_(services.analytics)
+      analytics_(services.analytics),
+      tasks_(services.executor)
 {
-}
-
-// A connection or a sleep must not outlive the model that wanted it.
-DesktopAccountViewModel::~DesktopAccountViewModel()
-{
-    realtimeTask_.cancel();
-    pairingExpiryTask_.cancel();
-    preferenceSyncTask_.cancel();
 }
 
 // ---- Start, stop and the realtime task
@@ -58,21 +52,18 @@ Task<void> DesktopAccountViewModel::start()
 
 Task<void> DesktopAccountViewModel::start(Weak weak)
 {
-    co_await runBusy(weak, startWork(weak), false);
-    if (const auto self = weak.lock())
-        self->ensureRealtimeTask();
+    co_await runBusy(weak, startWork(weak), {.watchPairing = false});
+    withOwner(weak, &DesktopAccountViewModel::ensureRealtimeTask);
 }
 
 Task<void> DesktopAccountViewModel::startWork(Weak weak)
 {
-    std::shared_ptr<DesktopLinkClientProviding> client;
-    if (const auto self = weak.lock())
-        client = self->client_;
-    else
+    const auto client = withOwner(weak, &DesktopAccountViewModel::client_).value_or(nullptr);
+    if (!client)
         co_return;
     co_await client->registerDevice();
     co_await sendPendingDownloadEmail(weak);
-    co_await refreshStatus(weak, true, false);
+    co_await refreshStatus(weak, {.applyPreferences = true, .keepPairingIfUnlinked = false});
 }
 
 void DesktopAccountViewModel::stop()
@@ -87,7 +78,7 @@ void DesktopAccountViewModel::ensureRealtimeTask()
 {
     if (realtimeTask_ || !realtime_)
         return;
-    realtimeTask_ = spawn(executor_, runRealtime(weak_from_this(), realtime_, {}));
+    realtimeTask_ = tasks_.spawn(runRealtime(weak_from_this(), realtime_, {}));
 }
 
 void DesktopAccountViewModel::restartRealtime()
@@ -96,7 +87,7 @@ void DesktopAccountViewModel::restartRealtime()
         return;
     auto previous = std::exchange(realtimeTask_, {});
     previous.cancel();
-    realtimeTask_ = spawn(executor_, runRealtime(weak_from_this(), realtime_, std::move(previous)));
+    realtimeTask_ = tasks_.spawn(runRealtime(weak_from_this(), realtime_, std::move(previous)));
 }
 
 // Two sessions never overlap: a new run waits for the one it replaces to end.
@@ -112,17 +103,18 @@ Task<void> DesktopAccountViewModel::runRealtime(Weak weak, std::shared_ptr<Deskt
 
 // ---- The busy wrapper
 
-Task<void> DesktopAccountViewModel::runBusy(Weak weak, Task<void> work, bool watchPairing)
+Task<void> DesktopAccountViewModel::runBusy(Weak weak, Task<void> work, BusyOptions options)
 {
-    std::int64_t notedGeneration = 0;
-    std::int64_t notedPairingGeneration = 0;
-    if (const auto self = weak.lock()) {
-        self->isBusy.set(true);
-        notedGeneration = self->generation.get();
-        notedPairingGeneration = self->pairingGeneration_;
-    } else {
+    struct Noted {
+        std::int64_t generation;
+        std::int64_t pairingGeneration;
+    };
+    const auto noted = withOwner(weak, [](DesktopAccountViewModel& self) {
+        self.isBusy.set(true);
+        return Noted{self.generation.get(), self.pairingGeneration_};
+    });
+    if (!noted)
         co_return;
-    }
 
     std::exception_ptr failure;
     try {
@@ -131,92 +123,92 @@ Task<void> DesktopAccountViewModel::runBusy(Weak weak, Task<void> work, bool wat
         failure = std::current_exception();
     }
 
-    const auto self = weak.lock();
-    if (!self)
-        co_return;
-    // A failure of work that was overtaken or called off no longer speaks for the link.
-    const bool overtaken = self->generation.get() != notedGeneration ||
-                           (watchPairing && self->pairingGeneration_ != notedPairingGeneration);
-    if (failure && !overtaken && !isCancelled() && !isCancellationFailure(failure)) {
-        self->setStatus(DesktopAccountStatus::offline(), true);
-        self->errorMessage.set(std::string(busyErrorMessage(failure)));
-    }
-    self->isBusy.set(false);
+    withOwner(weak, [&](DesktopAccountViewModel& self) {
+        // A failure of work that was overtaken or called off no longer speaks for the link.
+        const bool overtaken = self.generation.get() != noted->generation ||
+                               (options.watchPairing && self.pairingGeneration_ != noted->pairingGeneration);
+        if (failure && !overtaken && !isCancelled() && !isCancellationFailure(failure)) {
+            self.setStatus(DesktopAccountStatus::offline(), true);
+            self.errorMessage.set(std::string(busyErrorMessage(failure)));
+        }
+        self.isBusy.set(false);
+    });
 }
 
 // ---- The status refresh
 
-Task<void> DesktopAccountViewModel::refreshStatus(bool applyPreferences, bool keepPairingIfUnlinked)
+Task<void> DesktopAccountViewModel::refreshStatus(StatusRefreshOptions options)
 {
-    return refreshStatus(weak_from_this(), applyPreferences, keepPairingIfUnlinked);
+    return refreshStatus(weak_from_this(), options);
 }
 
-Task<void> DesktopAccountViewModel::refreshStatus(Weak weak, bool applyPreferences, bool keepPairingIfUnlinked)
+Task<void> DesktopAccountViewModel::refreshStatus(Weak weak, StatusRefreshOptions options)
 {
-    std::int64_t notedGeneration = 0;
-    std::int64_t notedRevision = 0;
-    bool wasPending = false;
-    std::int64_t requestID = 0;
-    std::shared_ptr<DesktopLinkClientProviding> client;
-    if (const auto self = weak.lock()) {
-        notedGeneration = self->generation.get();
-        notedRevision = self->preferenceRevision_;
-        wasPending = self->pendingPreferenceRequest_.has_value();
-        requestID = ++self->refreshRequestID_;
-        client = self->client_;
-    } else {
+    struct Noted {
+        std::int64_t generation;
+        std::int64_t revision;
+        bool wasPending;
+        std::int64_t requestID;
+        std::shared_ptr<DesktopLinkClientProviding> client;
+    };
+    const auto noted = withOwner(weak, [](DesktopAccountViewModel& self) {
+        return Noted{self.generation.get(), self.preferenceRevision_, self.pendingPreferenceRequest_.has_value(),
+                     ++self.refreshRequestID_, self.client_};
+    });
+    if (!noted)
         co_return;
-    }
 
     std::optional<DesktopStatusSnapshot> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await client->getStatus();
+        answer = co_await noted->client->getStatus();
     } catch (...) {
         failure = std::current_exception();
     }
 
-    auto self = weak.lock();
-    if (!self)
-        co_return;
-    // Only the latest refresh since the last stop or sign-out applies, its failure included.
-    if (isCancelled() || self->generation.get() != notedGeneration || self->refreshRequestID_ != requestID)
-        co_return;
-    if (failure)
-        std::rethrow_exception(failure);
+    // The account's settings, when the answer is to be written into the local ones.
+    using Preferences = std::optional<DesktopPrayerPreferences>;
+    auto preferences = withOwner(weak, [&](DesktopAccountViewModel& self) -> Preferences {
+        // Only the latest refresh since the last stop or sign-out applies, its failure included.
+        if (isCancelled() || self.generation.get() != noted->generation || self.refreshRequestID_ != noted->requestID)
+            return std::nullopt;
+        if (failure)
+            std::rethrow_exception(failure);
 
-    self->errorMessage.set(std::nullopt);
-    const auto* linked = answer->linked();
-    if (!linked) {
-        if (keepPairingIfUnlinked && self->status->isPairing())
-            co_return;
-        self->pendingPreferenceRequest_.reset();
-        ++self->preferenceRevision_;
-        self->setStatus(DesktopAccountStatus::signedOut(), true);
-        self->analytics_.resetAnalyticsAfterUnlink();
-        co_return;
-    }
+        self.errorMessage.set(std::nullopt);
+        const auto* linked = answer->linked();
+        if (!linked) {
+            if (options.keepPairingIfUnlinked && self.status->isPairing())
+                return std::nullopt;
+            self.pendingPreferenceRequest_.reset();
+            ++self.preferenceRevision_;
+            self.setStatus(DesktopAccountStatus::signedOut(), true);
+            self.analytics_.resetAnalyticsAfterUnlink();
+            return std::nullopt;
+        }
 
-    const auto* current = self->status->linkedAccount();
-    const bool accountChanged = current && current->id != linked->account.id;
-    if (accountChanged) {
-        self->pendingPreferenceRequest_.reset();
-        ++self->preferenceRevision_;
-    }
-    cancelTask(self->pairingExpiryTask_);
-    self->setStatus(DesktopAccountStatus::linked(linked->account), true);
-    self->analytics_.identifyLinkedAccount(
-        linked->account,
-        linked->identityAction == DesktopStatusSnapshot::Linked::IdentityAction::reset_then_identify);
+        const auto* current = self.status->linkedAccount();
+        const bool accountChanged = current && current->id != linked->account.id;
+        if (accountChanged) {
+            self.pendingPreferenceRequest_.reset();
+            ++self.preferenceRevision_;
+        }
+        cancelTask(self.pairingExpiryTask_);
+        self.setStatus(DesktopAccountStatus::linked(linked->account), true);
+        self.analytics_.identifyLinkedAccount(
+            linked->account,
+            linked->identityAction == DesktopStatusSnapshot::Linked::IdentityAction::reset_then_identify);
 
-    // The account's settings are taken unless a local change made since the request would be lost;
-    // a pending change is uploaded instead.
-    const bool takePreferences = self->pendingPreferenceRequest_ || accountChanged ||
-                                 (!wasPending && self->preferenceRevision_ == notedRevision);
-    if (!applyPreferences || !takePreferences)
-        co_return;
-    self.reset();
-    co_await applyRemotePreferences(weak, linked->preferences);
+        // The account's settings are taken unless a local change made since the request would be
+        // lost; a pending change is uploaded instead.
+        const bool takePreferences = self.pendingPreferenceRequest_ || accountChanged ||
+                                     (!noted->wasPending && self.preferenceRevision_ == noted->revision);
+        if (!options.applyPreferences || !takePreferences)
+            return std::nullopt;
+        return linked->preferences;
+    }).value_or(std::nullopt);
+    if (preferences)
+        co_await applyRemotePreferences(weak, std::move(*preferences));
 }
 
 Task<void> DesktopAccountViewModel::requestRealtimeRefresh()
@@ -226,49 +218,48 @@ Task<void> DesktopAccountViewModel::requestRealtimeRefresh()
 
 Task<void> DesktopAccountViewModel::requestRealtimeRefresh(Weak weak)
 {
-    if (const auto self = weak.lock()) {
-        self->realtimeRefreshPending_ = true;
-        if (self->realtimeRefreshRunning_)
-            co_return;
-        self->realtimeRefreshRunning_ = true;
-    } else {
+    // A loop already running takes the request up.
+    const auto startsLoop = withOwner(weak, [](DesktopAccountViewModel& self) {
+        self.realtimeRefreshPending_ = true;
+        return !std::exchange(self.realtimeRefreshRunning_, true);
+    });
+    if (!startsLoop.value_or(false))
         co_return;
-    }
 
     double pause = firstRefreshPause;
     for (;;) {
-        if (const auto self = weak.lock()) {
-            if (!self->realtimeRefreshPending_ || isCancelled()) {
-                self->realtimeRefreshRunning_ = false;
-                co_return;
+        const auto passDue = withOwner(weak, [](DesktopAccountViewModel& self) {
+            if (!self.realtimeRefreshPending_ || isCancelled()) {
+                self.realtimeRefreshRunning_ = false;
+                return false;
             }
-            self->realtimeRefreshPending_ = false;
-        } else {
+            self.realtimeRefreshPending_ = false;
+            return true;
+        });
+        if (!passDue.value_or(false))
             co_return;
-        }
 
         std::exception_ptr failure;
         try {
-            co_await refreshStatus(weak, true, true);
+            co_await refreshStatus(weak, {.applyPreferences = true, .keepPairingIfUnlinked = true});
         } catch (...) {
             failure = std::current_exception();
         }
 
-        bool again = false;
-        if (const auto self = weak.lock()) {
+        const auto again = withOwner(weak, [&](DesktopAccountViewModel& self) {
             if (failure) {
                 // Waiting is news only when the server failed, not when the refresh was called off.
                 if (!isCancelled() && !isCancellationFailure(failure))
-                    self->errorMessage.set(std::string(DesktopAccountMessage::waitingToReconnect));
-                self->realtimeRefreshPending_ = true;
-            } else if (self->pendingPreferenceRequest_) {
-                self->realtimeRefreshPending_ = true;
+                    self.errorMessage.set(std::string(DesktopAccountMessage::waitingToReconnect));
+                self.realtimeRefreshPending_ = true;
+            } else if (self.pendingPreferenceRequest_) {
+                self.realtimeRefreshPending_ = true;
             }
-            again = self->realtimeRefreshPending_;
-        } else {
-            co_return;
-        }
+            return self.realtimeRefreshPending_;
+        });
         if (!again)
+            co_return;
+        if (!*again)
             continue;
         try {
             co_await sleepFor(pause);

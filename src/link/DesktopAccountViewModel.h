@@ -6,6 +6,7 @@
 #include "async/ObservedField.h"
 #include "async/Task.h"
 #include "async/TaskHandle.h"
+#include "async/TaskScope.h"
 #include "core/Analytics.h"
 #include "link/DesktopAccountProviding.h"
 #include "link/DesktopAccountStatus.h"
@@ -62,7 +63,6 @@ public:
 
     // `starting`, not busy, no message, never synced; both callbacks absent.
     static std::shared_ptr<DesktopAccountViewModel> create(const Services& services);
-    ~DesktopAccountViewModel() override;
     DesktopAccountViewModel(const DesktopAccountViewModel&) = delete;
     DesktopAccountViewModel& operator=(const DesktopAccountViewModel&) = delete;
 
@@ -78,11 +78,9 @@ public:
     void ensureRealtimeTask();
 
     // Reads the link status and applies it; only the latest refresh applies its answer, and nothing
-    // applies after stop() or a sign-out began. `applyPreferences`: write the account's prayer
-    // settings (or upload pending local ones). `keepPairingIfUnlinked`: an unlinked answer leaves an
-    // open pairing alone. Throws the link's failure; a failure that comes when the answer would
-    // have been dropped ends the refresh quietly.
-    Task<void> refreshStatus(bool applyPreferences, bool keepPairingIfUnlinked) override;
+    // applies after stop() or a sign-out began. Throws the link's failure; a failure that comes when
+    // the answer would have been dropped ends the refresh quietly.
+    Task<void> refreshStatus(StatusRefreshOptions options) override;
     // One refresh loop at a time: requests made while it runs cause one more pass; failures and a
     // pending upload repeat it after 1, 2, 4, 8, 16 and then every 30 seconds. Never throws.
     Task<void> requestRealtimeRefresh();
@@ -134,13 +132,16 @@ private:
 
     explicit DesktopAccountViewModel(const Services& services);
 
-    // `watchPairing`: a failure after another pairing start or a cancel is stale too.
-    static Task<void> runBusy(Weak weak, Task<void> work, bool watchPairing);
+    struct BusyOptions {
+        // A failure after another pairing start or a cancel is stale too.
+        bool watchPairing = false;
+    };
+    static Task<void> runBusy(Weak weak, Task<void> work, BusyOptions options);
     static Task<void> start(Weak weak);
     static Task<void> startWork(Weak weak);
     static Task<void> runRealtime(Weak weak, std::shared_ptr<DesktopRealtimeProviding> realtime,
                                   TaskHandle<void> previous);
-    static Task<void> refreshStatus(Weak weak, bool applyPreferences, bool keepPairingIfUnlinked);
+    static Task<void> refreshStatus(Weak weak, StatusRefreshOptions options);
     static Task<void> requestRealtimeRefresh(Weak weak);
 
     static Task<void> startPairing(Weak weak);
@@ -183,6 +184,9 @@ private:
     TaskHandle<void> preferenceSyncTask_;
     std::int64_t preferenceSyncTaskID_ = 0;
     std::optional<PreferenceRequest> pendingPreferenceRequest_;
+    // The realtime, pairing-expiry and upload tasks: a connection or a sleep must not outlive the
+    // model that wanted it. Last, so the tasks are cancelled before anything they use goes.
+    TaskScope tasks_;
 };
 
 }  // namespace zelmor

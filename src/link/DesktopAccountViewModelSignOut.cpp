@@ -2,6 +2,7 @@
 #include "link/DesktopAccountViewModel.h"
 
 #include "api/DesktopLinkAPIError.h"
+#include "async/WithOwner.h"
 #include "link/DesktopAccountMessages.h"
 
 namespace zelmor {
@@ -31,34 +32,29 @@ Task<void> DesktopAccountViewModel::signOut()
 Task<void> DesktopAccountViewModel::signOut(Weak weak)
 {
     // At once: every answer still on its way is dropped from now on.
-    if (const auto self = weak.lock())
-        self->raiseGeneration();
-    else
+    if (!withOwner(weak, &DesktopAccountViewModel::raiseGeneration))
         co_return;
-    co_await runBusy(weak, signOutWork(weak), false);
+    co_await runBusy(weak, signOutWork(weak), {.watchPairing = false});
 }
 
 Task<void> DesktopAccountViewModel::signOutWork(Weak weak)
 {
-    std::shared_ptr<DesktopLinkClientProviding> client;
-    if (const auto self = weak.lock())
-        client = self->client_;
-    else
+    const auto client = withOwner(weak, &DesktopAccountViewModel::client_).value_or(nullptr);
+    if (!client)
         co_return;
     co_await client->signOutDevice();
 
     // The server has let go: the local state follows whatever happened meanwhile.
-    const auto self = weak.lock();
-    if (!self)
-        co_return;
-    self->raiseGeneration();
-    self->pendingPreferenceRequest_.reset();
-    ++self->preferenceRevision_;
-    cancelTask(self->preferenceSyncTask_);
-    cancelTask(self->pairingExpiryTask_);
-    self->setStatus(DesktopAccountStatus::signedOut(), true);
-    self->errorMessage.set(std::nullopt);
-    self->analytics_.resetAnalyticsAfterUnlink();
+    withOwner(weak, [](DesktopAccountViewModel& self) {
+        self.raiseGeneration();
+        self.pendingPreferenceRequest_.reset();
+        ++self.preferenceRevision_;
+        cancelTask(self.preferenceSyncTask_);
+        cancelTask(self.pairingExpiryTask_);
+        self.setStatus(DesktopAccountStatus::signedOut(), true);
+        self.errorMessage.set(std::nullopt);
+        self.analytics_.resetAnalyticsAfterUnlink();
+    });
 }
 
 void DesktopAccountViewModel::submitDownloadEmail(std::string email)
@@ -92,28 +88,31 @@ Task<bool> DesktopAccountViewModel::sendPendingDownloadEmail()
 
 Task<bool> DesktopAccountViewModel::sendPendingDownloadEmail(Weak weak)
 {
-    std::string email;
-    std::shared_ptr<DesktopLinkClientProviding> client;
-    if (const auto self = weak.lock()) {
-        auto stored = self->defaults_.stringValue(pendingDownloadEmailKey);
+    struct Pending {
+        std::string email;
+        std::shared_ptr<DesktopLinkClientProviding> client;
+    };
+    auto kept = withOwner(weak, [](const DesktopAccountViewModel& self) -> std::optional<Pending> {
+        auto stored = self.defaults_.stringValue(pendingDownloadEmailKey);
         if (!stored)
-            co_return true;
-        email = std::move(*stored);
-        client = self->client_;
-    } else {
+            return std::nullopt;
+        return Pending{std::move(*stored), self.client_};
+    });
+    if (!kept)
         co_return false;
-    }
+    if (!*kept)
+        co_return true;  // nothing to send
+    const Pending pending = std::move(**kept);
 
     std::exception_ptr failure;
     try {
-        co_await client->requestDownloadLink(email);
+        co_await pending.client->requestDownloadLink(pending.email);
     } catch (...) {
         failure = std::current_exception();
     }
 
-    const auto self = weak.lock();
-    if (self && (!failure || isRefusal(failure)))
-        self->forgetDownloadEmail(email);
+    if (!failure || isRefusal(failure))
+        withOwner(weak, [&](DesktopAccountViewModel& self) { self.forgetDownloadEmail(pending.email); });
     co_return !failure;
 }
 

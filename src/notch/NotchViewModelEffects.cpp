@@ -366,7 +366,7 @@ Task<void> NotchViewModel::refreshDesktopAccount(std::weak_ptr<NotchViewModel> w
     if (!account)
         co_return;
     try {
-        co_await account->refreshStatus(true, false);
+        co_await account->refreshStatus({.applyPreferences = true, .keepPairingIfUnlinked = false});
     } catch (const std::exception&) {
         // The account model shows its own state; a failed refresh changes nothing here.
     }

@@ -34,7 +34,7 @@ TEST_F(AppDesktopAccountTest, TheModelOutlivesTheAdapterAndItsLaterChangesReachN
     }
 
     // A linked answer that takes the server's preferences fires both of the model's callbacks.
-    begin(model->refreshStatus(true, false));
+    begin(model->refreshStatus({.applyPreferences = true}));
     client->statuses.answerLast(linkedAnswer(bilal));
     executor.runUntilIdle();
     ASSERT_EQ(model->status.get(), DesktopAccountStatus::linked(bilal));

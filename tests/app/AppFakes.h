@@ -219,7 +219,7 @@ public:
     void raiseGeneration() override {}
     void queuePreferenceSync() override {}
     Task<void> signOut() override { co_return; }
-    Task<void> refreshStatus(bool, bool) override { co_return; }
+    Task<void> refreshStatus(StatusRefreshOptions) override { co_return; }
     bool canUseDebugTools() const override { return staff; }
     Task<void> start() override
     {

@@ -272,7 +272,7 @@ public:
     // Linked to `account` by a refresh that takes no preferences; the counters start afresh.
     void link(const DesktopLinkedAccount& account = amina)
     {
-        begin(model->refreshStatus(false, false));
+        begin(model->refreshStatus({.applyPreferences = false}));
         client->statuses.answer(client->statuses.size() - 1, linkedAnswer(account));
         executor.runUntilIdle();
         ASSERT_EQ(model->status.get(), DesktopAccountStatus::linked(account));

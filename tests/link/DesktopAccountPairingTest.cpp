@@ -192,7 +192,7 @@ TEST_F(AccountModelTest, ALinkedAnswerEndsTheSessionAndItsExpiry)
 TEST_F(AccountModelTest, AnUnlinkedAnswerEndsTheSessionAndItsExpiryLaterFindsNothingToDo)
 {
     openPairing(session());
-    begin(model->refreshStatus(true, false));
+    begin(model->refreshStatus({.applyPreferences = true}));
     client->statuses.answerLast(unlinkedAnswer());
     executor.runUntilIdle();
     executor.advance(600);

@@ -52,7 +52,7 @@ TEST_F(PreferenceSyncTest, ChangesMadeWhileNotLinkedAreNeverSent)
 {
     const std::function<void()> unlink[] = {
         [&] {
-            begin(model->refreshStatus(false, false));
+            begin(model->refreshStatus({.applyPreferences = false}));
             client->statuses.answerLast(unlinkedAnswer());
         },
         [&] {
@@ -109,7 +109,7 @@ TEST_F(PreferenceSyncTest, ALinkedAnswerWhileAnUploadIsOnItsWayDoesNotOverwriteT
 {
     link(amina);
     change(CalculationMethod::egyptian);
-    begin(model->refreshStatus(true, false));
+    begin(model->refreshStatus({.applyPreferences = true}));
     client->statuses.answerLast(linkedAnswer(amina, serverPreferences("Karachi")));
     executor.runUntilIdle();
 
@@ -124,7 +124,7 @@ TEST_F(PreferenceSyncTest, AStatusAnswerStartedBeforeAnUploadFinishedIsNotApplie
     link(amina);
     change(CalculationMethod::egyptian);
     executor.runUntilIdle();
-    begin(model->refreshStatus(true, false));
+    begin(model->refreshStatus({.applyPreferences = true}));
     client->updates.answerLast(serverPreferences("Egyptian"));
     executor.runUntilIdle();
     client->statuses.answerLast(linkedAnswer(amina, serverPreferences("Karachi")));
@@ -137,7 +137,7 @@ TEST_F(PreferenceSyncTest, AStatusAnswerStartedBeforeAnUploadFinishedIsNotApplie
 TEST_F(PreferenceSyncTest, AnUnknownServerMethodKeepsTheLocalOneButStillCountsAsSynced)
 {
     settings.setCalculationMethod(CalculationMethod::dubai);
-    begin(model->refreshStatus(true, false));
+    begin(model->refreshStatus({.applyPreferences = true}));
     client->statuses.answerLast(linkedAnswer(amina, serverPreferences("Jafari")));
     executor.runUntilIdle();
 
@@ -152,7 +152,7 @@ TEST_F(PreferenceSyncTest, AnotherAccountDropsThePendingChangeAndItsSettingsAreT
     link(amina);
     change(CalculationMethod::egyptian);
     executor.runUntilIdle();
-    begin(model->refreshStatus(true, false));
+    begin(model->refreshStatus({.applyPreferences = true}));
     client->statuses.answerLast(linkedAnswer(bilal, serverPreferences("Karachi")));
     executor.runUntilIdle();
     EXPECT_EQ(settings.calculationMethod(), CalculationMethod::karachi);
@@ -167,7 +167,7 @@ TEST_F(PreferenceSyncTest, AnotherAccountDropsThePendingChangeAndItsSettingsAreT
 
 TEST_F(PreferenceSyncTest, AnswersAreTakenOnlyWhenAskedFor)
 {
-    begin(model->refreshStatus(false, false));
+    begin(model->refreshStatus({.applyPreferences = false}));
     client->statuses.answerLast(linkedAnswer(amina, serverPreferences("Karachi")));
     executor.runUntilIdle();
 

@@ -176,7 +176,7 @@ const auto isSignedOut = [](AccountModelTest&) { return DesktopAccountStatus::si
 const auto isLinked = [](AccountModelTest&) { return DesktopAccountStatus::linked(amina); };
 const auto refreshAnswering = [](bool keepPairing, DesktopStatusSnapshot answer) {
     return [=](AccountModelTest& t) {
-        t.begin(t.model->refreshStatus(true, keepPairing));
+        t.begin(t.model->refreshStatus({.applyPreferences = true, .keepPairingIfUnlinked = keepPairing}));
         t.client->statuses.answerLast(answer);
     };
 };
@@ -238,8 +238,8 @@ TEST_F(AccountModelTest, OnlyTheLaterOfTwoOverlappingRefreshesApplies)
     for (const bool laterAnswersFirst : {false, true}) {
         SCOPED_TRACE(laterAnswersFirst);
         link(amina);
-        auto earlier = begin(model->refreshStatus(false, false));
-        auto later = begin(model->refreshStatus(false, false));
+        auto earlier = begin(model->refreshStatus({.applyPreferences = false}));
+        auto later = begin(model->refreshStatus({.applyPreferences = false}));
         const std::size_t first = client->statuses.size() - 2;
         if (laterAnswersFirst) {
             client->statuses.answer(first + 1, linkedAnswer(bilal));
@@ -263,7 +263,7 @@ TEST_F(AccountModelTest, AFailedRefreshReachesItsCallerAndChangesNothing)
 {
     link(amina);
     ObservedFieldWriter<DesktopAccountViewModel>::set(model->errorMessage, "shown");
-    auto refresh = begin(model->refreshStatus(true, false));
+    auto refresh = begin(model->refreshStatus({.applyPreferences = true}));
     client->statuses.failLast(transportFailure());
     executor.runUntilIdle();
 
@@ -277,13 +277,13 @@ TEST_F(AccountModelTest, AFailedRefreshReachesItsCallerAndChangesNothing)
 TEST_F(AccountModelTest, AFailureOfAnOvertakenRefreshEndsItQuietly)
 {
     const std::function<void(AccountModelTest&)> overtakers[] = {
-        [](AccountModelTest& t) { t.begin(t.model->refreshStatus(false, false)); },
+        [](AccountModelTest& t) { t.begin(t.model->refreshStatus({.applyPreferences = false})); },
         [](AccountModelTest& t) { t.model->stop(); },
         [](AccountModelTest& t) { t.model->raiseGeneration(); },
     };
     for (const auto& overtake : overtakers) {
         link(amina);
-        auto refresh = begin(model->refreshStatus(true, false));
+        auto refresh = begin(model->refreshStatus({.applyPreferences = true}));
         const std::size_t call = client->statuses.size() - 1;
         overtake(*this);
         client->statuses.fail(call, transportFailure());
@@ -298,14 +298,14 @@ TEST_F(AccountModelTest, AFailureOfAnOvertakenRefreshEndsItQuietly)
 TEST_F(AccountModelTest, AnAppliedAnswerClearsTheMessageAndTellsAnalytics)
 {
     ObservedFieldWriter<DesktopAccountViewModel>::set(model->errorMessage, "old");
-    begin(model->refreshStatus(false, false));
+    begin(model->refreshStatus({.applyPreferences = false}));
     client->statuses.answerLast(linkedAnswer(amina, serverPreferences(), true));
     executor.runUntilIdle();
     EXPECT_EQ(model->errorMessage.get(), std::nullopt);
     EXPECT_EQ(analyticsClient.count(Op::reset), 1);  // the server asked for a fresh identity
     EXPECT_EQ(analyticsClient.distinct, amina.id);
 
-    begin(model->refreshStatus(false, false));
+    begin(model->refreshStatus({.applyPreferences = false}));
     client->statuses.answerLast(unlinkedAnswer());
     executor.runUntilIdle();
     EXPECT_EQ(analyticsClient.count(Op::reset), 2);
@@ -343,7 +343,7 @@ TEST_P(StalenessTest, TheOvertakenAnswerOrFailureChangesNothing)
     const auto& row = GetParam();
     link(amina);
     switch (row.request) {
-    case Request::refresh: begin(model->refreshStatus(true, false)); break;
+    case Request::refresh: begin(model->refreshStatus({.applyPreferences = true})); break;
     case Request::pairing: begin(model->startPairing()); break;
     case Request::upload: model->queuePreferenceSync(); break;
     }
@@ -556,7 +556,7 @@ TEST_F(AccountModelTest, AModelDestroyedWithTasksSuspendedRunsNothingAfter)
 {
     link(amina);
     model->ensureRealtimeTask();
-    auto refresh = begin(model->refreshStatus(true, false));
+    auto refresh = begin(model->refreshStatus({.applyPreferences = true}));
     model->queuePreferenceSync();
     auto pairing = begin(model->startPairing());
     auto signOut = begin(model->signOut());

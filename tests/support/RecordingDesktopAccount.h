@@ -19,10 +19,10 @@ public:
         calls.push_back("signOut");
         co_return;
     }
-    Task<void> refreshStatus(bool applyPreferences, bool keepPairingIfUnlinked) override
+    Task<void> refreshStatus(StatusRefreshOptions options) override
     {
-        calls.push_back("refreshStatus(" + std::string(applyPreferences ? "true" : "false") + ", "
-                        + (keepPairingIfUnlinked ? "true" : "false") + ")");
+        calls.push_back("refreshStatus(" + std::string(options.applyPreferences ? "true" : "false") + ", "
+                        + (options.keepPairingIfUnlinked ? "true" : "false") + ")");
         if (refreshFails)
             throw std::runtime_error("offline");
         co_return;

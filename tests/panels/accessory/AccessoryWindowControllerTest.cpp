@@ -86,7 +86,7 @@ protected:
     // The account model linked to `linked` by a status refresh.
     void linkAccount(const DesktopLinkedAccount& linked)
     {
-        spawn(executor, desktopAccount->refreshStatus(false, false));
+        spawn(executor, desktopAccount->refreshStatus({.applyPreferences = false}));
         executor.runUntilIdle();
         linkClient->statuses.answerLast(test::linkedAnswer(linked));
         executor.runUntilIdle();
