@@ -44,12 +44,6 @@ NotchViewModel::NotchViewModel(const Services& services)
 {
 }
 
-NotchViewModel::~NotchViewModel()
-{
-    announceTimer_.cancel();
-    stickyReminderTimer_.cancel();
-}
-
 TaskHandle<void> NotchViewModel::send(const Event& event)
 {
     Reduction reduction = reduce(event);

@@ -3,6 +3,7 @@
 #include "async/Executor.h"
 #include "async/Observed.h"
 #include "async/ObservedField.h"
+#include "async/ScopedTimer.h"
 #include "async/Task.h"
 #include "async/TaskHandle.h"
 #include "core/AnalyticsCapturing.h"
@@ -113,7 +114,6 @@ public:
     // Idle, no schedules, the system's zone, notification switches as stored; observes the clock.
     // Computes nothing: the `Start` event does.
     static std::shared_ptr<NotchViewModel> create(const Services& services);
-    ~NotchViewModel() override;
     NotchViewModel(const NotchViewModel&) = delete;
     NotchViewModel& operator=(const NotchViewModel&) = delete;
 
@@ -250,8 +250,8 @@ private:
     std::weak_ptr<NotchNavigation> navigation_;
 
     Observed<bool> isNotchPresentation_;
-    TimerHandle announceTimer_;
-    TimerHandle stickyReminderTimer_;
+    ScopedTimer announceTimer_;
+    ScopedTimer stickyReminderTimer_;
     bool isObservingClock_ = false;
     Subscription clockObservation_;
     // Raised whenever a manual place is stored or cleared: a place lookup that finds it moved

@@ -1,6 +1,7 @@
 // Announcements and the sticky reminder: the due check, the two timers, the sticky rules and the
 // observation of the clock.
 
+#include "async/WithOwner.h"
 #include "notch/NotchViewModel.h"
 #include "notch/NotchViewModelEffect.h"
 
@@ -110,7 +111,6 @@ bool NotchViewModel::evaluateStickyReminder(bool enabled, Commands& commands)
 void NotchViewModel::scheduleStickyReminderTask()
 {
     stickyReminderTimer_.cancel();
-    stickyReminderTimer_ = {};
     const auto target = stickyReminderTargetDate.get();
     if (!target)
         return;
@@ -118,18 +118,15 @@ void NotchViewModel::scheduleStickyReminderTask()
     if (!delay)
         return;
     stickyReminderTimer_ = executor_.postAfter(*delay, [weakSelf = weak_from_this()] {
-        if (const auto self = weakSelf.lock())
-            self->send(StickyReminderTimedOut{});
+        withOwner(weakSelf, [](NotchViewModel& self) { self.send(StickyReminderTimedOut{}); });
     });
 }
 
 // Real time, whatever the virtual clock does.
 void NotchViewModel::startAnnounceTimer()
 {
-    announceTimer_.cancel();
     announceTimer_ = executor_.postAfter(announcementLength, [weakSelf = weak_from_this()] {
-        if (const auto self = weakSelf.lock())
-            self->send(PrayerAnnounceTimedOut{});
+        withOwner(weakSelf, [](NotchViewModel& self) { self.send(PrayerAnnounceTimedOut{}); });
     });
 }
 
@@ -139,8 +136,7 @@ void NotchViewModel::startObservingClock()
         return;
     isObservingClock_ = true;
     clockObservation_ = clock_.changeID.observe([weakSelf = weak_from_this()](std::int64_t) {
-        if (const auto self = weakSelf.lock())
-            self->clockChanged();
+        withOwner(weakSelf, &NotchViewModel::clockChanged);
     });
 }
 

@@ -2,6 +2,7 @@
 // per list, in order. The schedule refresh resolves the place and computes today's and tomorrow's
 // schedules.
 
+#include "async/WithOwner.h"
 #include "core/AppLog.h"
 #include "notch/NotchViewModel.h"
 #include "notch/NotchViewModelEffect.h"
@@ -44,10 +45,10 @@ public:
     {
         if (!std::exchange(claimed_, false))
             return;
-        if (const auto model = model_.lock()) {
-            --model->resolvingCount_;
-            model->isResolvingTimeZone.set(model->resolvingCount_ > 0);
-        }
+        withOwner(model_, [](NotchViewModel& model) {
+            --model.resolvingCount_;
+            model.isResolvingTimeZone.set(model.resolvingCount_ > 0);
+        });
     }
 
 private:
@@ -63,8 +64,7 @@ public:
     Refreshing& operator=(const Refreshing&) = delete;
     ~Refreshing()
     {
-        if (const auto model = model_.lock())
-            model->isRefreshing.set(false);
+        withOwner(model_, [](NotchViewModel& model) { model.isRefreshing.set(false); });
     }
 
 private:
@@ -99,14 +99,8 @@ void NotchViewModel::perform(const Commands& commands)
                            if (desktopAccount_)
                                desktopAccount_->queuePreferenceSync();
                        },
-                       [&](const command::CancelAnnounceTimer&) {
-                           announceTimer_.cancel();
-                           announceTimer_ = {};
-                       },
-                       [&](const command::CancelStickyReminderTimer&) {
-                           stickyReminderTimer_.cancel();
-                           stickyReminderTimer_ = {};
-                       },
+                       [&](const command::CancelAnnounceTimer&) { announceTimer_.cancel(); },
+                       [&](const command::CancelStickyReminderTimer&) { stickyReminderTimer_.cancel(); },
                    },
                    command.value);
     }
@@ -329,29 +323,26 @@ Task<void> NotchViewModel::resolveManualLocation(std::weak_ptr<NotchViewModel> w
 Task<void> NotchViewModel::requestNotificationAuthorizationThenEnable(std::weak_ptr<NotchViewModel> weakSelf,
                                                                      PrayerNotificationPreferences preferences)
 {
-    PrayerNotificationScheduling* notifications = nullptr;
-    if (const auto self = weakSelf.lock())
-        notifications = &self->notifications_;
-    else
+    const auto notifications =
+        withOwner(weakSelf, [](NotchViewModel& self) { return &self.notifications_; }).value_or(nullptr);
+    if (!notifications)
         co_return;
     const bool granted = co_await notifications->requestAuthorization();
-    const auto self = weakSelf.lock();
-    if (!self)
-        co_return;
-    self->analytics_.captureAnalytics(analytics::NotificationPermissionResult{granted});
-    if (!granted)
-        co_return;
-    self->notificationPreferences.set(preferences);
-    self->settings_.setNotificationPreferences(preferences);
-    self->syncNotifications();
+    withOwner(weakSelf, [&](NotchViewModel& self) {
+        self.analytics_.captureAnalytics(analytics::NotificationPermissionResult{granted});
+        if (!granted)
+            return;
+        self.notificationPreferences.set(preferences);
+        self.settings_.setNotificationPreferences(preferences);
+        self.syncNotifications();
+    });
 }
 
 // The generation is raised first, so that an answer already under way cannot undo the sign-out.
 Task<void> NotchViewModel::signOutDesktopAccount(std::weak_ptr<NotchViewModel> weakSelf)
 {
-    DesktopAccountProviding* account = nullptr;
-    if (const auto self = weakSelf.lock())
-        account = self->desktopAccount_;
+    // Skipped when the model is gone or has no account.
+    const auto account = withOwner(weakSelf, &NotchViewModel::desktopAccount_).value_or(nullptr);
     if (!account)
         co_return;
     account->raiseGeneration();
@@ -360,9 +351,7 @@ Task<void> NotchViewModel::signOutDesktopAccount(std::weak_ptr<NotchViewModel> w
 
 Task<void> NotchViewModel::refreshDesktopAccount(std::weak_ptr<NotchViewModel> weakSelf)
 {
-    DesktopAccountProviding* account = nullptr;
-    if (const auto self = weakSelf.lock())
-        account = self->desktopAccount_;
+    const auto account = withOwner(weakSelf, &NotchViewModel::desktopAccount_).value_or(nullptr);
     if (!account)
         co_return;
     try {
