@@ -2,6 +2,7 @@
 
 #include "AnimatedValue.h"
 #include "async/Executor.h"
+#include "async/ScopedTimer.h"
 
 #include <functional>
 
@@ -12,7 +13,6 @@ namespace zelmor {
 class Animator {
 public:
     Animator(Executor& executor, std::function<void()> onFrame);
-    ~Animator() { frameTimer_.cancel(); }
     Animator(const Animator&) = delete;
     Animator& operator=(const Animator&) = delete;
 
@@ -28,7 +28,7 @@ private:
 
     Executor& executor_;
     std::function<void()> onFrame_;
-    TimerHandle frameTimer_;
+    ScopedTimer frameTimer_;
     double runUntil_ = 0;
 };
 

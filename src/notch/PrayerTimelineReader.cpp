@@ -17,12 +17,6 @@ PrayerTimelineReader::PrayerTimelineReader(NotchViewModel& model, Executor& exec
     rebuild();
 }
 
-PrayerTimelineReader::~PrayerTimelineReader()
-{
-    rebuildTimer_.cancel();
-    entryTimer_.cancel();
-}
-
 void PrayerTimelineReader::inputChanged()
 {
     if (rebuildTimer_.isArmed())
@@ -78,7 +72,6 @@ void PrayerTimelineReader::show(double entryDate)
 
 void PrayerTimelineReader::arm()
 {
-    entryTimer_.cancel();
     entryTimer_ = executor_.postAfter(pendingEntry_ - wallClock_.now(), [this] { entryDue(); });
 }
 

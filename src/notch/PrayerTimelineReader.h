@@ -2,6 +2,7 @@
 
 #include "async/Executor.h"
 #include "async/Observed.h"
+#include "async/ScopedTimer.h"
 #include "notch/NotchViewModel.h"
 #include "notch/PrayerTimelineSchedule.h"
 #include "notch/PrayerTimelineValues.h"
@@ -25,7 +26,6 @@ public:
 
     // Hands `content` the first snapshot at once.
     PrayerTimelineReader(NotchViewModel& model, Executor& executor, const WallClock& wallClock, Content content);
-    ~PrayerTimelineReader();
     PrayerTimelineReader(const PrayerTimelineReader&) = delete;
     PrayerTimelineReader& operator=(const PrayerTimelineReader&) = delete;
 
@@ -43,12 +43,12 @@ private:
     const WallClock& wallClock_;
     Content content_;
     std::vector<Subscription> subscriptions_;
-    TimerHandle rebuildTimer_;  // one rebuild per turn, however many inputs changed
+    ScopedTimer rebuildTimer_;  // one rebuild per turn, however many inputs changed
     PrayerTimelineSchedule schedule_;
     std::optional<PrayerTimelineSchedule::Entries> entries_;
     double pendingEntry_ = 0;    // what the timer waits for
     double followingEntry_ = 0;  // the entry after it
-    TimerHandle entryTimer_;
+    ScopedTimer entryTimer_;
 };
 
 }  // namespace zelmor

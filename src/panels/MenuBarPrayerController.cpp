@@ -115,7 +115,6 @@ void MenuBarPrayerController::stateDidChange(NotchState current)
 {
     if (current != NotchState::onboarding || services_.popover.isShown())
         return;
-    onboardingOpen_.cancel();
     onboardingOpen_ = services_.executor.postAfter(onboardingOpenDelay, [this] {
         if (services_.viewModel.state.get() == NotchState::onboarding && !services_.popover.isShown())
             showPopover();

@@ -2,6 +2,7 @@
 
 #include "MenuBarAnimationState.h"
 #include "PopoverWindow.h"
+#include "async/ScopedTimer.h"
 #include "notch/NotchStateObserver.h"
 #include "notch/NotchViewModel.h"
 #include "notch/NotchViewModelPanel.h"
@@ -71,7 +72,7 @@ private:
     PanelInteractionController panelInteractions_;
     NotchStateObserver stateObserver_;
     Subscription activation_;
-    TimerHandle onboardingOpen_;
+    ScopedTimer onboardingOpen_;
     std::optional<double> outsideCloseAt_;  // monotonic seconds
     bool isTornDown_ = false;
 };

@@ -55,11 +55,6 @@ OnboardingLinkContent::OnboardingLinkContent(const Services& services)
         statusObservation_ = account_->observeStatus([this] { statusDidChange(); });
 }
 
-OnboardingLinkContent::~OnboardingLinkContent()
-{
-    finishTimer_.cancel();
-}
-
 OnboardingLinkContent::Presentation OnboardingLinkContent::presentation() const
 {
     if (!account_)

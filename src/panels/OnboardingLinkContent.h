@@ -2,6 +2,7 @@
 
 #include "PanelAccountModel.h"
 #include "async/Executor.h"
+#include "async/ScopedTimer.h"
 #include "async/Observed.h"
 #include "core/AnalyticsCapturing.h"
 #include "notch/NotchViewModel.h"
@@ -42,7 +43,6 @@ public:
 
     explicit OnboardingLinkContent(const Services& services);
     // A finish still waiting for its pause is dropped.
-    ~OnboardingLinkContent();
     OnboardingLinkContent(const OnboardingLinkContent&) = delete;
     OnboardingLinkContent& operator=(const OnboardingLinkContent&) = delete;
 
@@ -94,7 +94,7 @@ private:
     std::optional<std::string> qrUrl_;
     int lastStep_;
     bool wasLinked_;
-    TimerHandle finishTimer_;
+    ScopedTimer finishTimer_;
     Subscription stepObservation_;
     Subscription statusObservation_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/ScopedTimer.h"
 #include "notch/AnimationCurve.h"
 #include "notch/NotchState.h"
 
@@ -20,7 +21,6 @@ public:
     using Change = std::function<void(bool visible, std::optional<EaseCurve> curve)>;
 
     NotchRootReveal(Executor& executor, Change onChange) : executor_(executor), onChange_(std::move(onChange)) {}
-    ~NotchRootReveal() { pendingReveal_.cancel(); }
     NotchRootReveal(const NotchRootReveal&) = delete;
     NotchRootReveal& operator=(const NotchRootReveal&) = delete;
 
@@ -44,7 +44,7 @@ private:
     bool visible_ = false;
     std::int64_t generation_ = 0;
     NotchState state_ = NotchState::idle;
-    TimerHandle pendingReveal_;
+    ScopedTimer pendingReveal_;
 };
 
 }  // namespace zelmor

@@ -43,7 +43,7 @@ void DebugView::stopTimeline()
 
 void DebugView::scheduleTick()
 {
-    // The callback cannot outlive this view: the destructor cancels the timer.
+    // The callback cannot outlive this view: the timer goes with it.
     tick_ = executor_.postAfter(1, [this] {
         scheduleTick();
         if (onTick_)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/ScopedTimer.h"
 #include "core/AppClock.h"
 #include "core/PrayerInfo.h"
 #include "notch/NotchViewModel.h"
@@ -28,7 +29,6 @@ public:
 
     // `realClock` is the real time the offset is measured against.
     DebugView(const NotchViewModel& viewModel, AppClock& clock, const WallClock& realClock, Executor& executor);
-    ~DebugView() { tick_.cancel(); }
     DebugView(const DebugView&) = delete;
     DebugView& operator=(const DebugView&) = delete;
 
@@ -64,7 +64,7 @@ private:
     const WallClock& realClock_;
     Executor& executor_;
     std::function<void()> onTick_;
-    TimerHandle tick_;
+    ScopedTimer tick_;
 };
 
 }  // namespace zelmor

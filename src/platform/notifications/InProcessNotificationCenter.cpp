@@ -30,7 +30,6 @@ InProcessNotificationCenter::InProcessNotificationCenter(Executor& executor, con
 InProcessNotificationCenter::~InProcessNotificationCenter()
 {
     display_.setResponseHandler({});
-    timer_.cancel();
 }
 
 void InProcessNotificationCenter::getAuthorizationStatus(std::function<void(NotificationAuthorizationStatus)> completion)

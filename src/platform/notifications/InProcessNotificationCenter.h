@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/ScopedTimer.h"
 #include "async/Observed.h"
 #include "platform/logging/LogSink.h"
 #include "platform/notifications/NotificationDisplay.h"
@@ -58,7 +59,7 @@ private:
     LogSink& log_;
     std::vector<NotificationRequest> pending_;
     std::weak_ptr<UserNotificationCenterDelegate> delegate_;
-    TimerHandle timer_;
+    ScopedTimer timer_;
     Subscription wakeSubscription_;
     // Completions that the display or the delegate call after we are gone find it expired.
     std::shared_ptr<InProcessNotificationCenter*> self_ = std::make_shared<InProcessNotificationCenter*>(this);

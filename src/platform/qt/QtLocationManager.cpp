@@ -43,7 +43,6 @@ QtLocationManager::QtLocationManager(UserDefaults& defaults, Executor& executor,
 
 QtLocationManager::~QtLocationManager()
 {
-    requestTimeout_.cancel();
     question_.reset();
     source_.reset();  // its connections call into this object
 }

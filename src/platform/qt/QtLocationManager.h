@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/ScopedTimer.h"
 #include "async/Observed.h"
 #include "platform/location/LocationConsentPrompt.h"
 #include "platform/location/LocationManager.h"
@@ -59,7 +60,7 @@ private:
     std::unique_ptr<QGeoPositionInfoSource> source_;
     std::weak_ptr<LocationManagerDelegate> delegate_;
     bool requestIsOut_ = false;
-    TimerHandle requestTimeout_;
+    ScopedTimer requestTimeout_;
     bool questionIsOut_ = false;
     Subscription question_;
 };

@@ -1,5 +1,6 @@
 #include "platform/updates/FeedUpdater.h"
 
+#include "async/WithOwner.h"
 #include "platform/http/URLText.h"
 #include "platform/updates/UpdaterError.h"
 #include "platform/updates/VersionComparator.h"
@@ -18,16 +19,11 @@ FeedUpdater::FeedUpdater(std::shared_ptr<HttpTransport> transport, Executor& exe
                          std::string currentVersion, UpdaterDelegate& delegate,
                          std::shared_ptr<UpdateUserDriver> driver)
     : transport_(std::move(transport)), executor_(executor), feedUrl_(std::move(feedUrl)),
-      currentVersion_(std::move(currentVersion)), delegate_(delegate), driver_(std::move(driver))
+      currentVersion_(std::move(currentVersion)), delegate_(delegate), driver_(std::move(driver)),
+      sessions_(executor)
 {
     if (!transport_ || !driver_)
         throw std::invalid_argument("FeedUpdater needs a transport and a user driver");
-}
-
-FeedUpdater::~FeedUpdater()
-{
-    scheduledCheck_.cancel();
-    session_.cancel();
 }
 
 std::string FeedUpdater::feedUrl(std::optional<std::string_view> environmentOverride)
@@ -77,7 +73,7 @@ void FeedUpdater::start(UpdateCheckKind kind)
         schedule_->setLastCheckAt(schedule_->wallClock.now());
         scheduleNextCheck();
     }
-    session_ = spawn(executor_, runSession(weak_from_this(), kind));
+    session_ = sessions_.spawn(runSession(weak_from_this(), kind));
 }
 
 void FeedUpdater::scheduleNextCheck()
@@ -93,10 +89,8 @@ void FeedUpdater::scheduleNextCheck()
         last = now;
     }
     const double wait = last ? std::max(0.0, *last + scheduledCheckInterval - now) : 0.0;
-    scheduledCheck_.cancel();
     scheduledCheck_ = executor_.postAfter(wait, [weak = weak_from_this()] {
-        if (auto self = weak.lock())
-            self->runScheduledCheck();
+        withOwner(weak, &FeedUpdater::runScheduledCheck);
     });
 }
 
@@ -117,8 +111,8 @@ Task<> FeedUpdater::runSession(std::weak_ptr<FeedUpdater> weak, UpdateCheckKind 
 {
     co_await runCheck(weak, kind);
     // A cancelled session was taken over by another one, which arms the timer itself.
-    if (auto self = weak.lock(); self && !isCancelled())
-        self->scheduleNextCheck();
+    if (!isCancelled())
+        withOwner(weak, &FeedUpdater::scheduleNextCheck);
 }
 
 bool FeedUpdater::permitCheck(UpdateCheckKind kind)
@@ -159,16 +153,21 @@ Task<std::optional<UpdateItem>> FeedUpdater::fetchUpdate(std::shared_ptr<HttpTra
 
 Task<> FeedUpdater::runCheck(std::weak_ptr<FeedUpdater> weak, UpdateCheckKind kind)
 {
-    auto self = weak.lock();
-    if (!self || isCancelled() || !self->permitCheck(kind))
+    if (isCancelled())
         co_return;
-    auto fetch = fetchUpdate(self->transport_, self->feedUrl_, self->currentVersion_);
-    self.reset();
+    using Fetch = Task<std::optional<UpdateItem>>;
+    auto fetch = withOwner(weak, [&](FeedUpdater& self) -> std::optional<Fetch> {
+        if (!self.permitCheck(kind))
+            return std::nullopt;
+        return fetchUpdate(self.transport_, self.feedUrl_, self.currentVersion_);
+    }).value_or(std::nullopt);
+    if (!fetch)
+        co_return;
 
     std::optional<UpdateItem> update;
     std::optional<UpdaterError> failure;
     try {
-        update = co_await std::move(fetch);
+        update = co_await std::move(*fetch);
     } catch (const CancellationError&) {
         co_return;  // a user-initiated check took over, or the updater is going away
     } catch (const UpdaterError& error) {
@@ -177,15 +176,17 @@ Task<> FeedUpdater::runCheck(std::weak_ptr<FeedUpdater> weak, UpdateCheckKind ki
         failure = UpdaterError(UpdaterError::feedFailed, error.what());
     }
 
-    self = weak.lock();
-    if (!self || isCancelled())
+    if (isCancelled())
         co_return;
-    self->reportOutcome(update, failure ? std::make_exception_ptr(*failure) : nullptr);
-    // A probe shows nothing; a scheduled check shows only an update it found.
-    if (kind == UpdateCheckKind::informationOnly || (kind == UpdateCheckKind::scheduled && !update))
+    const auto driver = withOwner(weak, [&](FeedUpdater& self) -> std::shared_ptr<UpdateUserDriver> {
+        self.reportOutcome(update, failure ? std::make_exception_ptr(*failure) : nullptr);
+        // A probe shows nothing; a scheduled check shows only an update it found.
+        if (kind == UpdateCheckKind::informationOnly || (kind == UpdateCheckKind::scheduled && !update))
+            return nullptr;
+        return self.driver_;
+    }).value_or(nullptr);
+    if (!driver)
         co_return;
-    const auto driver = self->driver_;
-    self.reset();
 
     co_await showOutcome(weak, driver, std::move(update), std::move(failure));
     if (auto* delegate = liveDelegate(weak))
@@ -194,8 +195,9 @@ Task<> FeedUpdater::runCheck(std::weak_ptr<FeedUpdater> weak, UpdateCheckKind ki
 
 UpdaterDelegate* FeedUpdater::liveDelegate(const std::weak_ptr<FeedUpdater>& weak)
 {
-    auto self = weak.lock();
-    return self && !isCancelled() ? &self->delegate_ : nullptr;
+    if (isCancelled())
+        return nullptr;
+    return withOwner(weak, [](FeedUpdater& self) { return &self.delegate_; }).value_or(nullptr);
 }
 
 void FeedUpdater::reportOutcome(const std::optional<UpdateItem>& update, std::exception_ptr failure)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/ScopedTimer.h"
 #include "async/Task.h"
 #include "async/TaskHandle.h"
+#include "async/TaskScope.h"
 #include "platform/http/HttpTransport.h"
 #include "platform/updates/UpdateFeed.h"
 #include "platform/updates/UpdateUserDriver.h"
@@ -51,7 +53,6 @@ public:
     // `delegate` must outlive the updater. `currentVersion` is the running build's number.
     FeedUpdater(std::shared_ptr<HttpTransport> transport, Executor& executor, std::string feedUrl,
                 std::string currentVersion, UpdaterDelegate& delegate, std::shared_ptr<UpdateUserDriver> driver);
-    ~FeedUpdater() override;
     FeedUpdater(const FeedUpdater&) = delete;
     FeedUpdater& operator=(const FeedUpdater&) = delete;
 
@@ -101,7 +102,9 @@ private:
     TaskHandle<> session_;
     UpdateCheckKind sessionKind_ = UpdateCheckKind::informationOnly;
     std::optional<Schedule> schedule_;
-    TimerHandle scheduledCheck_;
+    ScopedTimer scheduledCheck_;
+    // Last, so that a session under way is cancelled before anything it uses goes.
+    TaskScope sessions_;
 };
 
 }  // namespace zelmor
