@@ -6,7 +6,9 @@
 #include "e2e/AppProcess.h"
 #include "e2e/PanelPoints.h"
 #include "e2e/ScreenText.h"
+#include "e2e/ScreenWords.h"
 #include "e2e/StoredSettings.h"
+#include "e2e/Xdotool.h"
 #include "async/Executor.h"
 #include "platform/settings/FileUserDefaults.h"
 #include "settings/SettingsStore.h"
@@ -18,6 +20,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -25,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -296,22 +300,34 @@ bool panelShown(const PanelPoints& points)
     return isDark({panel.left() + 3, panel.center().y()}) && isDark({panel.right() - 3, panel.center().y()});
 }
 
-// The pointer comes onto the pill from below and clicks until the panel opens; then it leaves
-// for the desktop below, and the panel closes.
-bool openAndClosePanel(const PanelPoints& points)
+// The pointer comes onto the pill from below and clicks until the panel opens. A click the window
+// lets through before the pointer monitor has seen the hand does nothing, so the hand keeps moving.
+bool openPanel(const PanelPoints& points)
 {
     const QPoint pill = points.hoverPillCentre();
     if (!warpPointer(pill.x(), pill.y() + 100) || !movePointerBy(0, -100))
         return false;
     int nudge = 1;
-    const bool opened = pollUntil([&] {
+    return pollUntil([&] {
         movePointerBy(nudge = -nudge, 0);
         click();
         return pollUntil([&] { return panelShown(points); }, 300);
     });
-    pass(4);  // the transition video plays to its end
+}
+
+// The pointer leaves for the desktop below the panel and clicks there.
+bool clickBelowPanel(const PanelPoints& points)
+{
     const QPoint below(points.panel().center().x(), points.panel().bottom() + 200);
-    return opened && warpPointer(below.x(), below.y()) && click() && pollUntil([&] { return !panelShown(points); });
+    return warpPointer(below.x(), below.y()) && click();
+}
+
+// The panel opens; then the pointer leaves for the desktop below, and the panel closes.
+bool openAndClosePanel(const PanelPoints& points)
+{
+    const bool opened = openPanel(points);
+    pass(4);  // the transition video plays to its end
+    return opened && clickBelowPanel(points) && pollUntil([&] { return !panelShown(points); });
 }
 
 // Resident memory before the panel was opened, just after it was closed, and a minute later;
@@ -387,6 +403,85 @@ void stickyReminder(benchmark::State& state)
     }
 }
 BENCHMARK(stickyReminder)->Iterations(1)->Unit(benchmark::kSecond);
+
+bool requested(const LoopbackHttpServer& server, const std::string& path)
+{
+    const auto requests = server.requests();
+    return std::ranges::any_of(requests, [&](const auto& request) { return request.path == path; });
+}
+
+// Clicks the menu entry whose first word reads `word`, once a menu below and right of the "…"
+// button shows it.
+bool chooseInMenu(const PanelPoints& points, const std::string& word)
+{
+    const QRect menus(points.ellipsisButton().bottomLeft(), QGuiApplication::primaryScreen()->geometry().bottomRight());
+    std::optional<QRect> found;
+    if (!pollUntil([&] { return (found = findWord(grabScreen(menus), word)).has_value(); }, 10'000))
+        return false;
+    const QPoint entry = menus.topLeft() + found->center();
+    return warpPointer(entry.x(), entry.y()) && click();
+}
+
+// One pairing session from the panel's settings menu: the pairing window opens and asks the
+// link API for a code and shows it a while; then the pointer clicks on the desktop, the desktop
+// takes the focus, and the window closes, which calls the session off.
+bool pairOnce(const PanelPoints& points, const ReturningUser& user, QWindow& desktop)
+{
+    const char* const title = "^Link Zelmor App$";
+    if (!openPanel(points))
+        return false;
+    const QPoint ellipsis = points.ellipsisButton().center();
+    if (!warpPointer(ellipsis.x(), ellipsis.y()) || !click() || !chooseInMenu(points, "Account") ||
+        !chooseInMenu(points, "Link"))
+        return false;
+    if (!pollUntil([&] { return shownWindows(title) == 1; }) ||
+        !pollUntil([&] { return requested(user.linkApi, "/api/trpc/desktopLink.createPairingSession"); }))
+        return false;
+    pass(3);
+    if (!clickBelowPanel(points))
+        return false;
+    desktop.requestActivate();
+    return pollUntil([&] { return shownWindows(title) == 0 && !panelShown(points); });
+}
+
+// The wake-ups of all threads in the minute after a pairing session, with the realtime address
+// unreachable. The minute starts 40 seconds after the session, as the unreachable idle minute does.
+void afterPairingSession(benchmark::State& state)
+{
+    const auto backdrop = showBackdrop();
+    PanelPoints points;
+    for (auto _ : state) {
+        ReturningUser user(Link::unreachable);
+        user.linkApi.script("POST", "/api/trpc/desktopLink.createPairingSession",
+                            linkAnswer({{"pairing",
+                                         {{"pairingToken", "bench-1"},
+                                          {"qrUrl", "https://zelmor.example/pair?t=bench-1"},
+                                          {"expiresAt", "2099-01-01T00:00:00.000Z"}}}}));
+        const auto app = startApp(user, state);
+        if (!app)
+            return;
+        if (!pairOnce(points, user, *backdrop)) {
+            state.SkipWithError("no pairing session was opened and closed");
+            return;
+        }
+        const qint64 pid = app->processId();
+        Wakeups wakeups(pid);
+        pass(40, &wakeups);
+        const long sessionTail = wakeups.count();
+        wakeups.start();
+        pass(60, &wakeups);
+        if (!app->isRunning()) {
+            state.SkipWithError("the application ended during the minute");
+            return;
+        }
+        state.counters["session_tail_wakeups"] = double(sessionTail);
+        state.counters["wakeups_per_minute"] = double(wakeups.count());
+        state.counters["resident_MB"] = residentMB(pid);
+        app->terminate();
+        app->waitForExit();
+    }
+}
+BENCHMARK(afterPairingSession)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace zelmor::e2e
