@@ -4,9 +4,32 @@
 #include "api/DesktopTokenMiddleware.h"
 #include "async/TaskHandle.h"
 #include "link/KeychainDesktopCredentialStore.h"
+#include "platform/http/HttpTransport.h"
+#include "platform/http/URLText.h"
 #include "updates/BuildVersion.h"
 
 namespace zelmor {
+
+namespace {
+
+// A link server left at its placeholder host takes no requests, so its token is never needed:
+// asking for it fails as the request itself would, and the keyring is not woken for nothing.
+class UnconfiguredLinkCredentials final : public DesktopCredentialStoring {
+public:
+    explicit UnconfiguredLinkCredentials(std::string baseURL) : baseURL_(std::move(baseURL)) {}
+
+    Task<std::string> installToken() override
+    {
+        throw HttpTransportError(HttpTransportError::Kind::cannotConnect,
+                                 "not configured: " + baseURL_ + " is a placeholder address");
+        co_return std::string();
+    }
+
+private:
+    std::string baseURL_;
+};
+
+}  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(AppPlatform platform, PresentationFactory& presentations,
                                                  AppComponents components)
@@ -58,8 +81,12 @@ void AppDelegate::createServices()
     prayerTimes_ = std::make_unique<PrayerTimesService>();
 
     auto baseURL = desktopLinkAPIBaseURL(platform_.environment);
-    auto credentials = std::make_shared<KeychainDesktopCredentialStore>(executor, platform_.passwords, platform_.random,
-                                                                        identity_.keychainService, "install-token");
+    std::shared_ptr<DesktopCredentialStoring> credentials;
+    if (isPlaceholderURL(baseURL))
+        credentials = std::make_shared<UnconfiguredLinkCredentials>(baseURL);
+    else
+        credentials = std::make_shared<KeychainDesktopCredentialStore>(executor, platform_.passwords, platform_.random,
+                                                                       identity_.keychainService, "install-token");
     auto middleware = std::make_shared<DesktopTokenMiddleware>([credentials] { return credentials->installToken(); });
     auto generatedClient = std::make_shared<Client>(baseURL, platform_.http,
                                                     std::vector<std::shared_ptr<ClientMiddleware>>{middleware});

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -55,7 +56,10 @@ protected:
             .executor = executor,
             .wallClock = executor,
             .info = std::move(info),
-            .environment = [](std::string_view) { return std::optional<std::string>(); },
+            .environment = [this](std::string_view name) {
+                const auto found = environment.find(std::string(name));
+                return found == environment.end() ? std::nullopt : std::optional(found->second);
+            },
             .appHost = appHost,
             .updateWindows = updateWindows,
             .screens = screens,
@@ -66,7 +70,7 @@ protected:
             .citySearch = std::make_shared<NominatimClient>(http, executor),
             .loginItems = loginItems,
             .notificationCenter = notificationCenter,
-            .passwords = std::make_shared<test::ScriptedPasswordStore>(),
+            .passwords = passwords,
             .random = std::make_shared<test::ScriptedRandom>(),
             .readNames = [] { return SystemNames{"Desk", "desk", "Ada", "ada", "Linux"}; },
             .http = http,
@@ -136,6 +140,9 @@ protected:
     FakeLoginItems loginItems{journal};
     FakeNotificationCenter notificationCenter{journal};
     std::shared_ptr<FailingHttpTransport> http = std::make_shared<FailingHttpTransport>();
+    std::shared_ptr<test::ScriptedPasswordStore> passwords = std::make_shared<test::ScriptedPasswordStore>();
+    // The process environment the delegate reads; empty: the build's placeholder hosts.
+    std::map<std::string, std::string> environment;
     JournalAnalytics analytics{journal};
     CountingHaptics haptics;
     FakePresentationFactory presentations{journal};

@@ -20,6 +20,7 @@ bool contains(const Journal& journal, const std::string& entry)
 TEST_F(AppDelegateTest, FirstLaunchBuildsEverythingInOrderAndSendsStartLast)
 {
     screens.list = {plainScreen()};
+    environment["ZELMOR_DESKTOP_API_BASE_URL"] = "https://link.example.com";
     makeDelegate();
     delegate->applicationDidFinishLaunching();
 
@@ -39,6 +40,33 @@ TEST_F(AppDelegateTest, FirstLaunchBuildsEverythingInOrderAndSendsStartLast)
     // The copy refresh loop ran its first round against the link API.
     EXPECT_FALSE(http->urls.empty());
 }
+
+// The install token is read only for a link server that takes requests; one left at the build's
+// placeholder host takes none, so nothing asks the keyring for it.
+struct LinkServerCase {
+    const char* name;
+    std::string baseURL;
+    bool tokenRead;
+};
+
+class AppDelegateLinkServerTest : public AppDelegateTest, public ::testing::WithParamInterface<LinkServerCase> {};
+
+TEST_P(AppDelegateLinkServerTest, TheInstallTokenIsReadOnlyForAServerThatTakesRequests)
+{
+    environment["ZELMOR_DESKTOP_API_BASE_URL"] = GetParam().baseURL;
+    makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    executor.runUntilIdle();
+    EXPECT_EQ(passwords->reads > 0, GetParam().tokenRead);
+    EXPECT_EQ(!http->urls.empty(), GetParam().tokenRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AppDelegateLinkServerTest,
+    ::testing::Values(LinkServerCase{"Placeholder", "https://api.zelmor-prayer.invalid", false},
+                      LinkServerCase{"PlaceholderSubdomain", "https://link.staging.zelmor.invalid/v2", false},
+                      LinkServerCase{"Configured", "https://link.example.com", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppDelegateTest, ASecondLaunchCallDoesNothing)
 {
