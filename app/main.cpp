@@ -76,10 +76,16 @@ std::string environmentText(const char* name)
 
 // Exact placement and stacking need X11 (XWayland on a Wayland session); without a display Qt
 // would abort with a core dump.
+//
+// Windows are drawn without X shared memory: through it, Qt waits for a round trip to the X server
+// before repainting what it last sent (the server might still be reading it), which made the once
+// a minute repaint of the countdown wake the application three times instead of once. What is sent
+// is small (a pill's line, or the 375 x 352 panel).
 bool prepareDisplay()
 {
     if (environmentText("QT_QPA_PLATFORM").empty())
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
     if (environmentText("QT_QPA_PLATFORM") == "xcb" && environmentText("DISPLAY").empty()) {
         std::fputs("zelmor-prayer: no display. Start it in a desktop session, or on a virtual display: "
                    "xvfb-run -a scripts/run\n",
