@@ -142,8 +142,8 @@ struct Backends {
     QtTextMeasurer measurer{fonts};
     // The consent question and the update error in the accessory windows' look.
     QtLocationConsentPrompt consentPrompt{displayName, accessoryMessagePresenter(measurer, executor)};
-    std::unique_ptr<QtLocationManager> locationManager = std::make_unique<QtLocationManager>(
-        defaults, executor, consentPrompt, QtLocationManager::systemPositionSource(desktopId));
+    std::unique_ptr<QtLocationManager> locationManager = QtLocationManager::makingSourceOnFirstUse(
+        defaults, executor, consentPrompt, [] { return QtLocationManager::systemPositionSource(desktopId); });
     std::shared_ptr<NominatimClient> geocoding = std::make_shared<NominatimClient>(http, executor, geocoderBaseUrl());
     std::shared_ptr<const PlaceTimeZones> zones =
         std::make_shared<const PlaceTimeZones>(TimeZoneBoundaries::bundledFile(), CountryZoneTable(), log);

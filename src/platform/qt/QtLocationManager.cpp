@@ -2,6 +2,8 @@
 
 #include <QVariantMap>
 
+#include <utility>
+
 namespace zelmor {
 
 namespace {
@@ -31,14 +33,44 @@ std::string describe(QGeoPositionInfoSource::Error error)
 
 QtLocationManager::QtLocationManager(UserDefaults& defaults, Executor& executor, LocationConsentPrompt& prompt,
                                      std::unique_ptr<QGeoPositionInfoSource> source)
-    : defaults_(defaults), executor_(executor), prompt_(prompt), source_(std::move(source))
+    : QtLocationManager(defaults, executor, prompt,
+                        [held = std::make_shared<std::unique_ptr<QGeoPositionInfoSource>>(std::move(source))] {
+                            return std::move(*held);
+                        },
+                        OnFirstUse{})
 {
+    this->source();
+}
+
+QtLocationManager::QtLocationManager(UserDefaults& defaults, Executor& executor, LocationConsentPrompt& prompt,
+                                     SourceMaker makeSource, OnFirstUse)
+    : defaults_(defaults), executor_(executor), prompt_(prompt), makeSource_(std::move(makeSource))
+{
+}
+
+std::unique_ptr<QtLocationManager> QtLocationManager::makingSourceOnFirstUse(UserDefaults& defaults,
+                                                                            Executor& executor,
+                                                                            LocationConsentPrompt& prompt,
+                                                                            SourceMaker makeSource)
+{
+    return std::unique_ptr<QtLocationManager>(new QtLocationManager(defaults, executor, prompt, std::move(makeSource), OnFirstUse{}));
+}
+
+QGeoPositionInfoSource* QtLocationManager::source() const
+{
+    const auto make = std::exchange(makeSource_, nullptr);
+    if (!make)
+        return source_.get();
+    source_ = make();
     if (!source_)
-        return;
+        return nullptr;
+    auto* self = const_cast<QtLocationManager*>(this);
     QObject::connect(source_.get(), &QGeoPositionInfoSource::positionUpdated, source_.get(),
-                     [this](const QGeoPositionInfo& info) { positionArrived(info); });
+                     [self](const QGeoPositionInfo& info) { self->positionArrived(info); });
     QObject::connect(source_.get(), &QGeoPositionInfoSource::errorOccurred, source_.get(),
-                     [this](QGeoPositionInfoSource::Error error) { sourceFailed(error); });
+                     [self](QGeoPositionInfoSource::Error error) { self->sourceFailed(error); });
+    source_->setPreferredPositioningMethods(preferredMethods_);
+    return source_.get();
 }
 
 QtLocationManager::~QtLocationManager()
@@ -61,9 +93,10 @@ void QtLocationManager::setDelegate(std::weak_ptr<LocationManagerDelegate> deleg
 // Kilometre accuracy needs no satellites; network positioning answers sooner.
 void QtLocationManager::setDesiredAccuracy(double metres)
 {
+    preferredMethods_ = metres >= 1000 ? QGeoPositionInfoSource::NonSatellitePositioningMethods
+                                       : QGeoPositionInfoSource::AllPositioningMethods;
     if (source_)
-        source_->setPreferredPositioningMethods(metres >= 1000 ? QGeoPositionInfoSource::NonSatellitePositioningMethods
-                                                               : QGeoPositionInfoSource::AllPositioningMethods);
+        source_->setPreferredPositioningMethods(preferredMethods_);
 }
 
 LocationAuthorizationStatus QtLocationManager::authorizationStatus() const
@@ -76,7 +109,7 @@ LocationAuthorizationStatus QtLocationManager::authorizationStatus() const
 
 std::optional<LocationFix> QtLocationManager::location() const
 {
-    if (!source_ || authorizationStatus() != LocationAuthorizationStatus::authorizedAlways)
+    if (authorizationStatus() != LocationAuthorizationStatus::authorizedAlways || !source())
         return std::nullopt;
     return fixOf(source_->lastKnownPosition());
 }
@@ -102,12 +135,12 @@ void QtLocationManager::requestLocation()
 {
     if (requestIsOut_)
         return;
-    if (!source_) {
-        fail("no positioning service on this system");
-        return;
-    }
     if (authorizationStatus() != LocationAuthorizationStatus::authorizedAlways) {
         fail("location use has not been allowed");
+        return;
+    }
+    if (!source()) {
+        fail("no positioning service on this system");
         return;
     }
     requestIsOut_ = true;

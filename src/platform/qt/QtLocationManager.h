@@ -27,10 +27,17 @@ public:
     static constexpr std::string_view consentKey = "location_consent_given";
     static constexpr double fixTimeoutSeconds = 30;
 
+    using SourceMaker = std::function<std::unique_ptr<QGeoPositionInfoSource>()>;
+
     // `source` may be null when the system offers no positioning. `defaults`, `executor` and
     // `prompt` must outlive the manager.
     QtLocationManager(UserDefaults& defaults, Executor& executor, LocationConsentPrompt& prompt,
                       std::unique_ptr<QGeoPositionInfoSource> source);
+    // The source is made by `makeSource` (once; it may make none) when a fix or the known position
+    // is first wanted with consent: until then no positioning plugin is loaded and no service asked.
+    static std::unique_ptr<QtLocationManager> makingSourceOnFirstUse(UserDefaults& defaults, Executor& executor,
+                                                                     LocationConsentPrompt& prompt,
+                                                                     SourceMaker makeSource);
     ~QtLocationManager() override;
     QtLocationManager(const QtLocationManager&) = delete;
     QtLocationManager& operator=(const QtLocationManager&) = delete;
@@ -47,6 +54,11 @@ public:
     void requestLocation() override;
 
 private:
+    struct OnFirstUse {};
+    QtLocationManager(UserDefaults& defaults, Executor& executor, LocationConsentPrompt& prompt,
+                      SourceMaker makeSource, OnFirstUse);
+    // The source, made now if it is still to be made; null when the system has none.
+    QGeoPositionInfoSource* source() const;
     void consentChosen(bool allowed);
     void positionArrived(const QGeoPositionInfo& info);
     void sourceFailed(QGeoPositionInfoSource::Error error);
@@ -57,7 +69,10 @@ private:
     UserDefaults& defaults_;
     Executor& executor_;
     LocationConsentPrompt& prompt_;
-    std::unique_ptr<QGeoPositionInfoSource> source_;
+    // Made on first use, also from the const `location()`.
+    mutable SourceMaker makeSource_;
+    mutable std::unique_ptr<QGeoPositionInfoSource> source_;
+    QGeoPositionInfoSource::PositioningMethods preferredMethods_ = QGeoPositionInfoSource::AllPositioningMethods;
     std::weak_ptr<LocationManagerDelegate> delegate_;
     bool requestIsOut_ = false;
     ScopedTimer requestTimeout_;

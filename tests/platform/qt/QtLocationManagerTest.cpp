@@ -269,6 +269,54 @@ TEST_F(QtLocationManagerTest, KilometreAccuracyNeedsNoSatellites)
     EXPECT_EQ(source->preferredPositioningMethods(), QGeoPositionInfoSource::AllPositioningMethods);
 }
 
+// The system's source is made only once a fix or the known position is wanted with consent, and
+// then once, with the accuracy asked for before; a system without one is asked once.
+TEST_F(QtLocationManagerTest, AMadeOnFirstUseSourceWaitsForConsentAndAWantedFix)
+{
+    for (const bool systemHasSource : {true, false}) {
+        SCOPED_TRACE(systemHasSource ? "a source" : "no source");
+        InMemoryUserDefaults choices;
+        ScriptedConsentPrompt asking;
+        auto located = std::make_shared<RecordingDelegate>();
+        int made = 0;
+        ScriptedPositionSource* madeSource = nullptr;
+        auto locating = QtLocationManager::makingSourceOnFirstUse(
+            choices, executor, asking, [&]() -> std::unique_ptr<QGeoPositionInfoSource> {
+                ++made;
+                if (!systemHasSource)
+                    return nullptr;
+                auto source = std::make_unique<ScriptedPositionSource>();
+                madeSource = source.get();
+                return source;
+            });
+        locating->setDelegate(located);
+        locating->setDesiredAccuracy(1000);
+        locating->requestLocation();
+        EXPECT_FALSE(locating->location());
+        locating->requestWhenInUseAuthorization();
+        EXPECT_EQ(made, 0) << "nothing is made without consent";
+
+        asking.choose(true);
+        locating->requestLocation();
+        locating->location();
+        locating->requestLocation();
+        executor.runUntilIdle();
+        EXPECT_EQ(made, 1);
+        if (systemHasSource) {
+            ASSERT_TRUE(madeSource);
+            EXPECT_EQ(madeSource->preferredPositioningMethods(), QGeoPositionInfoSource::NonSatellitePositioningMethods);
+            EXPECT_EQ(madeSource->requestTimeouts, std::vector<int>{30'000});
+            madeSource->answer(21.4225, 39.8262);
+            executor.runUntilIdle();
+            EXPECT_EQ(located->events.back(), "fix 21.422500 39.826200");
+        } else {
+            EXPECT_EQ(located->events, (Events{"failed: location use has not been allowed", "authorization changed",
+                                               "failed: no positioning service on this system",
+                                               "failed: no positioning service on this system"}));
+        }
+    }
+}
+
 TEST_F(QtLocationManagerTest, NothingReachesTheDelegateOnceTheManagerIsGone)
 {
     allow();
