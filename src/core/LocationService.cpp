@@ -1,5 +1,6 @@
 #include "async/Completion.h"
 #include "async/TaskHandle.h"
+#include "async/WithOwner.h"
 #include "core/LocationService.h"
 
 #include "core/AppLog.h"
@@ -150,10 +151,10 @@ void LocationService::locationManagerDidUpdateLocations(std::vector<LocationFix>
     if (locations.empty())
         return;
     executor_.post([weakSelf = weak_from_this(), fix = locations.back()] {
-        if (const auto self = weakSelf.lock()) {
-            self->cacheFix(fix.latitude, fix.longitude);
-            self->answerWaiters(Coordinates{fix.latitude, fix.longitude});
-        }
+        withOwner(weakSelf, [&](LocationService& self) {
+            self.cacheFix(fix.latitude, fix.longitude);
+            self.answerWaiters(Coordinates{fix.latitude, fix.longitude});
+        });
     });
 }
 
@@ -161,17 +162,13 @@ void LocationService::locationManagerDidFailWithError(std::string errorDescripti
 {
     AppLog::locationUpdateFailed(errorDescription);
     executor_.post([weakSelf = weak_from_this()] {
-        if (const auto self = weakSelf.lock())
-            self->answerWaiters(LocationError::unavailable);
+        withOwner(weakSelf, [](LocationService& self) { self.answerWaiters(LocationError::unavailable); });
     });
 }
 
 void LocationService::locationManagerDidChangeAuthorization()
 {
-    executor_.post([weakSelf = weak_from_this()] {
-        if (const auto self = weakSelf.lock())
-            self->authorizationChanged();
-    });
+    executor_.post([weakSelf = weak_from_this()] { withOwner(weakSelf, &LocationService::authorizationChanged); });
 }
 
 // Still undetermined means the user has not answered yet. A status that allows no fix
@@ -205,17 +202,15 @@ Task<void> LocationService::resolvePlace(double latitude, double longitude)
 Task<void> LocationService::resolvePlaceTask(std::weak_ptr<LocationService> weakSelf, double latitude,
                                              double longitude)
 {
-    std::shared_ptr<ReverseGeocoder> geocoder;
-    {
-        const auto asking = weakSelf.lock();
-        if (!asking || asking->canReuseLastGeocode(latitude, longitude))
-            co_return;
-        geocoder = asking->geocoder_;
-    }
+    // None when the service is gone or still knows this place.
+    const auto geocoder = withOwner(weakSelf, [&](const LocationService& self) -> std::shared_ptr<ReverseGeocoder> {
+        return self.canReuseLastGeocode(latitude, longitude) ? nullptr : self.geocoder_;
+    }).value_or(nullptr);
+    if (!geocoder)
+        co_return;
     const std::vector<Placemark> placemarks = co_await geocoder->reverseGeocode(latitude, longitude);
-    const auto answered = weakSelf.lock();
-    if (answered && !placemarks.empty())
-        answered->applyPlacemark(placemarks.front(), latitude, longitude);
+    if (!placemarks.empty())
+        withOwner(weakSelf, [&](LocationService& self) { self.applyPlacemark(placemarks.front(), latitude, longitude); });
 }
 
 Task<void> LocationService::resolvePlaceIgnoringErrors(std::weak_ptr<LocationService> weakSelf, double latitude,

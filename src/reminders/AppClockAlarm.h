@@ -6,6 +6,7 @@
 #include "async/Sleep.h"
 #include "async/Task.h"
 #include "async/TaskHandle.h"
+#include "async/WithOwner.h"
 #include "core/AppClock.h"
 
 #include <cstdint>
@@ -116,9 +117,9 @@ private:
 
     static Task<> sleepThenFire(std::weak_ptr<State> weakState, Moment moment)
     {
-        std::optional<double> delay;
-        if (const auto state = weakState.lock())
-            delay = state->clock.realDelay(detail::alarmDate(moment));
+        const auto delay = withOwner(weakState, [&](const State& state) {
+            return state.clock.realDelay(detail::alarmDate(moment));
+        }).value_or(std::nullopt);
         if (!delay)
             co_return;  // gone, or the clock is paused: its next change re-arms
         // A moment already past when the task starts fires at once.
@@ -130,11 +131,11 @@ private:
         }
         if (isCancelled())
             co_return;
-        if (const auto state = weakState.lock()) {
-            state->task = {};  // the task that fires ends by itself
-            state->armed.reset();
-            state->fire(moment);
-        }
+        withOwner(weakState, [&](State& state) {
+            state.task = {};  // the task that fires ends by itself
+            state.armed.reset();
+            state.fire(moment);
+        });
     }
 
     Executor& executor_;

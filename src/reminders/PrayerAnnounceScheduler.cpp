@@ -1,5 +1,6 @@
 #include "PrayerAnnounceScheduler.h"
 
+#include "async/WithOwner.h"
 #include "settings/SettingsStore.h"
 
 #include <vector>
@@ -32,8 +33,7 @@ void PrayerAnnounceScheduler::start()
         return;
     wakeObserver_ = systemEvents_.onWake([this] {
         executor_.post([self = weak_from_this()] {
-            if (auto scheduler = self.lock())
-                scheduler->alarm_.rearmAfresh();
+            withOwner(self, [](PrayerAnnounceScheduler& scheduler) { scheduler.alarm_.rearmAfresh(); });
         });
     });
 }

@@ -1,5 +1,7 @@
 #include "PrayerLifecycleController.h"
 
+#include "async/WithOwner.h"
+
 #include <vector>
 
 namespace zelmor {
@@ -29,8 +31,7 @@ void PrayerLifecycleController::startActivationObserver()
 void PrayerLifecycleController::sendLater(PrayerReminderEvent event)
 {
     executor_.post([self = weak_from_this(), event] {
-        if (auto controller = self.lock())
-            controller->viewModel_.send(event);
+        withOwner(self, [event](PrayerLifecycleController& controller) { controller.viewModel_.send(event); });
     });
 }
 

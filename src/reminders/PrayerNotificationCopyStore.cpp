@@ -1,6 +1,7 @@
 #include "PrayerNotificationCopyStore.h"
 
 #include "async/Sleep.h"
+#include "async/WithOwner.h"
 #include "core/AppLog.h"
 
 namespace zelmor {
@@ -34,13 +35,11 @@ Task<> PrayerNotificationCopyStore::runRefreshLoop(std::weak_ptr<PrayerNotificat
 {
     co_await refreshing(self, false);
     while (!isCancelled()) {
-        auto store = self.lock();
-        if (!store)
+        const auto interval = withOwner(self, &PrayerNotificationCopyStore::refreshInterval_);
+        if (!interval)
             co_return;
-        const double interval = store->refreshInterval_;
-        store.reset();
         try {
-            co_await sleepFor(interval);
+            co_await sleepFor(*interval);
         } catch (const CancellationError&) {
             co_return;
         }
@@ -50,22 +49,22 @@ Task<> PrayerNotificationCopyStore::runRefreshLoop(std::weak_ptr<PrayerNotificat
 
 Task<> PrayerNotificationCopyStore::refreshing(std::weak_ptr<PrayerNotificationCopyStore> self, bool force)
 {
-    auto store = self.lock();
-    if (!store || (!force && store->isFresh()))
+    // The link client lives as long as the application; the store may not. None when the store is
+    // gone or its copy is fresh enough.
+    PrayerNotificationCopyFetching* const client = withOwner(self, [&](PrayerNotificationCopyStore& store) {
+        return !force && store.isFresh() ? nullptr : &store.client_;
+    }).value_or(nullptr);
+    if (!client)
         co_return;
-    // The link client lives as long as the application; the store may not.
-    PrayerNotificationCopyFetching& client = store->client_;
-    store.reset();
     try {
-        co_await client.registerDevice();
+        co_await client->registerDevice();
         if (isCancelled())
             co_return;
-        auto copy = co_await client.getPrayerNotificationCopy();
+        auto copy = co_await client->getPrayerNotificationCopy();
         // Stopped while the answer was on its way: store nothing.
         if (isCancelled())
             co_return;
-        if ((store = self.lock()))
-            store->store(copy);
+        withOwner(self, [&](PrayerNotificationCopyStore& store) { store.store(copy); });
     } catch (const std::exception& failure) {
         // An aborted request is the stop, not a failure.
         if (!isCancelled())

@@ -1,5 +1,6 @@
 #include "updates/UpdateCoordinator.h"
 
+#include "async/WithOwner.h"
 #include "platform/updates/UpdaterError.h"
 
 namespace zelmor {
@@ -154,8 +155,7 @@ void UpdateCoordinator::clearPendingUpdate()
 
 void UpdateCoordinator::sendToViewModel(const NotchViewModel::Event& event)
 {
-    if (const auto viewModel = viewModel_.lock())
-        viewModel->send(event);
+    withOwner(viewModel_, [&](NotchViewModel& viewModel) { viewModel.send(event); });
 }
 
 }  // namespace zelmor

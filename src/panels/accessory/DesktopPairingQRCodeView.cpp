@@ -1,12 +1,15 @@
 #include "DesktopPairingQRCodeView.h"
 
+#include "async/WithOwner.h"
+
+#include <optional>
 #include <utility>
 
 namespace zelmor {
 
 DesktopPairingQRCodeView::DesktopPairingQRCodeView(DesktopAccountViewModel& account, Executor& executor,
                                                    std::function<void()> onDismiss)
-    : account_(account), executor_(executor), onDismiss_(std::move(onDismiss))
+    : account_(account), executor_(executor), onDismiss_(std::move(onDismiss)), startTasks_(executor)
 {
 }
 
@@ -45,21 +48,20 @@ void DesktopPairingQRCodeView::appear()
 {
     isShown_ = true;
     startTask_.cancel();
-    startTask_ = spawn(executor_, start(account_.weak_from_this(), true));
+    startTask_ = startTasks_.spawn(start(account_.weak_from_this(), true));
 }
 
 Task<void> DesktopPairingQRCodeView::start(std::weak_ptr<DesktopAccountViewModel> weakAccount, bool keepLiveCode)
 {
-    auto account = weakAccount.lock();
-    if (!account)
-        co_return;
-    // A live code (the window reopened during a pairing) or a linked account needs no new pairing.
-    const DesktopAccountStatus& status = account->status.get();
-    if (keepLiveCode && (status.isPairing() || status.isLinked()))
-        co_return;
-    Task<void> pairing = account->startPairing();
-    account.reset();
-    co_await std::move(pairing);
+    auto pairing = withOwner(weakAccount, [&](DesktopAccountViewModel& account) -> std::optional<Task<void>> {
+        // A live code (the window reopened during a pairing) or a linked account needs no new pairing.
+        const DesktopAccountStatus& status = account.status.get();
+        if (keepLiveCode && (status.isPairing() || status.isLinked()))
+            return std::nullopt;
+        return account.startPairing();
+    }).value_or(std::nullopt);
+    if (pairing)
+        co_await std::move(*pairing);
 }
 
 void DesktopPairingQRCodeView::disappear()

@@ -2,6 +2,7 @@
 
 #include "async/Executor.h"
 #include "async/TaskHandle.h"
+#include "async/TaskScope.h"
 #include "core/Calendar.h"
 #include "link/DesktopAccountViewModel.h"
 
@@ -32,7 +33,6 @@ public:
     };
 
     DesktopPairingQRCodeView(DesktopAccountViewModel& account, Executor& executor, std::function<void()> onDismiss);
-    ~DesktopPairingQRCodeView() { startTask_.cancel(); }
     DesktopPairingQRCodeView(const DesktopPairingQRCodeView&) = delete;
     DesktopPairingQRCodeView& operator=(const DesktopPairingQRCodeView&) = delete;
 
@@ -61,6 +61,7 @@ private:
     std::function<void()> onDismiss_;
     TaskHandle<void> startTask_;
     bool isShown_ = false;
+    TaskScope startTasks_;  // the start task ends with the view
 };
 
 }  // namespace zelmor

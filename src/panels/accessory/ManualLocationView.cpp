@@ -2,6 +2,7 @@
 
 #include "async/Sleep.h"
 #include "async/TaskContext.h"
+#include "async/WithOwner.h"
 #include "core/UnicodeText.h"
 
 #include <unicode/brkiter.h>
@@ -71,25 +72,28 @@ Task<void> ManualLocationView::search(std::weak_ptr<ManualLocationView> weakSelf
     } catch (const CancellationError&) {
         // A newer key ended the wait; the check below drops this search.
     }
-    auto self = weakSelf.lock();
-    if (!self || isCancelled())
+    if (isCancelled())
         co_return;
-    self->isSearching.set(true);
-    LocationProviding& location = self->location_;
-    self.reset();
+    LocationProviding* const location = withOwner(weakSelf, [](ManualLocationView& self) {
+        self.isSearching.set(true);
+        return &self.location_;
+    }).value_or(nullptr);
+    if (!location)
+        co_return;
     std::vector<LocationResult> answer;
     try {
-        answer = co_await location.searchCities(text, std::nullopt);
+        answer = co_await location->searchCities(text, std::nullopt);
     } catch (const CancellationError&) {
         co_return;
     }
-    self = weakSelf.lock();
-    if (!self || isCancelled())
+    if (isCancelled())
         co_return;
-    const bool isEmpty = answer.empty();
-    self->results.set(std::move(answer));
-    self->noResults.set(isEmpty);
-    self->isSearching.set(false);
+    withOwner(weakSelf, [&](ManualLocationView& self) {
+        const bool isEmpty = answer.empty();
+        self.results.set(std::move(answer));
+        self.noResults.set(isEmpty);
+        self.isSearching.set(false);
+    });
 }
 
 void ManualLocationView::selectResult(const LocationResult& result)
@@ -101,9 +105,9 @@ Task<void> ManualLocationView::select(std::weak_ptr<NotchViewModel> weakModel, A
                                       LocationResult result, std::function<void()> onSelect)
 {
     analytics.captureAnalytics(analytics::LocationSetManually{result.label});
-    TaskHandle<void> applied;
-    if (const auto model = weakModel.lock())
-        applied = model->send(NotchViewModel::SetManualLocation{std::move(result)});
+    const TaskHandle<void> applied = withOwner(weakModel, [&](NotchViewModel& model) {
+        return model.send(NotchViewModel::SetManualLocation{std::move(result)});
+    }).value_or(TaskHandle<void>());
     // The model resolves the place, stores it and recomputes the schedules before this ends.
     if (applied)
         co_await applied;

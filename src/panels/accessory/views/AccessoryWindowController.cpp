@@ -5,6 +5,7 @@
 #include "DesktopPairingQRCodeViewWidget.h"
 #include "ManualLocationViewWidget.h"
 #include "PrayerAdjustmentsViewWidget.h"
+#include "async/WithOwner.h"
 #include "panels/accessory/DebugToolsGate.h"
 
 #include <QGuiApplication>
@@ -40,10 +41,7 @@ AccessoryWindowController::AccessoryWindowController(Services services) : servic
 
 std::function<void()> AccessoryWindowController::weakly(std::function<void(AccessoryWindowController&)> action)
 {
-    return [weakSelf = weak_from_this(), action = std::move(action)] {
-        if (const auto self = weakSelf.lock())
-            action(*self);
-    };
+    return [weakSelf = weak_from_this(), action = std::move(action)] { withOwner(weakSelf, action); };
 }
 
 std::function<void()> AccessoryWindowController::closer(Kind kind)
