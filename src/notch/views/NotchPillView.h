@@ -5,6 +5,10 @@
 #include "PrayerImage.h"
 #include "QtTextMeasurer.h"
 
+#include <QRectF>
+
+#include <optional>
+
 class QPainter;
 
 namespace zelmor {
@@ -19,9 +23,11 @@ struct NotchPillView {
     std::string previousHoverText;
     double hoverTextProgress = 1;
 
-    // Paints the pill with its top-left corner at `origin`, at the animations' `progress`.
+    // Paints the pill with its top-left corner at `origin`, at the animations' `progress`. Only
+    // what reaches into `exposed` (in the painter's coordinates, everything when absent) is drawn:
+    // the rest would be clipped away, at the cost of laying out and rasterising it.
     void paint(QPainter& painter, QPointF origin, const NotchPillProgress& progress, const QtTextMeasurer& measurer,
-               const PrayerArtwork& artwork) const;
+               const PrayerArtwork& artwork, const std::optional<QRectF>& exposed = std::nullopt) const;
 };
 
 }  // namespace zelmor

@@ -4,10 +4,12 @@
 #include "NotchPillLayout.h"
 #include "NotchPillView.h"
 #include "NotchRootLayout.h"
+#include "QtPainting.h"
 #include "RoundedPath.h"
 #include "notch/NotchLayout.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -147,13 +149,18 @@ void NotchRootView::stateChanged(NotchState newState)
 
 void NotchRootView::timelineChanged(const PrayerTimelineValues& values)
 {
+    // The pill draws the countdown and the current kind's artwork from the values; a new second
+    // line repaints itself through its cross-fade's frames.
+    const bool pillChanged = values.countdownText() != values_.countdownText()
+        || values.displayCurrentKind != values_.displayCurrentKind;
     values_ = values;
-    refreshHoverText();
+    const bool crossFades = refreshHoverText();
     if (content_)
         content_->setTimeline(values_);
     if (isOnboardingShown())
         onboarding_->setTimeline(values_);
-    update();
+    if (pillChanged || !crossFades)
+        update();
 }
 
 // A new content per reveal, so its first page and video start fresh; a removed one fades and
@@ -181,12 +188,19 @@ void NotchRootView::contentVisibilityChanged(bool visible, std::optional<EaseCur
     placeChildren();
 }
 
-// The pill's second line cross-fades when it changes (every second during a sticky reminder).
-void NotchRootView::refreshHoverText()
+// The pill's second line cross-fades when it changes (every second during a sticky reminder),
+// unless it is out of sight. Tells whether a cross-fade started.
+bool NotchRootView::refreshHoverText()
 {
     // The reader's first snapshot comes while it is being made: the first text stands at once.
-    const bool shown = reader_ != nullptr;
-    hoverText_.set(model_.hoverText(values_), animator_, shown ? std::optional<AnimationCurve>(hoverTextChange) : std::nullopt);
+    const bool lineSeen = pill_.hoverDetailsVisible() || pill_.progress().detailsOpacity > 0;
+    const bool fades = reader_ != nullptr && lineSeen;
+    const std::string text = model_.hoverText(values_);
+    if (text == hoverText_.text())
+        return false;
+    hoverText_.set(text, animator_, fades ? std::optional<AnimationCurve>(hoverTextChange) : std::nullopt);
+    band_.reset();
+    return fades;
 }
 
 void NotchRootView::frame()
@@ -198,7 +212,9 @@ void NotchRootView::frame()
     const bool onlyTheLineMoves = outlineState() == notedOutline_ && pill_.progress() == drawnPillProgress_
         && childrenPlacedAtRest_ && childrenAtRest(now);
     if (onlyTheLineMoves) {
-        update(hoverTextArea());
+        if (!band_)
+            band_ = hoverTextArea();
+        update(*band_);
         return;
     }
     placeChildren();
@@ -206,21 +222,29 @@ void NotchRootView::frame()
     noteOutline();
 }
 
-// The band of the pill's second line, across the whole shape (the old and the new text may
-// differ in width), with a pixel to spare for antialiasing.
+// Where the pill's second line draws, the old text and the new one, with pixels to spare for
+// the glyphs' overhang and antialiasing, inside the shape.
 QRect NotchRootView::hoverTextArea() const
 {
-    const NotchPillConfiguration configuration{pill_.visualState(), notchSize_, values_.countdownText(),
-                                               hoverText_.text(), pill_.hoverDetailsVisible(),
-                                               model_.updateAvailable.get()};
-    const NotchPillLayout layout = layoutNotchPill(configuration, pill_.progress(), services_.measurer);
+    NotchPillConfiguration configuration{pill_.visualState(), notchSize_, values_.countdownText(),
+                                         hoverText_.text(), pill_.hoverDetailsVisible(),
+                                         model_.updateAvailable.get()};
+    const double pillX = (NotchLayout::panelWidth
+                          - NotchPillMeasures::pillWidth(notchSize_.width, pill_.progress().hover, services_.measurer))
+        / 2;
+    QRectF area;
+    for (const std::string* text : {&hoverText_.text(), &hoverText_.previous()}) {
+        configuration.hoverText = *text;
+        const Rect line = layoutNotchPill(configuration, pill_.progress(), services_.measurer).hoverText.frame;
+        area |= toQt(line).translated(pillX, 0).adjusted(-3, -2, 3, 2);
+    }
     const Rect shape = shapeRect();
-    const Rect& line = layout.hoverText.frame;
-    return QRectF(shape.x, line.y - 2, shape.width, line.height + 4).toAlignedRect();
+    return (area & toQt(shape)).toAlignedRect();
 }
 
 void NotchRootView::placeChildren()
 {
+    band_.reset();
     const double now = animator_.now();
     const Rect shapeFrame = shapeRect();
     const QPainterPath shape = roundedPath(shapeFrame, NotchRootLayout::cornerRadii(state_, hasPhysicalNotch_));
@@ -240,7 +264,7 @@ void NotchRootView::placeChildren()
     drawnPillProgress_ = pill_.progress();
 }
 
-void NotchRootView::paintEvent(QPaintEvent*)
+void NotchRootView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -257,9 +281,8 @@ void NotchRootView::paintEvent(QPaintEvent*)
     const double pillWidth = NotchPillMeasures::pillWidth(notchSize_.width, progress.hover, services_.measurer);
     NotchPillView{configuration, pillArtwork(values_, 0, 0), hoverText_.previous(),
                   hoverText_.progress(animator_.now())}
-        .paint(
-        painter, QPointF((NotchLayout::panelWidth - pillWidth) / 2, 0), progress, services_.measurer,
-        services_.artwork);
+        .paint(painter, QPointF((NotchLayout::panelWidth - pillWidth) / 2, 0), progress, services_.measurer,
+               services_.artwork, QRectF(event->rect()));
 }
 
 void NotchRootView::mouseReleaseEvent(QMouseEvent* event)

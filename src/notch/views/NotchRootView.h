@@ -74,7 +74,7 @@ private:
     void contentVisibilityChanged(bool visible, std::optional<EaseCurve> curve);
     void frame();
     void placeChildren();
-    void refreshHoverText();
+    bool refreshHoverText();
 
     NotchViewModel& model_;
     Size notchSize_;
@@ -103,6 +103,7 @@ private:
     // again only repaints the second line.
     NotchPillProgress drawnPillProgress_;
     bool childrenPlacedAtRest_ = false;
+    std::optional<QRect> band_;  // where the second line's cross-fade repaints, while the rest stands
     std::optional<Rect> placedShape_;  // the shape the children's masks were cut to
     CornerRadii placedRadii_;
 };

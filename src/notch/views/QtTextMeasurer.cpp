@@ -16,10 +16,18 @@ QString qtText(std::string_view text)
 
 }  // namespace
 
+// The size and kerning go first as raw bytes (formatting numbers on every lookup cost more than
+// the lookup itself, and a frame makes dozens), then the font's name up to a separator no name has.
 std::string QtTextMeasurer::key(std::string_view text, const TextStyle& style)
 {
-    return std::string(style.fontName) + '\x1f' + std::to_string(style.size) + '\x1f' + std::to_string(style.kerning)
-        + '\x1f' + std::string(text);
+    std::string key;
+    key.reserve(sizeof style.size + sizeof style.kerning + style.fontName.size() + 1 + text.size());
+    key.append(reinterpret_cast<const char*>(&style.size), sizeof style.size);
+    key.append(reinterpret_cast<const char*>(&style.kerning), sizeof style.kerning);
+    key.append(style.fontName);
+    key.push_back('\x1f');
+    key.append(text);
+    return key;
 }
 
 double QtTextMeasurer::width(std::string_view text, const TextStyle& style) const

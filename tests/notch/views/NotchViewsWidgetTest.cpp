@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include "notch/views/NotchPillLayout.h"
 #include "notch/views/NotchRootView.h"
 #include "notch/views/NotchTabBar.h"
@@ -308,4 +310,61 @@ TEST_F(NotchViewsTest, IPrayedEndsTheStickyReminderAndClosesThePanel)
     EXPECT_EQ(model->state.get(), NotchState::idle);
     EXPECT_FALSE(model->stickyReminderPrayer.get());
     EXPECT_FALSE(page.currentLayout().prayedButton) << "the button goes with the sticky fields";
+}
+
+namespace {
+
+// The areas a widget was asked to repaint.
+struct PaintRecorder final : QObject {
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+    std::vector<QRect> rects;
+};
+
+}  // namespace
+
+TEST_F(NotchViewsTest, DuringAStickyReminderEachSecondRepaintsTheSecondLineAlone)
+{
+    const auto root = makeRoot(false);
+    root->show();
+    const auto step = [&](double seconds) {
+        executor.advance(seconds);
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    };
+    // Into the reminder before Asr, its growth settled, to just before a second's change.
+    settings.setStickyReminderEnabled(true);
+    step(asr() - 200.2 - executor.now());
+    send(VM::PrayerAnnounceRequested{PrayerInfo::Kind::asr, PrayerAnnouncementFlavor::stickyReminder()});
+    for (int i = 0; i < 100; ++i)
+        step(0.016);
+    ASSERT_EQ(model->state.get(), NotchState::stickyReminder);
+    PaintRecorder recorder;
+    root->installEventFilter(&recorder);
+    // What the window holds, the sum of its repaints (the offscreen screen grabs it), against a
+    // whole new rendering, inside the shape (outside it the test's window is opaque).
+    const Rect shape = root->shapeRect();
+    const QRect inside = QRectF(shape.x, shape.y, shape.width, shape.height).toAlignedRect().adjusted(16, 0, -16, -16);
+    const auto shownMatchesAWholeRendering = [&] {
+        root->removeEventFilter(&recorder);
+        const QImage shown = root->screen()->grabWindow(root->winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const double difference = meanDifference(shown.copy(inside), render(*root).copy(inside));
+        root->installEventFilter(&recorder);
+        return difference < 0.01;
+    };
+    for (int frame = 0; frame < 80; ++frame) {
+        step(0.016);
+        if (frame == 32 || frame == 79)
+            EXPECT_TRUE(shownMatchesAWholeRendering()) << "mid-fade and after it, at frame " << frame;
+    }
+    ASSERT_GE(recorder.rects.size(), 10u) << "the cross-fade's frames";
+    for (const QRect& rect : recorder.rects) {
+        EXPECT_LT(rect.width(), shape.width / 2) << "the line, not the pill";
+        EXPECT_LT(rect.height(), 30);
+        EXPECT_GT(rect.top(), 32) << "under the countdown";
+    }
 }
