@@ -23,8 +23,10 @@ public:
     {
         // A cancellation hook may spawn again; that task is cancelled too.
         while (!tasks_.empty()) {
-            for (const auto& task : std::exchange(tasks_, {}))
-                task->context().cancel();
+            for (const auto& task : std::exchange(tasks_, {})) {
+                if (!task->context().isDone())
+                    task->context().cancel();
+            }
         }
     }
     TaskScope(const TaskScope&) = delete;

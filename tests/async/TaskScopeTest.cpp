@@ -56,11 +56,12 @@ TEST(TaskScope, DestroyingItCancelsItsRunningTasksAlsoWhenTheirHandlesWereDroppe
 TEST(TaskScope, TasksThatEndedAreNotTouchedAndHandlesWorkAsUsual)
 {
     ManualExecutor executor;
-    TaskScope scope(executor);
-    const TaskHandle<int> handle = scope.spawn(answer(42));
+    auto scope = std::make_unique<TaskScope>(executor);
+    const TaskHandle<int> handle = scope->spawn(answer(42));
     executor.runUntilIdle();
+    scope.reset();
     EXPECT_EQ(handle.result(), 42);
-    EXPECT_FALSE(handle.isCancelled());
+    EXPECT_FALSE(handle.isCancelled()) << "a task that ended is not marked cancelled afterwards";
 }
 
 TEST(TaskScope, LetsEndedTasksGoSoItDoesNotGrow)
