@@ -33,6 +33,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace zelmor::e2e {
@@ -251,6 +252,25 @@ void startUntilPillPainted(benchmark::State& state)
 }
 BENCHMARK(startUntilPillPainted)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The wake-ups of all threads in the minute that starts `settle` seconds from now, and those of
+// the settling before it; none when the application ended meanwhile.
+struct MinuteOfWakeups {
+    long settling = 0;
+    long minute = 0;
+};
+
+std::optional<MinuteOfWakeups> wakeupsInTheMinuteAfter(AppProcess& app, double settle)
+{
+    Wakeups wakeups(app.processId());
+    pass(settle, &wakeups);
+    const long settling = wakeups.count();
+    wakeups.start();
+    pass(60, &wakeups);
+    if (!app.isRunning())
+        return std::nullopt;
+    return MinuteOfWakeups{settling, wakeups.count()};
+}
+
 // Resident memory after one idle minute, and the wake-ups of all threads in that minute. The
 // minute starts once the start-up has settled (the pill's reveal, the first requests), which is
 // counted apart: 40 seconds with a link, by when the realtime back-off has reached 30 s, the
@@ -263,17 +283,13 @@ void idleMinute(benchmark::State& state, Link link)
         if (!app)
             return;
         const qint64 pid = app->processId();
-        Wakeups wakeups(pid);
-        pass(link == Link::notConfigured ? 5 : 40, &wakeups);
-        const long startupTail = wakeups.count();
-        wakeups.start();
-        pass(60, &wakeups);
-        if (!app->isRunning()) {
+        const auto wakeups = wakeupsInTheMinuteAfter(*app, link == Link::notConfigured ? 5 : 40);
+        if (!wakeups) {
             state.SkipWithError("the application ended during the idle minute");
             return;
         }
-        state.counters["startup_tail_wakeups"] = double(startupTail);
-        state.counters["wakeups_per_minute"] = double(wakeups.count());
+        state.counters["startup_tail_wakeups"] = double(wakeups->settling);
+        state.counters["wakeups_per_minute"] = double(wakeups->minute);
         state.counters["resident_MB"] = residentMB(pid);
         // Of which private (heap, stacks) and mapped from files (libraries, fonts, data).
         state.counters["anonymous_MB"] = double(statusField(QString("/proc/%1/status").arg(pid), "RssAnon")) / 1024;
@@ -464,19 +480,14 @@ void afterPairingSession(benchmark::State& state)
             state.SkipWithError("no pairing session was opened and closed");
             return;
         }
-        const qint64 pid = app->processId();
-        Wakeups wakeups(pid);
-        pass(40, &wakeups);
-        const long sessionTail = wakeups.count();
-        wakeups.start();
-        pass(60, &wakeups);
-        if (!app->isRunning()) {
+        const auto wakeups = wakeupsInTheMinuteAfter(*app, 40);
+        if (!wakeups) {
             state.SkipWithError("the application ended during the minute");
             return;
         }
-        state.counters["session_tail_wakeups"] = double(sessionTail);
-        state.counters["wakeups_per_minute"] = double(wakeups.count());
-        state.counters["resident_MB"] = residentMB(pid);
+        state.counters["session_tail_wakeups"] = double(wakeups->settling);
+        state.counters["wakeups_per_minute"] = double(wakeups->minute);
+        state.counters["resident_MB"] = residentMB(app->processId());
         app->terminate();
         app->waitForExit();
     }
