@@ -14,10 +14,18 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "FileMappings.h"
+
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
 #include <stdexcept>
 #include <utility>
 
@@ -40,22 +48,85 @@ VideoFrame frameOf(const QVideoFrame& videoFrame)
             std::shared_ptr<const unsigned char>(image, image->constBits())};
 }
 
-// Gives the heap's free pages back once a player's decoders and frames are gone: glibc keeps
-// the arenas its threads used, some tens of megabytes after a few seconds of video.
-void releaseMemorySoon()
+// A shared object's path as the mappings name it, for the library that holds `address`.
+std::string libraryHolding(const void* address)
 {
-    static bool scheduled = false;
-    if (std::exchange(scheduled, true))
-        return;
-    QTimer::singleShot(0, [] {
-        scheduled = false;
-        malloc_trim(0);
-    });
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    std::error_code error;
+    return std::filesystem::canonical(info.dli_fname, error).string();
 }
+
+}  // namespace
+
+// Counts the media objects alive. When the last one has gone, the memory the media stack took
+// goes back: the heap's free pages, and the pages of the libraries only the stack uses (Qt's
+// multimedia, FFmpeg and the codec libraries its plugin loads, some 20 MB), which Qt keeps loaded
+// for the next video. They are unmapped where that loses nothing (see releaseUnchangedPages) and
+// come back from the page cache when a video plays again.
+class QtVideoBackend::Residency : public std::enable_shared_from_this<Residency> {
+public:
+    // Held by a media object for its life.
+    class Use {
+    public:
+        explicit Use(std::weak_ptr<Residency> residency) : residency_(std::move(residency)) {}
+        ~Use()
+        {
+            if (auto residency = residency_.lock())
+                residency->ended();
+        }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        std::weak_ptr<Residency> residency_;
+    };
+
+    std::unique_ptr<Use> use()
+    {
+        // Once per process: Qt loads the media plugin with the first media object and keeps it.
+        static const std::set<std::string> mappedBefore = mappedFiles();
+        static const std::set<std::string> stackLibraries = {
+            libraryHolding(&QMediaPlayer::staticMetaObject),
+            libraryHolding(reinterpret_cast<const void*>(&av_log_set_level))};
+        mappedBefore_ = &mappedBefore;
+        stackLibraries_ = &stackLibraries;
+        ++alive_;
+        return std::make_unique<Use>(weak_from_this());
+    }
+
+private:
+    // Hands back on a later turn, outside the last object's destructor, unless a new one came.
+    void ended()
+    {
+        if (--alive_ > 0)
+            return;
+        QTimer::singleShot(0, [weak = weak_from_this()] {
+            if (auto self = weak.lock(); self && self->alive_ == 0)
+                self->handBack();
+        });
+    }
+
+    void handBack() const
+    {
+        malloc_trim(0);
+        releaseUnchangedPages([this](const std::string& path) {
+            const bool library = path.find(".so") != std::string::npos;
+            return library && (!mappedBefore_->contains(path) || stackLibraries_->contains(path));
+        });
+    }
+
+    int alive_ = 0;
+    const std::set<std::string>* mappedBefore_ = nullptr;    // before the process's first media object
+    const std::set<std::string>* stackLibraries_ = nullptr;  // loaded with the program, used by the stack alone
+};
+
+namespace {
 
 class QtVideoPlayer final : public VideoPlayer {
 public:
-    QtVideoPlayer()
+    explicit QtVideoPlayer(std::unique_ptr<QtVideoBackend::Residency::Use> use) : use_(std::move(use))
     {
         player_.setVideoSink(&sink_);
         QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &player_, [this](const QVideoFrame& frame) {
@@ -77,11 +148,6 @@ public:
             finishPendingSeek();
             notify(VideoPlayerEvent::failed);
         });
-    }
-
-    ~QtVideoPlayer() override
-    {
-        releaseMemorySoon();  // runs after the members (and the decoder threads) are gone
     }
 
     void replaceItem(const std::filesystem::path& file) override
@@ -180,6 +246,7 @@ private:
             callback(event);
     }
 
+    std::unique_ptr<QtVideoBackend::Residency::Use> use_;  // ends after the player and its threads
     QMediaPlayer player_;
     QVideoSink sink_;
     VideoFrame frame_;
@@ -192,8 +259,14 @@ private:
 
 }  // namespace
 
-QtVideoBackend::QtVideoBackend()
+QtVideoBackend::QtVideoBackend() : residency_(std::make_shared<Residency>())
 {
+    // The decoders' threads would each take a heap arena of their own, which keeps its last
+    // megabytes after the threads have gone; with one heap for all, malloc_trim hands it back.
+    // Frames and other large blocks are mapped apart and go back when freed: left to itself,
+    // glibc raises that threshold to the largest block freed, and the heap keeps as much free.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     // The ffmpeg backend lists its codecs and probes for hardware decoders on every load, in
@@ -208,6 +281,7 @@ void QtVideoBackend::loadAsset(const std::filesystem::path& file, AssetResult do
 {
     // A player of its own reads the file; Qt reports a missing or broken file as an error
     // (followed by LoadedMedia), so the error is the failure.
+    auto use = residency_->use();
     auto* probe = new QMediaPlayer;
     auto finish = [probe, done = std::move(done), answered = false](std::optional<VideoAsset> asset,
                                                                      std::exception_ptr error) mutable {
@@ -218,7 +292,7 @@ void QtVideoBackend::loadAsset(const std::filesystem::path& file, AssetResult do
         done(std::move(asset), std::move(error));
     };
     auto shared = std::make_shared<decltype(finish)>(std::move(finish));
-    QObject::connect(probe, &QObject::destroyed, [] { releaseMemorySoon(); });
+    QObject::connect(probe, &QObject::destroyed, [use = std::shared_ptr(std::move(use))]() mutable { use.reset(); });
     QObject::connect(probe, &QMediaPlayer::errorOccurred, probe, [shared](QMediaPlayer::Error, const QString& message) {
         (*shared)(std::nullopt, std::make_exception_ptr(std::runtime_error(message.toStdString())));
     });
@@ -244,7 +318,7 @@ void QtVideoBackend::loadAsset(const std::filesystem::path& file, AssetResult do
 
 std::unique_ptr<VideoPlayer> QtVideoBackend::makePlayer()
 {
-    return std::make_unique<QtVideoPlayer>();
+    return std::make_unique<QtVideoPlayer>(residency_->use());
 }
 
 }  // namespace zelmor

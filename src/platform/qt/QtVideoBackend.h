@@ -2,18 +2,26 @@
 
 #include "platform/desktop/VideoBackend.h"
 
+#include <memory>
+
 namespace zelmor {
 
 // Video over QtMultimedia: a `QMediaPlayer` without audio output (so always muted) drawing
 // into a `QVideoSink`, whose last frame is kept so a finished video stays on its final frame.
 // Chooses Qt's ffmpeg media backend unless QT_MEDIA_BACKEND says otherwise: the default one
-// crashes without a display. Main thread only; needs a QCoreApplication.
+// crashes without a display. Once no player or probe is left, the memory the media stack took
+// goes back to the system (see Residency). Main thread only; needs a QCoreApplication.
 class QtVideoBackend final : public VideoBackend {
 public:
     QtVideoBackend();
 
     void loadAsset(const std::filesystem::path& file, AssetResult done) override;
     std::unique_ptr<VideoPlayer> makePlayer() override;
+
+    class Residency;  // counts the media objects alive; hands memory back after the last
+
+private:
+    std::shared_ptr<Residency> residency_;
 };
 
 }  // namespace zelmor

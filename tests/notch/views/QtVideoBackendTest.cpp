@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+#include <string>
 
 using namespace zelmor;
 using namespace zelmor::viewtest;
@@ -97,6 +99,30 @@ Playback play(VideoPlayer& player, const std::filesystem::path& file, double sec
     return playback;
 }
 
+// The kilobytes of a library's code and constants resident in this process: its mappings that
+// cannot be written, less the pages written before they were made read-only.
+std::size_t cleanResidentKb(const std::string& library)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool counted = false;
+    std::size_t total = 0;
+    while (std::getline(smaps, line)) {
+        const auto space = line.find(' ');
+        if (line.find('-') < space && line.find(':') > space) {  // a mapping's first line
+            std::istringstream fields(line);
+            std::string range, permissions;
+            fields >> range >> permissions;
+            counted = permissions[1] != 'w' && line.find(library) != std::string::npos;
+        } else if (counted && line.starts_with("Rss:")) {
+            total += std::stoul(line.substr(4));
+        } else if (counted && line.starts_with("Anonymous:")) {
+            total -= std::stoul(line.substr(10));
+        }
+    }
+    return total;
+}
+
 QImage still(PrayerInfo::Kind kind)
 {
     return QImage(QString::fromStdString((artworkFolder / ("prayer-" + std::string(rawValue(kind)) + ".png")).string()));
@@ -173,4 +199,22 @@ TEST(QtVideoBackend, MissingAndJunkFilesFail)
         EXPECT_FALSE(answer.asset);
     }
     std::filesystem::remove(junk);
+}
+
+// Qt keeps the media plugin loaded; the pages of the media libraries leave once no player is left,
+// and come back with the next one.
+TEST(QtVideoBackend, OnceTheLastPlayerHasGoneTheMediaLibrariesKeepNoCodeResident)
+{
+    QtVideoBackend backend;
+    const auto url = transitionVideoURL(PrayerInfo::Kind::asr, artworkFolder).value();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto player = backend.makePlayer();
+        const Playback playback = play(*player, url, 1.5, true);
+        EXPECT_GT(playback.frames, 0);
+        EXPECT_GT(cleanResidentKb("libavcodec"), 0u) << "decoding runs its code";
+        EXPECT_GT(cleanResidentKb("libQt6Multimedia"), 0u);
+        player.reset();
+        EXPECT_TRUE(runUntil([] { return cleanResidentKb("libavcodec") == 0 && cleanResidentKb("libQt6Multimedia") == 0; }));
+    }
 }
