@@ -9,17 +9,26 @@ Animator::Animator(Executor& executor, std::function<void()> onFrame)
 {
 }
 
-void Animator::animate(AnimatedValue& value, double target, const AnimationCurve& curve)
+void Animator::animate(AnimatedValue& value, double target, const AnimationCurve& curve, FramePace pace)
 {
     value.animate(target, curve, now());
     runUntil_ = std::max(runUntil_, value.settleTime());
-    if (!frameTimer_.isArmed())
+    if (pace == FramePace::motion)
+        motionUntil_ = std::max(motionUntil_, value.settleTime());
+    // A motion that starts while only fades run gets its first frame at its own pace.
+    if (!frameTimer_.isArmed() || armedInterval_ > interval())
         scheduleFrame();
+}
+
+double Animator::interval() const
+{
+    return now() < motionUntil_ ? motionInterval : fadeInterval;
 }
 
 void Animator::scheduleFrame()
 {
-    frameTimer_ = executor_.postAfter(frameInterval, [this] { frame(); });
+    armedInterval_ = interval();
+    frameTimer_ = executor_.postAfter(armedInterval_, [this] { frame(); });
 }
 
 void Animator::frame()

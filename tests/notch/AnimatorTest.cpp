@@ -113,3 +113,29 @@ TEST(Animator, FramesOnlyWhileSomethingMoves)
     executor.advance(1);
     EXPECT_EQ(frames, drawn + 1);
 }
+
+// A cross-fade alone draws every 33 ms; a motion that starts meanwhile gets its 16 ms frames at
+// once, and the fade its own pace again when the motion has settled.
+TEST(Animator, FadesTakeHalfTheFramesOfMotion)
+{
+    ManualExecutor executor;
+    std::vector<double> frames;
+    Animator animator(executor, [&] { frames.push_back(executor.monotonicNow()); });
+    AnimatedValue fade(0), width(0);
+    animator.animate(fade, 1, EaseCurve{EaseCurve::Kind::inOut, 0.25, 0}, FramePace::fade);
+    executor.advance(0.1);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_NEAR(frames[1] - frames[0], 0.033, 1e-9);
+
+    animator.animate(width, 10, EaseCurve{EaseCurve::Kind::linear, 0.05, 0});
+    executor.advance(0.016);
+    EXPECT_EQ(frames.size(), 4u) << "the motion's first frame after 16 ms";
+    EXPECT_NEAR(frames.back(), 0.116, 1e-9);
+    executor.advance(0.05);
+    const std::size_t afterMotion = frames.size();
+    executor.advance(0.2);
+    for (std::size_t i = afterMotion + 1; i < frames.size(); ++i)
+        EXPECT_NEAR(frames[i] - frames[i - 1], 0.033, 1e-9) << "the fade's pace again";
+    EXPECT_EQ(fade.valueAt(executor.monotonicNow()), 1);
+    EXPECT_FALSE(animator.isRunning()) << "and no frame once both have settled";
+}

@@ -14,7 +14,7 @@ void CrossFadingText::set(const std::string& text, Animator& animator, const std
         return;
     }
     progress_.jump(0);
-    animator.animate(progress_, 1, *curve);
+    animator.animate(progress_, 1, *curve, FramePace::fade);
 }
 
 }  // namespace zelmor

@@ -8,8 +8,8 @@
 
 namespace zelmor {
 
-// A text that cross-fades when it changes: the old one fades out while the new one fades in.
-// Main thread only.
+// A text that cross-fades when it changes: the old one fades out while the new one fades in, at
+// the fade's frame pace. Main thread only.
 class CrossFadingText {
 public:
     // A change under `curve` cross-fades; without one the new text stands at once.

@@ -357,11 +357,12 @@ TEST_F(NotchViewsTest, DuringAStickyReminderEachSecondRepaintsTheSecondLineAlone
         return difference < 0.01;
     };
     for (int frame = 0; frame < 80; ++frame) {
+        const std::size_t painted = recorder.rects.size();
         step(0.016);
-        if (frame == 32 || frame == 79)
-            EXPECT_TRUE(shownMatchesAWholeRendering()) << "mid-fade and after it, at frame " << frame;
+        if (recorder.rects.size() > painted)
+            EXPECT_TRUE(shownMatchesAWholeRendering()) << "after the repaint at frame " << frame;
     }
-    ASSERT_GE(recorder.rects.size(), 10u) << "the cross-fade's frames";
+    ASSERT_GE(recorder.rects.size(), 6u) << "the cross-fade's frames";
     for (const QRect& rect : recorder.rects) {
         EXPECT_LT(rect.width(), shape.width / 2) << "the line, not the pill";
         EXPECT_LT(rect.height(), 30);
