@@ -76,16 +76,10 @@ std::string environmentText(const char* name)
 
 // Exact placement and stacking need X11 (XWayland on a Wayland session); without a display Qt
 // would abort with a core dump.
-//
-// Windows are drawn without X shared memory: through it, Qt waits for a round trip to the X server
-// before repainting what it last sent (the server might still be reading it), which made the once
-// a minute repaint of the countdown wake the application three times instead of once. What is sent
-// is small (a pill's line, or the 375 x 352 panel).
 bool prepareDisplay()
 {
     if (environmentText("QT_QPA_PLATFORM").empty())
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("QT_XCB_NO_MITSHM", "1", 0);
     if (environmentText("QT_QPA_PLATFORM") == "xcb" && environmentText("DISPLAY").empty()) {
         std::fputs("zelmor-prayer: no display. Start it in a desktop session, or on a virtual display: "
                    "xvfb-run -a scripts/run\n",
@@ -321,7 +315,17 @@ int run(int argc, char** argv)
     // Everything is painted with QPainter; without this, Qt turns every video frame into an image
     // through an OpenGL context of its own on the main thread (a software one without a GPU).
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    // Windows are drawn without X shared memory: through it, Qt waits for a round trip to the X
+    // server before repainting what it last sent (the server might still be reading it), which made
+    // the once a minute repaint of the countdown wake the application three times instead of once.
+    // What is sent is small (a pill's line, or the 375 x 352 panel). Qt reads the switch when it
+    // connects to the display; programs started later (a browser for a link) do not inherit it.
+    const bool sharedMemoryChosen = std::getenv("QT_XCB_NO_MITSHM") != nullptr;
+    if (!sharedMemoryChosen)
+        setenv("QT_XCB_NO_MITSHM", "1", 1);
     QApplication application(argc, argv);
+    if (!sharedMemoryChosen)
+        unsetenv("QT_XCB_NO_MITSHM");
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(desktopId);
     QGuiApplication::setApplicationDisplayName(QString::fromStdString(AppBuildIdentity::shared().displayName));
