@@ -182,10 +182,18 @@ void NotchRootView::contentVisibilityChanged(bool visible, std::optional<EaseCur
             animator_.animate(leavingOpacity_, 0, *curve);
             animator_.animate(leavingOffset_, removalRise, *curve);
         } else {
-            leaving_.reset();
+            removeLeavingContent();
         }
     }
     placeChildren();
+}
+
+// The panel's large artwork goes with its content; the pill's own small one is made again.
+void NotchRootView::removeLeavingContent()
+{
+    leaving_.reset();
+    services_.artwork.forgetImages();
+
 }
 
 // The pill's second line cross-fades when it changes (every second during a sticky reminder),
@@ -207,7 +215,7 @@ void NotchRootView::frame()
 {
     const double now = animator_.now();
     if (leaving_ && now >= leavingOpacity_.settleTime())
-        leaving_.reset();
+        removeLeavingContent();
     // During a sticky reminder only the second line cross-fades, every second: repaint it alone.
     const bool onlyTheLineMoves = outlineState() == notedOutline_ && pill_.progress() == drawnPillProgress_
         && childrenPlacedAtRest_ && childrenAtRest(now);

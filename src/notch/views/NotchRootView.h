@@ -72,6 +72,7 @@ private:
     void stateChanged(NotchState newState);
     void timelineChanged(const PrayerTimelineValues& values);
     void contentVisibilityChanged(bool visible, std::optional<EaseCurve> curve);
+    void removeLeavingContent();
     void frame();
     void placeChildren();
     bool refreshHoverText();

@@ -76,6 +76,13 @@ const QImage& PrayerArtwork::framedStill(PrayerInfo::Kind kind, const QRectF& fr
     return framed_.emplace(key, std::move(framed)).first->second;
 }
 
+void PrayerArtwork::forgetImages() const
+{
+    stills_ = {};
+    scaled_.clear();
+    framed_.clear();
+}
+
 std::optional<std::filesystem::path> PrayerArtwork::transitionVideoURL(PrayerInfo::Kind kind) const
 {
     return zelmor::transitionVideoURL(kind, folder_);

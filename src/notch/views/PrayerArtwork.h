@@ -34,6 +34,9 @@ public:
     const QImage& framedStill(PrayerInfo::Kind kind, const QRectF& frame, const QRectF& drawn, double cornerRadius,
                               double devicePixelRatio) const;
     std::optional<std::filesystem::path> transitionVideoURL(PrayerInfo::Kind kind) const;
+    // Forgets the images read and made so far (a still is 640 kB): what is drawn next is made
+    // again, once.
+    void forgetImages() const;
 
     VideoBackend& videos() const { return videos_; }
     Executor& executor() const { return executor_; }

@@ -369,3 +369,20 @@ TEST_F(NotchViewsTest, DuringAStickyReminderEachSecondRepaintsTheSecondLineAlone
         EXPECT_GT(rect.top(), 32) << "under the countdown";
     }
 }
+
+// A still is 640 kB: those the panel read go with it, and the pill reads its own again.
+TEST_F(NotchViewsTest, ThePanelsArtworkGoesWithItsContent)
+{
+    const auto root = makeRoot(false);
+    send(VM::ToggleExpanded{});
+    executor.advance(2);
+    ASSERT_EQ(panels.contentsAlive, 1);
+    const qint64 read = artwork.still(PrayerInfo::Kind::asr).cacheKey();
+    EXPECT_EQ(artwork.still(PrayerInfo::Kind::asr).cacheKey(), read) << "kept while the panel shows";
+
+    send(VM::ToggleExpanded{});
+    executor.advance(2);
+    EXPECT_EQ(panels.contentsAlive, 0);
+    EXPECT_NE(artwork.still(PrayerInfo::Kind::asr).cacheKey(), read) << "read again";
+    EXPECT_EQ(artwork.still(PrayerInfo::Kind::asr).size(), QSize(400, 400));
+}
