@@ -12,7 +12,9 @@ namespace zelmor {
 // owner while it lives and hands back what the step returned, in an optional; once the owner is
 // gone, runs nothing and hands back an empty optional (for a step that returns nothing: whether it
 // ran). The owner is held for the step only, never across a wait. `step` may be a callable taking
-// `Owner&`, a member function without arguments, or a data member (copied out).
+// `Owner&`, a member function without arguments, or a data member (copied out). What the step
+// throws propagates, the owner let go. A task the step makes is awaited without the owner held:
+// it may reach the owner only weakly (a static coroutine taking `weak`), never through `this`.
 //
 //     const auto client = withOwner(weak, &Model::client_);
 //     if (!client)

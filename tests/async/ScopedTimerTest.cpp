@@ -56,6 +56,16 @@ TEST_F(ScopedTimerTest, MovingHandsTheTimerOnWithoutCancellingIt)
     EXPECT_FALSE(second.isArmed()) << "a timer that fired is no longer armed";
 }
 
+TEST_F(ScopedTimerTest, MovingOntoItselfKeepsTheTimer)
+{
+    ScopedTimer timer = arm(1, "kept");
+    ScopedTimer& same = timer;
+    timer = std::move(same);
+    EXPECT_TRUE(timer.isArmed());
+    executor.advance(1);
+    EXPECT_EQ(fired, (std::vector<std::string>{"kept"}));
+}
+
 TEST_F(ScopedTimerTest, CancelStopsTheCallbackAndLeavesItEmpty)
 {
     ScopedTimer timer = arm(1, "cancelled");

@@ -35,6 +35,16 @@ Task<> abandoned()
     co_await suspendUntil<int>([](Completion<int>) {});
 }
 
+// Waits for a completion it leaves in `*pending`; cancelled, it starts a sleeper in `scope`.
+Task<> spawnIntoWhenCancelled(TaskScope* scope, std::optional<Completion<int>>* pending,
+                              std::vector<std::string>* log)
+{
+    co_await suspendUntil<int>([=](Completion<int> completion) {
+        completion.onCancel([=] { (void)scope->spawn(sleepAndRecord(10, log)); });
+        pending->emplace(completion);
+    });
+}
+
 }  // namespace
 
 TEST(TaskScope, DestroyingItCancelsItsRunningTasksAlsoWhenTheirHandlesWereDropped)
@@ -50,6 +60,23 @@ TEST(TaskScope, DestroyingItCancelsItsRunningTasksAlsoWhenTheirHandlesWereDroppe
     executor.runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"cancelled", "cancelled"}));
     EXPECT_TRUE(kept.isDone());
+    EXPECT_EQ(executor.pendingTimerCount(), 0u);
+}
+
+TEST(TaskScope, ATaskSpawnedByACancellationHookWhileItGoesIsCancelledToo)
+{
+    ManualExecutor executor;
+    std::vector<std::string> log;
+    auto scope = std::make_unique<TaskScope>(executor);
+    TaskScope* const going = scope.get();  // reset() clears the pointer before the scope goes
+    std::optional<Completion<int>> pending;
+    (void)scope->spawn(spawnIntoWhenCancelled(going, &pending, &log));
+    executor.runUntilIdle();
+    ASSERT_TRUE(pending);
+
+    scope.reset();
+    executor.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"cancelled"})) << "the late task never sleeps its ten seconds";
     EXPECT_EQ(executor.pendingTimerCount(), 0u);
 }
 

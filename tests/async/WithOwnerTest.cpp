@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 using namespace zelmor;
@@ -13,7 +14,13 @@ namespace {
 struct Owner {
     std::string name = "owner";
     int pokes = 0;
+    bool* destroyed = nullptr;  // set by the destructor, when given
     void poke() { ++pokes; }
+    ~Owner()
+    {
+        if (destroyed)
+            *destroyed = true;
+    }
 };
 
 }  // namespace
@@ -46,12 +53,24 @@ TEST(WithOwner, RunsNothingOnceTheOwnerIsGone)
 
 TEST(WithOwner, KeepsTheOwnerForTheWholeStep)
 {
+    bool destroyed = false;
     auto owner = std::make_shared<Owner>();
+    owner->destroyed = &destroyed;
     const std::weak_ptr<Owner> weak = owner;
     const auto name = withOwner(weak, [&](Owner& o) {
         owner.reset();  // the step lets go of the last other reference
+        EXPECT_FALSE(destroyed) << "the owner lives until the step returns";
         return o.name;
     });
     EXPECT_EQ(name, std::optional<std::string>("owner"));
+    EXPECT_TRUE(destroyed);
     EXPECT_TRUE(weak.expired());
+}
+
+TEST(WithOwner, WhatTheStepThrowsReachesTheCallerAndTheOwnerIsLetGo)
+{
+    auto owner = std::make_shared<Owner>();
+    const std::weak_ptr<Owner> weak = owner;
+    EXPECT_THROW(withOwner(weak, [](Owner&) -> int { throw std::runtime_error("refused"); }), std::runtime_error);
+    EXPECT_EQ(owner.use_count(), 1);
 }
