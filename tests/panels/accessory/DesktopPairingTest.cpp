@@ -12,6 +12,8 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
+
 namespace zelmor {
 namespace {
 
@@ -128,6 +130,22 @@ TEST_F(PairingViewTest, ClosingCancelsTheOpenPairingOnce)
     openPairing(session("pairing-2"));
     view.disappear();  // not shown again: nothing to cancel
     EXPECT_EQ(model->status.get(), DesktopAccountStatus::pairing(session("pairing-2")));
+}
+
+TEST_F(PairingViewTest, AViewGoneWhileItsPairingIsAskedForCallsTheRequestOff)
+{
+    const DesktopAccountStatus before = model->status.get();
+    auto shown = std::make_unique<DesktopPairingQRCodeView>(*model, executor, [] {});
+    shown->appear();
+    executor.runUntilIdle();
+    ASSERT_TRUE(client->pairings.isLastOpen());
+
+    shown.reset();
+    EXPECT_FALSE(client->pairings.isLastOpen()) << "the request is aborted with the view";
+    executor.runUntilIdle();
+    EXPECT_EQ(model->status.get(), before);
+    EXPECT_FALSE(model->isBusy.get());
+    EXPECT_EQ(model->errorMessage.get(), std::nullopt);
 }
 
 TEST_F(PairingViewTest, NewCodeStartsAnotherPairingAndDoneDismisses)
