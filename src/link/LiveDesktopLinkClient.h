@@ -3,8 +3,8 @@
 #include "api/APIProtocol.h"
 #include "link/DesktopCredentialStoring.h"
 #include "link/DesktopLinkClientProviding.h"
-#include "platform/http/HttpTransport.h"
 #include "platform/desktop/SystemNames.h"
+#include "platform/http/HttpTransport.h"
 
 #include <functional>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "PanelAccountModel.h"
 #include "async/Executor.h"
-#include "async/ScopedTimer.h"
 #include "async/Observed.h"
+#include "async/ScopedTimer.h"
 #include "core/AnalyticsCapturing.h"
 #include "notch/NotchViewModel.h"
 
@@ -42,7 +42,6 @@ public:
     static constexpr double finishDelay = 1.5;
 
     explicit OnboardingLinkContent(const Services& services);
-    // A finish still waiting for its pause is dropped.
     OnboardingLinkContent(const OnboardingLinkContent&) = delete;
     OnboardingLinkContent& operator=(const OnboardingLinkContent&) = delete;
 
@@ -94,7 +93,7 @@ private:
     std::optional<std::string> qrUrl_;
     int lastStep_;
     bool wasLinked_;
-    ScopedTimer finishTimer_;
+    ScopedTimer finishTimer_;  // a finish still waiting for its pause is dropped with the content
     Subscription stepObservation_;
     Subscription statusObservation_;
 };

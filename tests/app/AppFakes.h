@@ -4,11 +4,11 @@
 #include "PresentationFactory.h"
 #include "async/Listeners.h"
 #include "platform/desktop/AppHost.h"
+#include "platform/desktop/ScreenSource.h"
 #include "platform/http/HttpTransport.h"
 #include "platform/login/LoginItemService.h"
-#include "platform/desktop/ScreenSource.h"
-#include "platform/updates/UpdaterWindows.h"
 #include "platform/notifications/UserNotificationCenter.h"
+#include "platform/updates/UpdaterWindows.h"
 
 #include <memory>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "link/DesktopCredentialError.h"
 #include "link/KeychainDesktopCredentialStore.h"
-#include "platform/secrets/FallbackPasswordStore.h"
 #include "platform/files/FileLock.h"
+#include "platform/secrets/FallbackPasswordStore.h"
 #include "platform/secrets/FilePasswordStore.h"
 #include "support/CapturingLogSink.h"
 #include "support/TemporaryFolder.h"

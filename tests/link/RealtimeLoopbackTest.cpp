@@ -1,8 +1,8 @@
 #include "async/TaskHandle.h"
 #include "link/DesktopRealtime.h"
-#include "platform/realtime/PhoenixRealtimeClient.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtWebSocketConnection.h"
+#include "platform/realtime/PhoenixRealtimeClient.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,9 +2,9 @@
 // raising keeps a window above another: the real update windows and the application's windows
 // under the coordinator's enforcer.
 #include "async/TaskHandle.h"
-#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtUpdateWindow.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "support/MessageBoxes.h"
 #include "support/ProcessEventsUntil.h"

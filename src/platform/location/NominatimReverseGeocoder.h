@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/location/NominatimClient.h"
-#include "platform/timezones/PlaceTimeZones.h"
 #include "platform/location/ReverseGeocoder.h"
+#include "platform/timezones/PlaceTimeZones.h"
 
 #include <memory>
 

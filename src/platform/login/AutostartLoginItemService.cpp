@@ -1,8 +1,8 @@
 #include "platform/login/AutostartLoginItemService.h"
 
 #include "platform/files/AtomicFile.h"
-#include "platform/login/AutostartEntry.h"
 #include "platform/files/XdgFolders.h"
+#include "platform/login/AutostartEntry.h"
 
 #include <cerrno>
 #include <cstdlib>

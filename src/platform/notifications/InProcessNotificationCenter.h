@@ -1,13 +1,13 @@
 #pragma once
 
 #include "async/Executor.h"
-#include "async/ScopedTimer.h"
 #include "async/Observed.h"
+#include "async/ScopedTimer.h"
+#include "platform/desktop/SystemEvents.h"
 #include "platform/logging/LogSink.h"
 #include "platform/notifications/NotificationDisplay.h"
-#include "platform/desktop/SystemEvents.h"
-#include "platform/settings/UserDefaults.h"
 #include "platform/notifications/UserNotificationCenter.h"
+#include "platform/settings/UserDefaults.h"
 
 #include <memory>
 #include <string_view>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "async/Executor.h"
-#include "async/ScopedTimer.h"
 #include "async/Observed.h"
+#include "async/ScopedTimer.h"
 #include "platform/location/LocationConsentPrompt.h"
 #include "platform/location/LocationManager.h"
 #include "platform/settings/UserDefaults.h"

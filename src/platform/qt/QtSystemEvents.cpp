@@ -1,7 +1,7 @@
 #include "QtSystemEvents.h"
 
-#include "platform/logging/LogSink.h"
 #include "platform/desktop/SystemEvents.h"
+#include "platform/logging/LogSink.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

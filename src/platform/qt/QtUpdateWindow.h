@@ -1,9 +1,9 @@
 #pragma once
 
 #include "async/Listeners.h"
+#include "platform/qt/QtMessageWindow.h"
 #include "platform/updates/UpdateUserDriver.h"
 #include "platform/updates/UpdaterWindows.h"
-#include "platform/qt/QtMessageWindow.h"
 
 #include <QObject>
 #include <QString>

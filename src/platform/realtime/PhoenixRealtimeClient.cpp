@@ -1,7 +1,7 @@
 #include "platform/realtime/PhoenixRealtimeClient.h"
 
-#include "platform/logging/AppLogSubsystem.h"
 #include "platform/http/URLText.h"
+#include "platform/logging/AppLogSubsystem.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/files/FileLock.h"
-#include "platform/secrets/GenericPasswordStore.h"
 #include "platform/logging/LogSink.h"
+#include "platform/secrets/GenericPasswordStore.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "platform/settings/FileUserDefaults.h"
 
-#include "platform/logging/AppLogSubsystem.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileLock.h"
-#include "platform/settings/UserDefaultsFileCodec.h"
 #include "platform/files/XdgFolders.h"
+#include "platform/logging/AppLogSubsystem.h"
+#include "platform/settings/UserDefaultsFileCodec.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/logging/LogSink.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/settings/UserDefaultsFileCodec.h"
 
 #include <chrono>

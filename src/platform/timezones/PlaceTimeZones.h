@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/timezones/CountryZoneTable.h"
 #include "platform/logging/LogSink.h"
+#include "platform/timezones/CountryZoneTable.h"
 #include "platform/timezones/TimeZoneBoundaries.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "async/ManualExecutor.h"
 #include "async/TaskHandle.h"
-#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/analytics/PostHogAnalyticsClient.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 
 #include <nlohmann/json.hpp>
 

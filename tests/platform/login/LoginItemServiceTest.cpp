@@ -1,6 +1,6 @@
+#include "platform/files/XdgFolders.h"
 #include "platform/login/AutostartEntry.h"
 #include "platform/login/AutostartLoginItemService.h"
-#include "platform/files/XdgFolders.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

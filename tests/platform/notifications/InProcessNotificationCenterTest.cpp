@@ -1,6 +1,6 @@
 #include "async/ManualExecutor.h"
-#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/notifications/InProcessNotificationCenter.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "support/CapturingLogSink.h"
 
 #include <gtest/gtest.h>

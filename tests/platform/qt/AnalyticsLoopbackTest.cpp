@@ -1,8 +1,8 @@
 #include "async/TaskHandle.h"
-#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/analytics/PostHogAnalyticsClient.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtHttpTransport.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <nlohmann/json.hpp>

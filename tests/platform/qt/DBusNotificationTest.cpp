@@ -2,10 +2,10 @@
 
 #include "async/ManualExecutor.h"
 #include "core/Calendar.h"
-#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/notifications/InProcessNotificationCenter.h"
 #include "platform/qt/DBusNotificationDisplay.h"
 #include "platform/qt/QtSystemEvents.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 #include "reminders/PrayerNotificationScheduler.h"
 #include "support/CapturingLogSink.h"
 

@@ -1,6 +1,6 @@
 #include "async/ManualExecutor.h"
-#include "platform/settings/InMemoryUserDefaults.h"
 #include "platform/qt/QtLocationManager.h"
+#include "platform/settings/InMemoryUserDefaults.h"
 
 #include <QGeoPositionInfo>
 

@@ -1,7 +1,7 @@
 #include "async/TaskHandle.h"
-#include "platform/realtime/PhoenixRealtimeClient.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtWebSocketConnection.h"
+#include "platform/realtime/PhoenixRealtimeClient.h"
 #include "support/CapturingLogSink.h"
 
 #include <QCoreApplication>
