@@ -127,7 +127,7 @@ protected:
 
     OnboardingHitAreas onboarding() const
     {
-        return OnboardingView::hitAreas(panel().width, panel().height, NotchLayout::notchContentTopPadding + 10,
+        return layoutOnboardingHitAreas({panel().width, panel().height}, NotchLayout::notchContentTopPadding + 10,
                                         measurer);
     }
 

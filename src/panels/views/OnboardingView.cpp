@@ -107,7 +107,8 @@ void OnboardingView::sync()
 void OnboardingView::resizeEvent(QResizeEvent* event)
 {
     PanelContentView::resizeEvent(event);
-    emailField_->setGeometry(toQt(hitAreas(width(), height(), topPadding_, services_.measurer).emailField).toRect());
+    const Size size{double(width()), double(height())};
+    emailField_->setGeometry(toQtPixels(layoutOnboardingHitAreas(size, topPadding_, services_.measurer).emailField));
 }
 
 void OnboardingView::drawText(QPainter& painter, const OnboardingText& text) const

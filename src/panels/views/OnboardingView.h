@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include <optional>
-#include <string_view>
+#include <string>
 
 namespace zelmor {
 
@@ -32,15 +32,6 @@ public:
     };
 
     OnboardingView(const Services& services, double topPadding, QWidget* parent = nullptr);
-
-    static OnboardingHitAreas hitAreas(double width, double height, double topPadding, const TextMeasurer& measurer)
-    {
-        return layoutOnboardingHitAreas({width, height}, topPadding, measurer);
-    }
-    static double titleOverflow(std::string_view title, double width, const TextMeasurer& measurer)
-    {
-        return onboardingTitleOverflow(title, width, measurer);
-    }
 
     // Nothing here follows the clock.
     void setTimeline(const PrayerTimelineValues&) override {}

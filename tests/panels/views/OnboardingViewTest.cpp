@@ -43,7 +43,7 @@ protected:
 
 TEST_F(OnboardingViewTest, AllowMovesToTheLinkStepWhoseFieldSubmits)
 {
-    const auto areas = OnboardingView::hitAreas(375, 352, 57, measurer);
+    const auto areas = layoutOnboardingHitAreas({375, 352}, 57, measurer);
     panelAccount.setStatus(ScriptedPanelAccount::of(PanelAccountStatus::Case::offline));
     executor.runUntilIdle();
     click(areas.retry);  // the link step takes no clicks at step 1
@@ -66,7 +66,7 @@ TEST_F(OnboardingViewTest, AllowMovesToTheLinkStepWhoseFieldSubmits)
 
 TEST_F(OnboardingViewTest, DontAllowAndRetry)
 {
-    const auto areas = OnboardingView::hitAreas(375, 352, 57, measurer);
+    const auto areas = layoutOnboardingHitAreas({375, 352}, 57, measurer);
     click(areas.dontAllow);
     EXPECT_EQ(model->onboardingStep.get(), 2);
     auto offline = ScriptedPanelAccount::of(PanelAccountStatus::Case::offline);
@@ -79,7 +79,7 @@ TEST_F(OnboardingViewTest, DontAllowAndRetry)
 
 TEST_F(OnboardingViewTest, OutsideOnboardingItTakesNoClicksAndHidesItsField)
 {
-    const auto areas = OnboardingView::hitAreas(375, 352, 57, measurer);
+    const auto areas = layoutOnboardingHitAreas({375, 352}, 57, measurer);
     click(areas.allow);
     ASSERT_TRUE(view->emailField().isVisibleTo(view.get()));
     send(NotchViewModel::Collapse{});
@@ -98,13 +98,13 @@ TEST_F(OnboardingViewTest, PaintsBothStepsWithoutFailing)
     frame.fill(Qt::black);
     view->render(&frame);
     // The "Allow" capsule is white.
-    const auto allow = OnboardingView::hitAreas(375, 352, 57, measurer).allow;
+    const auto allow = layoutOnboardingHitAreas({375, 352}, 57, measurer).allow;
     EXPECT_EQ(frame.pixelColor(int(allow.x + 4), int(allow.y + allow.height / 2)), QColor(Qt::white));
 }
 
 TEST_F(OnboardingViewTest, SubmitArrowBrightensOnlyForAValidAddress)
 {
-    const auto areas = OnboardingView::hitAreas(375, 352, 57, measurer);
+    const auto areas = layoutOnboardingHitAreas({375, 352}, 57, measurer);
     click(areas.allow);
     executor.advance(2);  // the first step has slid away
     const auto arrowBrightness = [&] {
@@ -125,8 +125,8 @@ TEST_F(OnboardingViewTest, SubmitArrowBrightensOnlyForAValidAddress)
 
 TEST_F(OnboardingViewTest, APairingURLThatMakesNoCodeLeavesTheEmptyTile)
 {
-    const auto tile = OnboardingView::hitAreas(375, 352, 57, measurer).qrTile;
-    click(OnboardingView::hitAreas(375, 352, 57, measurer).allow);
+    const auto tile = layoutOnboardingHitAreas({375, 352}, 57, measurer).qrTile;
+    click(layoutOnboardingHitAreas({375, 352}, 57, measurer).allow);
     executor.advance(2);  // the steps' spring settles
     const auto brightestInTile = [&] {
         QImage frame(375, 352, QImage::Format_ARGB32_Premultiplied);
@@ -149,14 +149,14 @@ TEST_F(OnboardingViewTest, APairingURLThatMakesNoCodeLeavesTheEmptyTile)
 TEST_F(OnboardingViewTest, ALinkTitleOnTwoLinesPushesWhatStandsUnderItDown)
 {
     // In the panel the link step's title takes two lines of the substitute font; "Allow Location" one.
-    const double overflow = OnboardingView::titleOverflow("Do you have the Zelmor iOS app?", 233, measurer);
+    const double overflow = onboardingTitleOverflow("Do you have the Zelmor iOS app?", 233, measurer);
     EXPECT_GT(overflow, 20);
-    EXPECT_EQ(OnboardingView::titleOverflow("Do you have the Zelmor iOS app?", 600, measurer), 0);
-    EXPECT_EQ(OnboardingView::titleOverflow("Allow Location", 207, measurer), 0);
-    EXPECT_EQ(OnboardingView::hitAreas(375, 352, 57, measurer).retry.y,
-              OnboardingView::hitAreas(700, 352, 57, measurer).retry.y + overflow);
+    EXPECT_EQ(onboardingTitleOverflow("Do you have the Zelmor iOS app?", 600, measurer), 0);
+    EXPECT_EQ(onboardingTitleOverflow("Allow Location", 207, measurer), 0);
+    EXPECT_EQ(layoutOnboardingHitAreas({375, 352}, 57, measurer).retry.y,
+              layoutOnboardingHitAreas({700, 352}, 57, measurer).retry.y + overflow);
 
-    click(OnboardingView::hitAreas(375, 352, 57, measurer).allow);
+    click(layoutOnboardingHitAreas({375, 352}, 57, measurer).allow);
     executor.advance(2);  // the steps' spring settles
     QImage frame(375, 352, QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::black);  // the panel's ground
