@@ -154,15 +154,15 @@ TEST_F(AppDelegateTest, WithoutAnAccountModelEveryAccountStepIsSkipped)
 
 // Each step of the navigation the delegate gives the model, what it reaches, after a launch in the
 // notch presentation.
-struct CallbackCase {
+struct NavigationCase {
     const char* name;
     std::function<void(NotchViewModel&)> fire;
     std::vector<std::string> journal;
 };
 
-class AppDelegateCallbackTest : public AppDelegateTest, public ::testing::WithParamInterface<CallbackCase> {};
+class AppDelegateNavigationTest : public AppDelegateTest, public ::testing::WithParamInterface<NavigationCase> {};
 
-TEST_P(AppDelegateCallbackTest, NavigationStepsReachTheirTargets)
+TEST_P(AppDelegateNavigationTest, NavigationStepsReachTheirTargets)
 {
     launch();
     ASSERT_NE(model().navigation(), nullptr);
@@ -172,25 +172,25 @@ TEST_P(AppDelegateCallbackTest, NavigationStepsReachTheirTargets)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Steps, AppDelegateCallbackTest,
+    Steps, AppDelegateNavigationTest,
     ::testing::Values(
-        CallbackCase{"ManualLocation", [](NotchViewModel& m) { m.navigation()->requestManualLocation(); }, {"location window"}},
-        CallbackCase{"About", [](NotchViewModel& m) { m.navigation()->openAbout(); }, {"about window"}},
-        CallbackCase{"Adjustments", [](NotchViewModel& m) { m.navigation()->openAdjustments(); }, {"adjustments window"}},
-        CallbackCase{"Pairing", [](NotchViewModel& m) { m.navigation()->openDesktopPairing(); }, {"pairing window"}},
-        CallbackCase{"Debug", [](NotchViewModel& m) { m.navigation()->openDebug(); }, {"debug window"}},
-        CallbackCase{"PresentPanelInTheNotch", [](NotchViewModel& m) { m.navigation()->presentPanel(); }, {"activate"}},
-        CallbackCase{"OnboardingCompleteProbes",
+        NavigationCase{"ManualLocation", [](NotchViewModel& m) { m.navigation()->requestManualLocation(); }, {"location window"}},
+        NavigationCase{"About", [](NotchViewModel& m) { m.navigation()->openAbout(); }, {"about window"}},
+        NavigationCase{"Adjustments", [](NotchViewModel& m) { m.navigation()->openAdjustments(); }, {"adjustments window"}},
+        NavigationCase{"Pairing", [](NotchViewModel& m) { m.navigation()->openDesktopPairing(); }, {"pairing window"}},
+        NavigationCase{"Debug", [](NotchViewModel& m) { m.navigation()->openDebug(); }, {"debug window"}},
+        NavigationCase{"PresentPanelInTheNotch", [](NotchViewModel& m) { m.navigation()->presentPanel(); }, {"activate"}},
+        NavigationCase{"OnboardingCompleteProbes",
                      [](NotchViewModel& m) {
                          m.settingsStore().markOnboardingComplete();
                          m.navigation()->onboardingCompleted();
                      },
                      {"quiet check"}},
-        CallbackCase{"UpdateWindow", [](NotchViewModel& m) { m.navigation()->openUpdateWindow(); },
+        NavigationCase{"UpdateWindow", [](NotchViewModel& m) { m.navigation()->openUpdateWindow(); },
                      {"capture update_initiated", "notch level -1", "close windows", "regular policy", "activate",
                       "user check"}},
-        CallbackCase{"LoginItemOff", [](NotchViewModel& m) { m.navigation()->setLoginItem(false); }, {"unregister login item"}},
-        CallbackCase{"UnchangedOverrideBuildsNothing",
+        NavigationCase{"LoginItemOff", [](NotchViewModel& m) { m.navigation()->setLoginItem(false); }, {"unregister login item"}},
+        NavigationCase{"UnchangedOverrideBuildsNothing",
                      [](NotchViewModel& m) { m.navigation()->desktopPresentationOverrideChanged(); },
                      {}}),
     [](const auto& info) { return std::string(info.param.name); });
