@@ -1,10 +1,13 @@
 #include "FileMappings.h"
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace zelmor {
@@ -91,19 +94,45 @@ std::set<std::string> mappedFiles()
     return files;
 }
 
-std::size_t releaseUnchangedPages(const std::function<bool(const std::string& path)>& chosen)
+std::size_t releaseUnchangedPages(const std::function<MappingHold(const std::string& path, const void* start)>& hold)
 {
-    std::size_t released = 0;
-    for (const Mapping& mapping : readMappings()) {
+    // Everything is held before any page goes: taking a hold may read other files' pages (the
+    // loader reads each library's names to find one), which would bring them back.
+    std::vector<std::pair<Mapping, MappingHold>> held;
+    for (Mapping& mapping : readMappings()) {
         // A page written since it was mapped exists only here: dropping it would bring back the
         // file's bytes in its place. A mapping that cannot be written now cannot get one.
         const bool unchanged = mapping.permissions[1] != 'w' && mapping.privateCopiesKb == 0;
-        if (!isFile(mapping) || !unchanged || mapping.locked || mapping.residentKb == 0 || !chosen(mapping.path))
+        if (!isFile(mapping) || !unchanged || mapping.locked || mapping.residentKb == 0)
             continue;
+        if (MappingHold kept = hold(mapping.path, reinterpret_cast<const void*>(mapping.start)))
+            held.emplace_back(std::move(mapping), std::move(kept));
+    }
+    std::size_t released = 0;
+    for (const auto& [mapping, kept] : held)
         if (madvise(reinterpret_cast<void*>(mapping.start), mapping.end - mapping.start, MADV_DONTNEED) == 0)
             released += mapping.residentKb * 1024;
-    }
     return released;
+}
+
+std::string libraryHolding(const void* address)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    std::error_code error;
+    return std::filesystem::canonical(info.dli_fname, error).string();
+}
+
+MappingHold holdLoadedLibrary(const std::string& path, const void* start)
+{
+    // RTLD_NOLOAD only takes another reference on a library already loaded; while it is held the
+    // library cannot be unloaded, so its place is checked after taking it.
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return nullptr;
+    MappingHold held(handle, [](const void* library) { dlclose(const_cast<void*>(library)); });
+    return libraryHolding(start) == path ? held : nullptr;
 }
 
 }  // namespace zelmor

@@ -16,7 +16,6 @@ extern "C" {
 
 #include "FileMappings.h"
 
-#include <dlfcn.h>
 #include <malloc.h>
 
 #include <cstdint>
@@ -46,16 +45,6 @@ VideoFrame frameOf(const QVideoFrame& videoFrame)
     // The frame shares the image's pixels and keeps the image alive.
     return {image->width(), image->height(), static_cast<int>(image->bytesPerLine()),
             std::shared_ptr<const unsigned char>(image, image->constBits())};
-}
-
-// A shared object's path as the mappings name it, for the library that holds `address`.
-std::string libraryHolding(const void* address)
-{
-    Dl_info info{};
-    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
-        return {};
-    std::error_code error;
-    return std::filesystem::canonical(info.dli_fname, error).string();
 }
 
 }  // namespace
@@ -108,16 +97,27 @@ private:
         });
     }
 
-    void handBack() const
+    void handBack()
     {
         malloc_trim(0);
-        releaseUnchangedPages([this](const std::string& path) {
-            const bool library = path.find(".so") != std::string::npos;
-            return library && (!mappedBefore_->contains(path) || stackLibraries_->contains(path));
+        releaseUnchangedPages([this](const std::string& path, const void* start) -> MappingHold {
+            const bool chosen = !mappedBefore_->contains(path) || stackLibraries_->contains(path);
+            return chosen ? heldLibrary(path, start) : nullptr;
         });
     }
 
+    // A library is held from its first release on, for as long as the backend lives: letting go
+    // of one reads its pages back, and Qt never unloads the media plugin or what it loaded anyway.
+    MappingHold heldLibrary(const std::string& path, const void* start)
+    {
+        MappingHold& held = libraries_[path];
+        if (!held)
+            return held = holdLoadedLibrary(path, start);
+        return libraryHolding(start) == path ? held : nullptr;
+    }
+
     int alive_ = 0;
+    std::map<std::string, MappingHold> libraries_;
     const std::set<std::string>* mappedBefore_ = nullptr;    // before the process's first media object
     const std::set<std::string>* stackLibraries_ = nullptr;  // loaded with the program, used by the stack alone
 };

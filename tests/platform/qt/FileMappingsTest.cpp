@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -72,6 +73,12 @@ private:
     char* data_ = nullptr;
 };
 
+// A test's own file stays mapped until the test ends, so nothing more is needed to hold it.
+MappingHold nothingToHold()
+{
+    return std::make_shared<int>();
+}
+
 }  // namespace
 
 TEST(FileMappings, UnchangedPagesOfTheChosenFilesLeaveAndComeBackFromTheFile)
@@ -83,7 +90,9 @@ TEST(FileMappings, UnchangedPagesOfTheChosenFilesLeaveAndComeBackFromTheFile)
     EXPECT_TRUE(mappedFiles().contains(chosen.path()));
     ASSERT_EQ(residentKb(chosen.data()) * 1024, chosen.size());
 
-    const std::size_t released = releaseUnchangedPages([&](const std::string& path) { return path == chosen.path(); });
+    const std::size_t released = releaseUnchangedPages([&](const std::string& path, const void*) {
+        return path == chosen.path() ? nothingToHold() : nullptr;
+    });
 
     EXPECT_EQ(released, chosen.size());
     EXPECT_EQ(residentKb(chosen.data()), 0u);
@@ -102,10 +111,27 @@ TEST(FileMappings, WrittenPagesAndWritableMappingsAreKept)
     std::memset(relocated.data(), 'X', pageSize);
     ASSERT_EQ(mprotect(relocated.data(), relocated.size(), PROT_READ), 0);
 
-    releaseUnchangedPages([](const std::string&) { return true; });
+    releaseUnchangedPages([](const std::string&, const void*) { return nothingToHold(); });
 
     EXPECT_EQ(relocated.data()[0], 'X');
     EXPECT_EQ(relocated.data()[pageSize], 'b');
     EXPECT_EQ(residentKb(relocated.data()) * 1024, relocated.size());
     EXPECT_EQ(residentKb(writable.data()) * 1024, writable.size());
+}
+
+// Only a library that is loaded, and loaded at that place, is held: what is mapped at a place can
+// change while the mappings are read, and a plain file mapping is not held by anything.
+TEST(FileMappings, OnlyALoadedLibraryAtItsOwnPlaceIsHeld)
+{
+    const void* inLibc = reinterpret_cast<const void*>(&::dlopen);
+    const std::string libc = libraryHolding(inLibc);
+    ASSERT_FALSE(libc.empty());
+    EXPECT_NE(holdLoadedLibrary(libc, inLibc), nullptr);
+
+    QTemporaryDir folder;
+    const MappedFile plain(folder, "plain", PROT_READ);
+    EXPECT_EQ(holdLoadedLibrary(plain.path(), plain.data()), nullptr) << "not a library";
+    EXPECT_EQ(holdLoadedLibrary(libc, plain.data()), nullptr) << "another file at that place";
+    EXPECT_EQ(holdLoadedLibrary("/nonexistent/libzelmor-none.so", inLibc), nullptr) << "not loaded";
+    EXPECT_TRUE(libraryHolding(plain.data()).empty());
 }
