@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -123,15 +122,16 @@ TEST(FileMappings, WrittenPagesAndWritableMappingsAreKept)
 // change while the mappings are read, and a plain file mapping is not held by anything.
 TEST(FileMappings, OnlyALoadedLibraryAtItsOwnPlaceIsHeld)
 {
-    const void* inLibc = reinterpret_cast<const void*>(&::dlopen);
-    const std::string libc = libraryHolding(inLibc);
-    ASSERT_FALSE(libc.empty());
-    EXPECT_NE(holdLoadedLibrary(libc, inLibc), nullptr);
+    // Qt's own function: the sanitizers' runtime, linked into the program, stands in for libc's.
+    const void* inQtCore = reinterpret_cast<const void*>(&qVersion);
+    const std::string qtCore = libraryHolding(inQtCore);
+    ASSERT_FALSE(qtCore.empty());
+    EXPECT_NE(holdLoadedLibrary(qtCore, inQtCore), nullptr);
 
     QTemporaryDir folder;
     const MappedFile plain(folder, "plain", PROT_READ);
     EXPECT_EQ(holdLoadedLibrary(plain.path(), plain.data()), nullptr) << "not a library";
-    EXPECT_EQ(holdLoadedLibrary(libc, plain.data()), nullptr) << "another file at that place";
-    EXPECT_EQ(holdLoadedLibrary("/nonexistent/libzelmor-none.so", inLibc), nullptr) << "not loaded";
+    EXPECT_EQ(holdLoadedLibrary(qtCore, plain.data()), nullptr) << "another file at that place";
+    EXPECT_EQ(holdLoadedLibrary("/nonexistent/libzelmor-none.so", inQtCore), nullptr) << "not loaded";
     EXPECT_TRUE(libraryHolding(plain.data()).empty());
 }
