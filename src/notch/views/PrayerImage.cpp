@@ -51,9 +51,12 @@ void paintPrayerImage(QPainter& painter, const Rect& frame, const PrayerImageCon
         QRectF(drawnOrigin - pixel, QSizeF(drawn.width, drawn.height) * devicePixels), cornerRadius * devicePixels,
         devicePixels);
     if (!still.isNull()) {
+        // Where the view sits in its window (in device pixels) stays applied after the reset.
+        const QPointF viewOrigin = toDevice.map(QPointF()) - painter.combinedTransform().map(QPointF());
         painter.save();
         painter.resetTransform();
-        painter.drawImage(QRectF(pixel / devicePixelRatio, QSizeF(still.size()) / devicePixelRatio), still);
+        painter.drawImage(QRectF((pixel - viewOrigin) / devicePixelRatio, QSizeF(still.size()) / devicePixelRatio),
+                          still);
         painter.restore();
     }
 

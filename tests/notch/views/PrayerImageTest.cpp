@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 using namespace zelmor;
@@ -171,6 +172,35 @@ INSTANTIATE_TEST_SUITE_P(Frames, PrayerImagePlacement,
                                            FramePlacement{"TwiceThePixels", 2, {30, 50, 150, 150}},
                                            FramePlacement{"TwiceThePixelsInsideOne", 2, {30.25, 50.75, 150, 150}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A view placed inside its window at an offset, as the notch's content sits in a window only as
+// large as the pill: the still lands where its frame is in the view, not the offset again.
+TEST(PrayerImage, AViewAtAnOffsetInItsWindowDrawsTheStillInItsFrame)
+{
+    ImageHarness h;
+    const PrayerImageConfiguration configuration{Kind::asr, 150, std::nullopt, 14, std::nullopt, 1.3};
+    const Rect frame{60, 50, 150, 150};
+    const QPoint offset(-27, 10);
+
+    struct OffsetView : QWidget {
+        std::function<void(QPainter&)> draw;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            draw(painter);
+        }
+    };
+    QWidget window;
+    window.resize(240, 240);
+    OffsetView view;
+    view.setParent(&window);
+    view.setGeometry(QRect(offset, QSize(300, 240)));
+    view.draw = [&](QPainter& painter) { paintPrayerImage(painter, frame, configuration, h.artwork); };
+
+    const QImage expected = clippedReference(h.artwork, {frame.x + offset.x(), frame.y + offset.y(), 150, 150},
+                                             configuration, 1);
+    EXPECT_LE(largestChannelDifference(render(window), expected), 1);
+}
 
 TEST(PrayerImage, DrawsTheStillCroppedToItsRoundedFrame)
 {
