@@ -1,6 +1,7 @@
 #include "NotchRootView.h"
 
 #include "FadeOpacity.h"
+#include "IdleMemory.h"
 #include "NotchPillLayout.h"
 #include "NotchPillView.h"
 #include "NotchRootLayout.h"
@@ -189,11 +190,12 @@ void NotchRootView::contentVisibilityChanged(bool visible, std::optional<EaseCur
 }
 
 // The panel's large artwork goes with its content; the pill's own small one is made again.
+// What they took goes back to the system, not kept for a panel that may not open again today.
 void NotchRootView::removeLeavingContent()
 {
     leaving_.reset();
     services_.artwork.forgetImages();
-
+    releaseIdleMemory();
 }
 
 // The pill's second line cross-fades when it changes (every second during a sticky reminder),
