@@ -304,33 +304,6 @@ BENCHMARK_CAPTURE(idleMinute, noLinkConfigured, Link::notConfigured)->Iterations
 BENCHMARK_CAPTURE(idleMinute, realtimeAnsweringHeartbeats, Link::heartbeats)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(idleMinute, realtimeUnreachable, Link::unreachable)->Iterations(1)->Unit(benchmark::kSecond);
 
-bool isDark(const QPoint& point)
-{
-    return grabScreen(QRect(point, QSize(1, 1))).pixelColor(0, 0).lightness() < 40;
-}
-
-// The panel's shape fills the window: dark at both sides, where the pill never reaches.
-bool panelShown(const PanelPoints& points)
-{
-    const QRect panel = points.panel();
-    return isDark({panel.left() + 3, panel.center().y()}) && isDark({panel.right() - 3, panel.center().y()});
-}
-
-// The pointer comes onto the pill from below and clicks until the panel opens. A click the window
-// lets through before the pointer monitor has seen the hand does nothing, so the hand keeps moving.
-bool openPanel(const PanelPoints& points)
-{
-    const QPoint pill = points.hoverPillCentre();
-    if (!warpPointer(pill.x(), pill.y() + 100) || !movePointerBy(0, -100))
-        return false;
-    int nudge = 1;
-    return pollUntil([&] {
-        movePointerBy(nudge = -nudge, 0);
-        click();
-        return pollUntil([&] { return panelShown(points); }, 300);
-    });
-}
-
 // The pointer leaves for the desktop below the panel and clicks there.
 bool clickBelowPanel(const PanelPoints& points)
 {

@@ -1,5 +1,8 @@
 #include "PanelPoints.h"
 
+#include "AppProcess.h"
+#include "ScreenText.h"
+
 #include "notch/NotchGeometry.h"
 #include "notch/NotchLayout.h"
 #include "notch/NotchWindowController.h"
@@ -146,6 +149,25 @@ QRect PanelPoints::firstDetailRow() const
     const auto rows = layoutDetailPage({fajr}, pages().width, measurer_);
     const Rect& name = rows.front().layout.name.frame;
     return inPanel({pages().x, pages().y + rows.front().y + name.y - 2, pages().width, name.height + 4});
+}
+
+bool panelShown(const PanelPoints& points)
+{
+    const QRect panel = points.panel();
+    return isDark({panel.left() + 3, panel.center().y()}) && isDark({panel.right() - 3, panel.center().y()});
+}
+
+bool openPanel(const PanelPoints& points)
+{
+    const QPoint pill = points.hoverPillCentre();
+    if (!warpPointer(pill.x(), pill.y() + 100) || !movePointerBy(0, -100))
+        return false;
+    int nudge = 1;
+    return pollUntil([&] {
+        movePointerBy(nudge = -nudge, 0);
+        click();
+        return pollUntil([&] { return panelShown(points); }, 300);
+    });
 }
 
 }  // namespace zelmor::e2e

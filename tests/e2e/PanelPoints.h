@@ -57,4 +57,13 @@ private:
     QRect panel_;
 };
 
+// Whether the expanded panel shows: its shape fills the window, dark at both sides, where the pill
+// never reaches.
+bool panelShown(const PanelPoints& points);
+
+// Brings the pointer onto the pill from below, as a hand would, and clicks until the panel
+// opens. A click the window lets through before the pointer monitor has seen the hand does
+// nothing, so the hand keeps moving a pixel to and fro.
+bool openPanel(const PanelPoints& points);
+
 }  // namespace zelmor::e2e

@@ -115,39 +115,11 @@ QProcessEnvironment withGeocoder(const AppHome& home, testing::LoopbackHttpServe
     return environment;
 }
 
-bool isDark(const QPoint& point)
-{
-    return grabScreen(QRect(point, QSize(1, 1))).pixelColor(0, 0).lightness() < 40;
-}
-
-// The shape fills the panel: black at both sides, where the pill never reaches.
-bool panelShown(const PanelPoints& points)
-{
-    const QRect panel = points.panel();
-    return isDark({panel.left() + 3, panel.center().y()}) && isDark({panel.right() - 3, panel.center().y()});
-}
-
 // The pill at rest: black down to its bottom, and no further.
 bool idleFormShown(const PanelPoints& points)
 {
     const QRect pill = points.idlePill();
     return isDark({pill.center().x(), pill.bottom() - 2}) && !isDark({pill.center().x(), pill.bottom() + 4});
-}
-
-// Brings the pointer onto the pill from below, as a hand would, and clicks until the panel
-// opens. A click the window lets through before the pointer monitor has seen the hand does
-// nothing, so the hand keeps moving a pixel to and fro.
-bool openPanel(const PanelPoints& points)
-{
-    const QPoint pill = points.hoverPillCentre();
-    if (!warpPointer(pill.x(), pill.y() + 100) || !movePointerBy(0, -100))
-        return false;
-    int nudge = 1;
-    return pollUntil([&] {
-        movePointerBy(nudge = -nudge, 0);
-        click();
-        return pollUntil([&] { return panelShown(points); }, 300);
-    });
 }
 
 bool clickAt(const QPoint& point)

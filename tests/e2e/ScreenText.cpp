@@ -17,6 +17,11 @@ QImage grabScreen(const QRect& area)
         .toImage();
 }
 
+bool isDark(const QPoint& point)
+{
+    return grabScreen(QRect(point, QSize(1, 1))).pixelColor(0, 0).lightness() < 40;
+}
+
 QRect darkRun(const QImage& image, int x, int y)
 {
     auto dark = [&](int at) { return at >= 0 && at < image.width() && image.pixelColor(at, y).lightness() < 40; };

@@ -14,6 +14,9 @@ namespace zelmor::e2e {
 // The test's X display as pixels (a QGuiApplication on xcb must exist).
 QImage grabScreen(const QRect& area);
 
+// Whether the display's pixel at `point` is as dark as the notch's black.
+bool isDark(const QPoint& point);
+
 // The horizontal run of pixels darker than the grey backdrop on row `y`, around `x`: where a
 // black shape spans on that row. Empty when the pixel at `x` is not dark.
 QRect darkRun(const QImage& image, int x, int y);
