@@ -15,6 +15,7 @@ PrayerArtwork::PrayerArtwork(std::filesystem::path folder, VideoBackend& videos,
 
 const QImage& PrayerArtwork::still(PrayerInfo::Kind kind) const
 {
+    keepStillsForAWhile();
     auto& still = stills_[static_cast<std::size_t>(kind)];
     if (!still) {
         const auto file = folder_ / ("prayer-" + std::string(rawValue(kind)) + ".png");
@@ -25,6 +26,7 @@ const QImage& PrayerArtwork::still(PrayerInfo::Kind kind) const
 
 const QImage& PrayerArtwork::scaledStill(PrayerInfo::Kind kind, QSize size) const
 {
+    keepStillsForAWhile();
     const auto key = std::make_pair(static_cast<int>(kind), std::make_pair(size.width(), size.height()));
     auto found = scaled_.find(key);
     if (found != scaled_.end())
@@ -81,6 +83,28 @@ void PrayerArtwork::forgetImages() const
     stills_ = {};
     scaled_.clear();
     framed_.clear();
+}
+
+// One timer for a run of uses (an animation makes a new size every frame): when it fires early,
+// it waits for the rest.
+void PrayerArtwork::keepStillsForAWhile() const
+{
+    stillsLastUsed_ = executor_.monotonicNow();
+    if (!stillsRelease_.isArmed())
+        releaseStillsWhenUnused(stillsKeptFor);
+}
+
+void PrayerArtwork::releaseStillsWhenUnused(double delay) const
+{
+    stillsRelease_ = executor_.postAfter(delay, [this] {
+        const double unused = executor_.monotonicNow() - stillsLastUsed_;
+        if (unused < stillsKeptFor) {
+            releaseStillsWhenUnused(stillsKeptFor - unused);
+            return;
+        }
+        stills_ = {};
+        scaled_.clear();
+    });
 }
 
 std::optional<std::filesystem::path> PrayerArtwork::transitionVideoURL(PrayerInfo::Kind kind) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "async/ScopedTimer.h"
 #include "core/PrayerInfo.h"
 #include "platform/desktop/VideoBackend.h"
 
@@ -17,9 +18,17 @@ namespace zelmor {
 
 // The prayer artwork in the resources folder: the stills ("prayer-<kind>.png") and the
 // transition videos, and what plays the videos. Main thread only; everything outlives it.
+//
+// A still read from its file is 640 kB, and at rest only its framed copies are drawn: the stills
+// read and their scaled copies go once nothing has been made of them for `stillsKeptFor`, and are
+// read again, once, for the next size or frame.
 class PrayerArtwork {
 public:
     PrayerArtwork(std::filesystem::path folder, VideoBackend& videos, Executor& executor);
+    PrayerArtwork(const PrayerArtwork&) = delete;
+    PrayerArtwork& operator=(const PrayerArtwork&) = delete;
+
+    static constexpr double stillsKeptFor = 5;  // seconds: longer than any animation of a frame
 
     // The kind's still, read once; a null image when the file is missing (nothing is drawn).
     const QImage& still(PrayerInfo::Kind kind) const;
@@ -42,6 +51,9 @@ public:
     Executor& executor() const { return executor_; }
 
 private:
+    void keepStillsForAWhile() const;
+    void releaseStillsWhenUnused(double delay) const;
+
     std::filesystem::path folder_;
     VideoBackend& videos_;
     Executor& executor_;
@@ -54,6 +66,8 @@ private:
     };
     mutable std::map<std::pair<int, std::pair<int, int>>, QImage> scaled_;
     mutable std::map<FramedKey, QImage> framed_;
+    mutable double stillsLastUsed_ = 0;
+    mutable ScopedTimer stillsRelease_;
 };
 
 }  // namespace zelmor

@@ -5,6 +5,7 @@
 #include "notch/views/RoundedPath.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -200,6 +201,36 @@ TEST(PrayerImage, AViewAtAnOffsetInItsWindowDrawsTheStillInItsFrame)
     const QImage expected = clippedReference(h.artwork, {frame.x + offset.x(), frame.y + offset.y(), 150, 150},
                                              configuration, 1);
     EXPECT_LE(largestChannelDifference(render(window), expected), 1);
+}
+
+// Drawn at rest, only the framed copies are needed: the still read from its file (640 kB) goes
+// once nothing new has been made of it for a while, and the next new frame reads it again.
+TEST(PrayerArtwork, AReadStillGoesOnceNothingHasBeenMadeOfItForAWhile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto writeStill = [&](QColor colour) {
+        QImage still(40, 40, QImage::Format_ARGB32);
+        still.fill(colour);
+        ASSERT_TRUE(still.save(folder.filePath("prayer-asr.png")));
+    };
+    writeStill(Qt::blue);
+    ImageHarness h(folder.path().toStdString());
+    const auto centreOf = [&](double size) {
+        const QImage& framed = h.artwork.framedStill(Kind::asr, QRectF(0, 0, size, size), QRectF(0, 0, size, size), 4, 1);
+        return framed.pixelColor(framed.width() / 2, framed.height() / 2);
+    };
+    const double keptFor = PrayerArtwork::stillsKeptFor;
+
+    EXPECT_EQ(centreOf(20), QColor(Qt::blue));
+    writeStill(Qt::red);
+    h.executor.advance(keptFor - 1);
+    EXPECT_EQ(centreOf(21), QColor(Qt::blue)) << "kept while in use";
+    h.executor.advance(keptFor - 1);
+    EXPECT_EQ(centreOf(22), QColor(Qt::blue)) << "counted from the last use, not the first";
+    h.executor.advance(keptFor);
+    EXPECT_EQ(centreOf(20), QColor(Qt::blue)) << "a framed copy already made stays";
+    EXPECT_EQ(centreOf(23), QColor(Qt::red)) << "read again";
 }
 
 TEST(PrayerImage, DrawsTheStillCroppedToItsRoundedFrame)
