@@ -60,8 +60,8 @@ NotchRootView::NotchRootView(NotchViewModel& model, const NotchGeometry& geometr
       state_(model.state.get())
 {
     setFixedSize(static_cast<int>(NotchLayout::panelWidth), static_cast<int>(NotchLayout::panelHeight));
-    onboarding_ = services_.panels.makeOnboardingView(NotchLayout::notchContentTopPadding + 10);
-    onboarding_->setParent(this);
+    if (state_ == NotchState::onboarding)
+        makeOnboarding();
     pill_.apply(state_, false);
     expansion_.jump(fillsPanel(state_) ? 1 : 0);
     onboardingOpacity_.jump(state_ == NotchState::onboarding ? 1 : 0);
@@ -125,6 +125,21 @@ bool NotchRootView::childrenAtRest(double now) const
     return true;
 }
 
+// Made when onboarding starts and gone once it has faded out: a returning user never sees it, and
+// its text field and tinted logo cost a font and image threads.
+void NotchRootView::makeOnboarding()
+{
+    onboarding_ = services_.panels.makeOnboardingView(NotchLayout::notchContentTopPadding + 10);
+    onboarding_->setParent(this);
+}
+
+// Later, not here: the change that hid it may come from one of its own controls.
+void NotchRootView::removeHiddenOnboarding()
+{
+    onboarding_->hide();
+    onboarding_.release()->deleteLater();
+}
+
 bool NotchRootView::isOnboardingShown() const
 {
     return state_ == NotchState::onboarding || onboardingOpacity_.valueAt(animator_.now()) > 0;
@@ -141,8 +156,11 @@ void NotchRootView::stateChanged(NotchState newState)
     const SpringCurve spring = NotchRootLayout::shapeAnimation(newState);
     animator_.animate(expansion_, fillsPanel(newState) ? 1 : 0, spring);
     animator_.animate(onboardingOpacity_, newState == NotchState::onboarding ? 1 : 0, spring);
-    if (newState == NotchState::onboarding)
+    if (newState == NotchState::onboarding) {
+        if (!onboarding_)
+            makeOnboarding();
         onboarding_->setTimeline(values_);  // it got none while hidden
+    }
     placeChildren();
     update();
     noteOutline();
@@ -158,7 +176,7 @@ void NotchRootView::timelineChanged(const PrayerTimelineValues& values)
     const bool crossFades = refreshHoverText();
     if (content_)
         content_->setTimeline(values_);
-    if (isOnboardingShown())
+    if (onboarding_ && isOnboardingShown())
         onboarding_->setTimeline(values_);
     if (pillChanged || !crossFades)
         update();
@@ -264,8 +282,12 @@ void NotchRootView::placeChildren()
     const bool reshape = placedShape_ != shapeFrame || placedRadii_ != radii;
     placedShape_ = shapeFrame;
     placedRadii_ = radii;
-    present(*onboarding_, 0, onboardingOpacity_.valueAt(now), shape, reshape);
-    onboarding_->setAttribute(Qt::WA_TransparentForMouseEvents, state_ != NotchState::onboarding);
+    if (onboarding_ && !isOnboardingShown())
+        removeHiddenOnboarding();
+    if (onboarding_) {
+        present(*onboarding_, 0, onboardingOpacity_.valueAt(now), shape, reshape);
+        onboarding_->setAttribute(Qt::WA_TransparentForMouseEvents, state_ != NotchState::onboarding);
+    }
     if (content_)
         present(*content_, 0, contentOpacity_.valueAt(now), shape, reshape);
     if (leaving_)

@@ -69,6 +69,8 @@ private:
     bool childrenAtRest(double now) const;
     QRect hoverTextArea() const;
     bool isOnboardingShown() const;
+    void makeOnboarding();
+    void removeHiddenOnboarding();
     void stateChanged(NotchState newState);
     void timelineChanged(const PrayerTimelineValues& values);
     void contentVisibilityChanged(bool visible, std::optional<EaseCurve> curve);
@@ -92,7 +94,7 @@ private:
     AnimatedValue leavingOffset_;
     PrayerTimelineValues values_;
     CrossFadingText hoverText_;
-    std::unique_ptr<PanelContentView> onboarding_;
+    std::unique_ptr<PanelContentView> onboarding_;  // while onboarding shows or fades
     std::unique_ptr<PanelContentView> content_;
     std::unique_ptr<PanelContentView> leaving_;  // the content on its way out
     Subscription stateWatch_;

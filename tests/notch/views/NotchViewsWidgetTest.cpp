@@ -141,7 +141,6 @@ TEST_F(NotchViewsTest, ExpandedCornersAreClearOrSquareUnderAPhysicalNotch)
 TEST_F(NotchViewsTest, TapExpandsTheCollapsedShapeAndRevealsFreshContent)
 {
     const auto root = makeRoot(false);
-    EXPECT_EQ(panels.onboardingTopPadding, 57);
     QMouseEvent press(QEvent::MouseButtonRelease, QPointF(187, 16), QPointF(187, 16), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(root.get(), &press);
@@ -267,15 +266,14 @@ TEST(NotchTabBar, AClickOnALabelCallsItsCallback)
     EXPECT_EQ(calls, (std::vector<std::string>{"now", "all"}));
 }
 
-TEST_F(NotchViewsTest, TheOutlineTellsEachMoveAndItsRestAndHiddenOnboardingGetsNoTimeline)
+TEST_F(NotchViewsTest, TheOutlineTellsEachMoveAndItsRestAndOnboardingLivesOnlyWhileItShows)
 {
     const auto root = makeRoot(false);
-    const auto& onboarding = static_cast<const CountingPanels::View&>(*root->onboardingView());
     int outlineReports = 0;
     const Subscription watch = root->observeOutline([&] { ++outlineReports; });
     EXPECT_FALSE(root->isOutlineMoving());
     executor.advance(120);  // two minute ticks of the timeline
-    EXPECT_EQ(onboarding.snapshots, 0) << "onboarding is over";
+    EXPECT_EQ(panels.onboardingAlive, 0) << "onboarding is over";
     EXPECT_EQ(outlineReports, 0);
 
     send(VM::ToggleExpanded{});
@@ -286,7 +284,21 @@ TEST_F(NotchViewsTest, TheOutlineTellsEachMoveAndItsRestAndHiddenOnboardingGetsN
     EXPECT_EQ(root->outline().boundingRect(), QRectF(0, 0, 375, 352));
 
     send(VM::ShowOnboarding{});
-    EXPECT_EQ(onboarding.snapshots, 1) << "the latest timeline once it shows";
+    ASSERT_EQ(panels.onboardingAlive, 1);
+    EXPECT_EQ(panels.onboardingTopPadding, 57);
+    EXPECT_EQ(static_cast<const CountingPanels::View&>(*root->onboardingView()).snapshots, 1)
+        << "the latest timeline once it shows";
+
+    executor.advance(2);
+    settings.setManualLocation(52.52, 13.405, "Berlin");
+    send(VM::CompleteOnboarding{});
+    ASSERT_EQ(model->state.get(), NotchState::expanded);
+    executor.advance(0.1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panels.onboardingAlive, 1) << "while it fades";
+    executor.advance(2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panels.onboardingAlive, 0) << "once it has faded";
 }
 
 TEST_F(NotchViewsTest, IPrayedEndsTheStickyReminderAndClosesThePanel)

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -477,7 +478,8 @@ TEST_F(NotchWindowXvfbTest, InOnboardingATypedKeyReachesALineEdit)
     show(screens);
     model->send(NotchViewModel::ShowOnboarding{});
     ASSERT_TRUE(stateBecomes(NotchState::onboarding));
-    QLineEdit* lineEdit = panels.lineEdit;
+    ASSERT_TRUE(processEventsUntil([&] { return panels.lineEdit != nullptr; }));
+    const QPointer<QLineEdit> lineEdit = panels.lineEdit;  // goes with onboarding once it has faded
     ASSERT_TRUE(processEventsUntil([&] { return window->acceptsKeyboardInput() && lineEdit->isVisible(); }));
     ASSERT_TRUE(processEventsUntil([&] { return window->isKeyWindow() && rootView->shapeRect().height == 352; }));
     const QPoint field = lineEdit->mapToGlobal(QPoint(20, 15));
@@ -488,7 +490,7 @@ TEST_F(NotchWindowXvfbTest, InOnboardingATypedKeyReachesALineEdit)
     EXPECT_TRUE(processEventsUntil([&] { return lineEdit->text() == "a"; }));
 
     model->send(NotchViewModel::Collapse{});
-    EXPECT_TRUE(processEventsUntil([&] { return !window->acceptsKeyboardInput() && !lineEdit->hasFocus(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !window->acceptsKeyboardInput() && (!lineEdit || !lineEdit->hasFocus()); }));
 }
 
 TEST_F(NotchWindowXvfbTest, AShownMenuStopsTheCollapse)
