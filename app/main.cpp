@@ -31,6 +31,7 @@
 #include "platform/linux/CrashReporter.h"
 #include "platform/qt/DBusNotificationDisplay.h"
 #include "platform/qt/FontRegistry.h"
+#include "platform/qt/LoadedVideoBackend.h"
 #include "platform/qt/QtAppHost.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtHttpTransport.h"
@@ -42,7 +43,6 @@
 #include "platform/qt/QtSystemEvents.h"
 #include "platform/qt/QtTrayHostMonitor.h"
 #include "platform/qt/QtUpdateWindow.h"
-#include "platform/qt/QtVideoBackend.h"
 #include "platform/qt/QtWebSocketConnection.h"
 #include "platform/qt/SecretServicePasswordStore.h"
 #include "platform/qt/X11PointerMonitor.h"
@@ -171,7 +171,8 @@ struct Backends {
     Analytics analytics{analyticsClient, defaults, identity, [this] { return desktopDeviceName(names); },
                         [this] { return desktopUserName(names); }};
     NoopHaptics haptics;
-    QtVideoBackend videos;
+    // The media stack is loaded with the first video, not at start.
+    LoadedVideoBackend videos{LoadedVideoBackend::installedModule(), log};
     PrayerArtwork artwork{findDataFile("prayer-artwork"), videos, executor};
 };
 

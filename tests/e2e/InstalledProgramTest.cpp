@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -65,6 +66,12 @@ std::optional<std::string> storedZone(const AppHome& home)
     CapturingLogSink log;
     FileUserDefaults defaults(home.configFolder().toStdString(), log);
     return defaults.stringValue(LocationService::cachedTimeZoneKey);
+}
+
+// Whether the process `pid` maps `file` (a path as the mappings name it, or a part of one).
+bool mapsFile(qint64 pid, const QString& file)
+{
+    return contents(QStringLiteral("/proc/%1/maps").arg(pid)).contains(file.toUtf8());
 }
 
 // A still has colour; the pill around it is black.
@@ -135,6 +142,13 @@ TEST(InstalledProgramTest, AMovedInstallationFindsItsZonesAndItsArtwork)
         << "stored " << zone.value_or("nothing");
     const PanelPoints points;
     EXPECT_TRUE(pollUntil([&] { return hasColour(grabScreen(points.idlePillArtwork())); })) << "no still in the pill";
+
+    // The media stack comes with the first video, the panel's, from the module beside the program.
+    const QString module = QFileInfo(QDir(moved).filePath(ZELMOR_VIDEO_MODULE_INSTALLED)).canonicalFilePath();
+    ASSERT_FALSE(module.isEmpty()) << "no video module installed";
+    EXPECT_FALSE(mapsFile(app.processId(), "libQt6Multimedia")) << "the media stack came before a video";
+    ASSERT_TRUE(openPanel(points));
+    EXPECT_TRUE(pollUntil([&] { return mapsFile(app.processId(), module) && mapsFile(app.processId(), "libQt6Multimedia"); }));
 
     app.terminate();
     ASSERT_TRUE(app.waitForExit());

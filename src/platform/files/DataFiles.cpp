@@ -26,6 +26,8 @@ std::vector<std::filesystem::path> absoluteEntries(std::string_view list)
     return entries;
 }
 
+}  // namespace
+
 // Without /proc the program's own prefix is unknown; the XDG folders remain.
 std::filesystem::path runningProgram()
 {
@@ -33,8 +35,6 @@ std::filesystem::path runningProgram()
     auto program = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : program;
 }
-
-}  // namespace
 
 std::vector<std::filesystem::path> dataFolders(const std::filesystem::path& program, std::string_view xdgDataDirs)
 {

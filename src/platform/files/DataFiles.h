@@ -26,4 +26,7 @@ std::filesystem::path findDataFile(const std::vector<std::filesystem::path>& fol
 // The same for the running program and $XDG_DATA_DIRS.
 std::filesystem::path findDataFile(const std::filesystem::path& relative);
 
+// The running program's own path; empty when /proc cannot tell it.
+std::filesystem::path runningProgram();
+
 }  // namespace zelmor

@@ -1,7 +1,6 @@
 #include "QtVideoBackend.h"
 
 #include <QImage>
-#include <QLoggingCategory>
 #include <QMediaPlayer>
 #include <QMetaObject>
 #include <QTimer>
@@ -15,6 +14,7 @@ extern "C" {
 }
 
 #include "FileMappings.h"
+#include "MediaEnvironment.h"
 
 #include <malloc.h>
 
@@ -56,6 +56,9 @@ VideoFrame frameOf(const QVideoFrame& videoFrame)
 // come back from the page cache when a video plays again.
 class QtVideoBackend::Residency : public std::enable_shared_from_this<Residency> {
 public:
+    // Null `mappedBefore`: what is mapped when the first media object comes.
+    explicit Residency(std::shared_ptr<const std::set<std::string>> mappedBefore) : mappedBefore_(std::move(mappedBefore)) {}
+
     // Held by a media object for its life.
     class Use {
     public:
@@ -74,12 +77,14 @@ public:
 
     std::unique_ptr<Use> use()
     {
-        // Once per process: Qt loads the media plugin with the first media object and keeps it.
-        static const std::set<std::string> mappedBefore = mappedFiles();
+        if (!mappedBefore_) {
+            // Once per process: Qt loads the media plugin with the first media object and keeps it.
+            static const auto atFirstMediaObject = std::make_shared<const std::set<std::string>>(mappedFiles());
+            mappedBefore_ = atFirstMediaObject;
+        }
         static const std::set<std::string> stackLibraries = {
             libraryHolding(&QMediaPlayer::staticMetaObject),
             libraryHolding(reinterpret_cast<const void*>(&av_log_set_level))};
-        mappedBefore_ = &mappedBefore;
         stackLibraries_ = &stackLibraries;
         ++alive_;
         return std::make_unique<Use>(weak_from_this());
@@ -118,8 +123,8 @@ private:
 
     int alive_ = 0;
     std::map<std::string, MappingHold> libraries_;
-    const std::set<std::string>* mappedBefore_ = nullptr;    // before the process's first media object
-    const std::set<std::string>* stackLibraries_ = nullptr;  // loaded with the program, used by the stack alone
+    std::shared_ptr<const std::set<std::string>> mappedBefore_;  // before the media stack came
+    const std::set<std::string>* stackLibraries_ = nullptr;  // mapped before it, used by the stack alone
 };
 
 namespace {
@@ -259,7 +264,15 @@ private:
 
 }  // namespace
 
-QtVideoBackend::QtVideoBackend() : residency_(std::make_shared<Residency>())
+QtVideoBackend::QtVideoBackend() : QtVideoBackend(std::shared_ptr<const std::set<std::string>>()) {}
+
+QtVideoBackend::QtVideoBackend(std::set<std::string> mappedBefore)
+    : QtVideoBackend(std::make_shared<const std::set<std::string>>(std::move(mappedBefore)))
+{
+}
+
+QtVideoBackend::QtVideoBackend(std::shared_ptr<const std::set<std::string>> mappedBefore)
+    : residency_(std::make_shared<Residency>(std::move(mappedBefore)))
 {
     // The decoders' threads would each take a heap arena of their own, which keeps its last
     // megabytes after the threads have gone; with one heap for all, malloc_trim hands it back.
@@ -267,13 +280,9 @@ QtVideoBackend::QtVideoBackend() : residency_(std::make_shared<Residency>())
     // glibc raises that threshold to the largest block freed, and the heap keeps as much free.
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    // The ffmpeg backend lists its codecs and probes for hardware decoders on every load, in
-    // uncategorised debug lines (its own categories in later Qt versions) and in FFmpeg's log.
-    // The application logs through its own channels, never qDebug; QT_LOGGING_RULES still
-    // brings Qt's lines back. A file that does not play is reported as an error all the same.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nqt.multimedia.ffmpeg*=false"));
+    // A program that loads this backend late has prepared the environment at its start already.
+    prepareMediaEnvironment();
+    // FFmpeg's own log, where its hardware probing prints on every load.
     av_log_set_level(AV_LOG_QUIET);
 }
 

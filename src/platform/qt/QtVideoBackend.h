@@ -3,6 +3,8 @@
 #include "platform/desktop/VideoBackend.h"
 
 #include <memory>
+#include <set>
+#include <string>
 
 namespace zelmor {
 
@@ -13,7 +15,11 @@ namespace zelmor {
 // goes back to the system (see Residency). Main thread only; needs a QCoreApplication.
 class QtVideoBackend final : public VideoBackend {
 public:
+    // The media stack counts as what the process mapped after its first media object.
     QtVideoBackend();
+    // The media stack counts as what the process mapped after `mappedBefore` was taken: the
+    // files it mapped before loading the library that holds this backend.
+    explicit QtVideoBackend(std::set<std::string> mappedBefore);
 
     void loadAsset(const std::filesystem::path& file, AssetResult done) override;
     std::unique_ptr<VideoPlayer> makePlayer() override;
@@ -21,6 +27,8 @@ public:
     class Residency;  // counts the media objects alive; hands memory back after the last
 
 private:
+    explicit QtVideoBackend(std::shared_ptr<const std::set<std::string>> mappedBefore);
+
     std::shared_ptr<Residency> residency_;
 };
 

@@ -1,0 +1,107 @@
+#include "LoadedVideoBackend.h"
+
+#include "FileMappings.h"
+#include "MediaEnvironment.h"
+#include "VideoModule.h"
+#include "async/Listeners.h"
+#include "platform/files/DataFiles.h"
+#include "platform/logging/AppLogSubsystem.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+namespace zelmor {
+
+namespace {
+
+// The player of a backend that could not be loaded: every item fails.
+class UnplayableVideoPlayer final : public VideoPlayer {
+public:
+    void replaceItem(const std::filesystem::path&) override
+    {
+        later([this] { events_.call(VideoPlayerEvent::failed); });
+    }
+    void seek(double, std::function<void()> done) override { later(std::move(done)); }
+    void play() override {}
+    void pause() override {}
+    VideoFrame currentFrame() const override { return {}; }
+    Subscription observeEvents(std::function<void(VideoPlayerEvent)> onEvent) override
+    {
+        return events_.add(std::move(onEvent));
+    }
+
+private:
+    // Dropped with the player: nothing is told after it has gone.
+    void later(std::function<void()> call) { QMetaObject::invokeMethod(&context_, std::move(call), Qt::QueuedConnection); }
+
+    QObject context_;
+    Listeners<VideoPlayerEvent> events_;
+};
+
+std::string loaderError()
+{
+    const char* text = dlerror();
+    return text ? text : "unknown error";
+}
+
+}  // namespace
+
+LoadedVideoBackend::LoadedVideoBackend(std::filesystem::path module, LogSink& log) : module_(std::move(module)), log_(log)
+{
+    prepareMediaEnvironment();
+}
+
+LoadedVideoBackend::~LoadedVideoBackend() = default;
+
+std::filesystem::path LoadedVideoBackend::installedModule()
+{
+    const std::filesystem::path program = runningProgram();
+    if (program.empty())
+        return {};
+    return (program.parent_path() / ZELMOR_VIDEO_MODULE_FROM_PROGRAM).lexically_normal();
+}
+
+VideoBackend* LoadedVideoBackend::backend()
+{
+    if (std::exchange(loadTried_, true))
+        return backend_.get();
+    // Taken before the module comes, so that all it brings counts as the media stack's.
+    const std::set<std::string> mappedBefore = mappedFiles();
+    if (module_.empty()) {
+        failure_ = "the program's own folder is unknown";  // and dlopen("") would answer the program itself
+    } else if (void* library = dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL); library == nullptr) {
+        failure_ = loaderError();
+    } else if (auto make = reinterpret_cast<MakeVideoBackend>(dlsym(library, videoModuleEntryPoint)); make == nullptr) {
+        failure_ = loaderError();
+    } else if (backend_.reset(make(&mappedBefore)); !backend_) {
+        failure_ = "it made no video backend";
+    }
+    if (!backend_)
+        log_.write({std::string(appLogSubsystem), "app", LogLevel::error,
+                    "The video module " + module_.string() + " could not be loaded (" + failure_ + "); videos will not play"});
+    return backend_.get();
+}
+
+void LoadedVideoBackend::loadAsset(const std::filesystem::path& file, AssetResult done)
+{
+    if (VideoBackend* loaded = backend())
+        return loaded->loadAsset(file, std::move(done));
+    QTimer::singleShot(0, [done = std::move(done), error = std::make_exception_ptr(std::runtime_error("videos cannot play: " + failure_))] {
+        done(std::nullopt, error);
+    });
+}
+
+std::unique_ptr<VideoPlayer> LoadedVideoBackend::makePlayer()
+{
+    if (VideoBackend* loaded = backend())
+        return loaded->makePlayer();
+    return std::make_unique<UnplayableVideoPlayer>();
+}
+
+}  // namespace zelmor

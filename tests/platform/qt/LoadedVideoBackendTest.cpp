@@ -1,0 +1,178 @@
+#include "platform/qt/FileMappings.h"
+#include "platform/qt/LoadedVideoBackend.h"
+#include "support/CapturingLogSink.h"
+#include "support/ProcessEventsUntil.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+using namespace zelmor;
+using zelmor::testing::processEventsUntil;
+
+// Read by LeakSanitizer at start-up (sanitizer builds only).
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" ZELMOR_LSAN_SUPPRESSIONS;
+}
+
+namespace {
+
+const std::filesystem::path videoModule = ZELMOR_VIDEO_MODULE;
+const std::filesystem::path dhuhrVideo = std::filesystem::path(ZELMOR_ARTWORK_FOLDER) / "03 - Dhuhr-Asr.mp4";
+
+struct AssetAnswer {
+    bool answered = false;
+    std::optional<VideoAsset> asset;
+    std::string error;
+};
+
+// Asks for `file`; the answer is filled in when it comes.
+std::shared_ptr<AssetAnswer> askForAsset(VideoBackend& backend, const std::filesystem::path& file)
+{
+    auto answer = std::make_shared<AssetAnswer>();
+    backend.loadAsset(file, [answer](std::optional<VideoAsset> asset, std::exception_ptr error) {
+        answer->answered = true;
+        answer->asset = asset;
+        try {
+            if (error)
+                std::rethrow_exception(error);
+        } catch (const std::exception& thrown) {
+            answer->error = thrown.what();
+        }
+    });
+    return answer;
+}
+
+bool isMapped(std::string_view library)
+{
+    for (const std::string& file : mappedFiles())
+        if (file.find(library) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The kilobytes of a library's code and constants resident in this process: its mappings that
+// cannot be written, less the pages written before they were made read-only.
+std::size_t cleanResidentKb(const std::string& library)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool counted = false;
+    std::size_t total = 0;
+    while (std::getline(smaps, line)) {
+        const auto space = line.find(' ');
+        if (line.find('-') < space && line.find(':') > space) {  // a mapping's first line
+            std::istringstream fields(line);
+            std::string range, permissions;
+            fields >> range >> permissions;
+            counted = permissions[1] != 'w' && line.find(library) != std::string::npos;
+        } else if (counted && line.starts_with("Rss:")) {
+            total += std::stoul(line.substr(4));
+        } else if (counted && line.starts_with("Anonymous:")) {
+            total -= std::stoul(line.substr(10));
+        }
+    }
+    return total;
+}
+
+}  // namespace
+
+// As the program plays the artwork: the media stack comes with the first video, from the build
+// tree's module, and its pages go once no player is left, also those of the libraries that came
+// with the module (mapped before the first media object, but not before the module was loaded).
+TEST(LoadedVideoBackend, PlaysAVideoToItsEndThroughTheModule)
+{
+    CapturingLogSink log;
+    LoadedVideoBackend backend(videoModule, log);
+    EXPECT_FALSE(isMapped("libQt6Multimedia")) << "loaded before the first video";
+
+    const auto answer = askForAsset(backend, dhuhrVideo);
+    ASSERT_TRUE(processEventsUntil([&] { return answer->answered; }, 10'000));
+    ASSERT_TRUE(answer->asset) << answer->error;
+    ASSERT_TRUE(answer->asset->duration);
+    EXPECT_NEAR(*answer->asset->duration, 3.0, 0.05);
+    EXPECT_TRUE(isMapped("libQt6Multimedia"));
+
+    auto player = backend.makePlayer();
+    int frames = 0;
+    bool ended = false, failed = false;
+    const Subscription events = player->observeEvents([&](VideoPlayerEvent event) {
+        frames += event == VideoPlayerEvent::frameChanged;
+        ended = ended || event == VideoPlayerEvent::ended;
+        failed = failed || event == VideoPlayerEvent::failed;
+    });
+    player->replaceItem(dhuhrVideo);
+    bool sought = false;
+    player->seek(2.5, [&] { sought = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return sought; }, 10'000));
+    player->play();
+    ASSERT_TRUE(processEventsUntil([&] { return ended || failed; }, 10'000));
+    EXPECT_FALSE(failed);
+    EXPECT_GT(frames, 0);
+    EXPECT_FALSE(player->currentFrame().isEmpty()) << "the last frame stays";
+    EXPECT_TRUE(log.entries().empty());
+
+    // PulseAudio comes with Qt Multimedia, with the module: no video plays sound through it.
+    ASSERT_TRUE(isMapped("libpulse.so"));
+    player.reset();
+    EXPECT_TRUE(processEventsUntil([] {
+        return cleanResidentKb("libQt6Multimedia") == 0 && cleanResidentKb("libavcodec") == 0 && cleanResidentKb("libpulse.so") == 0;
+    }, 10'000));
+}
+
+// Without its module the program runs on, and its videos fail as broken files do.
+TEST(LoadedVideoBackend, WithoutItsModuleEveryVideoFailsOnALaterTurn)
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path junk = folder.path() / "junk.so";
+    std::ofstream(junk) << "not a library";
+    for (const std::filesystem::path& module : {folder.path() / "missing.so", junk, std::filesystem::path()}) {
+        SCOPED_TRACE(module);
+        CapturingLogSink log;
+        LoadedVideoBackend backend(module, log);
+
+        const auto answer = askForAsset(backend, dhuhrVideo);
+        EXPECT_FALSE(answer->answered) << "answered inside the call";
+        ASSERT_TRUE(processEventsUntil([&] { return answer->answered; }));
+        EXPECT_FALSE(answer->asset);
+        EXPECT_FALSE(answer->error.empty());
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].level, LogLevel::error);
+        EXPECT_NE(log.entries()[0].message.find(module.string()), std::string::npos) << log.entries()[0].message;
+
+        const auto player = backend.makePlayer();
+        ASSERT_NE(player, nullptr);
+        bool failed = false, sought = false;
+        const Subscription events = player->observeEvents([&](VideoPlayerEvent event) {
+            failed = failed || event == VideoPlayerEvent::failed;
+        });
+        player->replaceItem(dhuhrVideo);
+        player->seek(1.5, [&] { sought = true; });
+        player->play();
+        EXPECT_FALSE(failed || sought) << "told inside the call";
+        EXPECT_TRUE(processEventsUntil([&] { return failed && sought; }));
+        EXPECT_TRUE(player->currentFrame().isEmpty());
+        EXPECT_EQ(log.entries().size(), 1u) << "logged once";
+    }
+}
+
+// A player that has gone tells nothing more.
+TEST(LoadedVideoBackend, WithoutItsModuleAGonePlayerTellsNothing)
+{
+    CapturingLogSink log;
+    LoadedVideoBackend backend("", log);
+    auto player = backend.makePlayer();
+    bool told = false;
+    const Subscription events = player->observeEvents([&](VideoPlayerEvent) { told = true; });
+    player->replaceItem(dhuhrVideo);
+    player->seek(0, [&] { told = true; });
+    player.reset();
+    const auto answer = askForAsset(backend, dhuhrVideo);  // a later turn for all that was queued
+    ASSERT_TRUE(processEventsUntil([&] { return answer->answered; }));
+    EXPECT_FALSE(told);
+}
