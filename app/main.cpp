@@ -217,8 +217,6 @@ struct Presentations {
                 .panel = {model, model.settingsStore(), accountPanel.get(), backends.identity, backends.executor,
                           backends.measurer, backends.artwork, backends.haptics},
                 .analytics = backends.analytics,
-                .logo = artworkImage("zelmor-logo"),
-                .locationPicture = artworkImage("onboarding-location"),
             });
         return *panels;
     }

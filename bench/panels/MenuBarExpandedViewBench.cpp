@@ -45,8 +45,7 @@ struct Scene {
         model->send(NotchViewModel::RefreshPrayerTimes{});
         model->send(NotchViewModel::ToggleExpanded{});
         executor.runUntilIdle();
-        PanelContents panels({{*model, settings, nullptr, build, executor, measurer, artwork, haptics}, analytics,
-                              QImage(), QImage()});
+        PanelContents panels({{*model, settings, nullptr, build, executor, measurer, artwork, haptics}, analytics});
         view = std::make_unique<MenuBarExpandedView>(*model, animState, executor,
                                                      panels.makeExpandedContent(16).release(),
                                                      panels.makeOnboardingView(26).release());

@@ -1,6 +1,7 @@
 #include "PanelContents.h"
 
 #include "notch/NotchLayout.h"
+#include "panels/accessory/views/ArtworkImage.h"
 
 namespace zelmor {
 
@@ -18,7 +19,7 @@ std::unique_ptr<PanelContentView> PanelContents::makeOnboardingView(double topPa
     const auto& panel = services_.panel;
     return std::make_unique<OnboardingView>(
         OnboardingView::Services{panel.viewModel, panel.account, services_.analytics, panel.executor, panel.measurer,
-                                 services_.logo, services_.locationPicture},
+                                 artworkImage("zelmor-logo"), artworkImage("onboarding-location")},
         topPadding);
 }
 

@@ -9,14 +9,13 @@
 namespace zelmor {
 
 // The panels' views for the notch window and the tray popover: each expanded panel content made
-// fresh, the onboarding view made once per host. Main thread only; everything given outlives it.
+// fresh, and the onboarding view with its pictures, read only when it is made. Main thread only;
+// everything given outlives it.
 class PanelContents final : public PanelContentFactory {
 public:
     struct Services {
         ExpandedPanelContent::Services panel;
         AnalyticsCapturing& analytics;
-        QImage logo;
-        QImage locationPicture;
     };
 
     explicit PanelContents(Services services) : services_(std::move(services)) {}

@@ -124,7 +124,7 @@ TEST_F(ExpandedPanelContentTest, EllipsisHoverIsTheOnlyState)
 
 TEST_F(ExpandedPanelContentTest, FactoryMakesFreshPanelsAndAnOnboardingView)
 {
-    PanelContents factory({services(), analytics, QImage(), QImage()});
+    PanelContents factory({services(), analytics});
     auto first = factory.makeExpandedContent(47);
     auto second = factory.makeExpandedContent(47);
     EXPECT_NE(first.get(), second.get());
@@ -136,7 +136,7 @@ TEST_F(ExpandedPanelContentTest, FactoryMakesFreshPanelsAndAnOnboardingView)
 TEST_F(ExpandedPanelContentTest, TrayPresentationOpensAtTheScreensCornerAndTearsDownWithoutACollapse)
 {
     send(NotchViewModel::Collapse{});
-    PanelContents factory({services(), analytics, QImage(), QImage()});
+    PanelContents factory({services(), analytics});
     paneltest::FakePointerMonitor pointer{executor};
     paneltest::FakeMenuTracker menus{executor};
     {
