@@ -1,5 +1,6 @@
 #include "PrayerArtwork.h"
 
+#include "QtPainting.h"
 #include "RoundedPath.h"
 
 #include <QPainter>
@@ -19,7 +20,7 @@ const QImage& PrayerArtwork::still(PrayerInfo::Kind kind) const
     auto& still = stills_[static_cast<std::size_t>(kind)];
     if (!still) {
         const auto file = folder_ / ("prayer-" + std::string(rawValue(kind)) + ".png");
-        still = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        still = readPng(QString::fromStdString(file.string())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     return *still;
 }

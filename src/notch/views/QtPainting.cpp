@@ -1,8 +1,16 @@
 #include "QtPainting.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 namespace zelmor {
+
+QImage readPng(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 QImage tinted(const QImage& templateImage, const QColor& tint)
 {

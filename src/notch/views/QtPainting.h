@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRectF>
+#include <QString>
 
 #include <cmath>
 
@@ -31,6 +32,10 @@ inline QColor toQt(const Color& color)
     return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
                             static_cast<float>(color.blue), static_cast<float>(color.alpha));
 }
+
+// Our own PNG file (or resource); a null image when it is missing or unreadable. Read by Qt's
+// built-in reader alone: guessing the format would load every image plugin to ask it.
+QImage readPng(const QString& path);
 
 // A template image's shape filled with `tint` (its colours dropped, its alpha kept); a null
 // image stays null.

@@ -2,6 +2,7 @@
 #include "QtViewSupport.h"
 #include "async/ManualExecutor.h"
 #include "notch/views/PrayerImage.h"
+#include "notch/views/QtPainting.h"
 #include "notch/views/RoundedPath.h"
 
 #include <QPainter>
@@ -201,6 +202,22 @@ TEST(PrayerImage, AViewAtAnOffsetInItsWindowDrawsTheStillInItsFrame)
     const QImage expected = clippedReference(h.artwork, {frame.x + offset.x(), frame.y + offset.y(), 150, 150},
                                              configuration, 1);
     EXPECT_LE(largestChannelDifference(render(window), expected), 1);
+}
+
+// Our stills and pictures are PNG files: read as such, and nothing else is guessed at.
+TEST(ReadPng, ReadsAPngAndNothingElse)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage picture(12, 7, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(folder.filePath("still.png"), "PNG"));
+    ASSERT_TRUE(picture.save(folder.filePath("photo.png"), "BMP"));
+
+    EXPECT_EQ(readPng(folder.filePath("still.png")).size(), QSize(12, 7));
+    EXPECT_EQ(readPng(folder.filePath("still.png")).pixelColor(3, 3), QColor(Qt::green));
+    EXPECT_TRUE(readPng(folder.filePath("photo.png")).isNull()) << "another format under the name";
+    EXPECT_TRUE(readPng(folder.filePath("missing.png")).isNull());
 }
 
 // Drawn at rest, only the framed copies are needed: the still read from its file (640 kB) goes

@@ -1,10 +1,12 @@
 #include "ArtworkImage.h"
 
+#include "notch/views/QtPainting.h"
+
 namespace zelmor {
 
 QImage artworkImage(const QString& name)
 {
-    return QImage(QStringLiteral(":/artwork/") + name + QStringLiteral(".png"));
+    return readPng(QStringLiteral(":/artwork/") + name + QStringLiteral(".png"));
 }
 
 }  // namespace zelmor
