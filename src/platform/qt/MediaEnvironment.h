@@ -4,12 +4,22 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <malloc.h>
+
 namespace zelmor {
 
-// What Qt's media stack reads when it starts: set before the first media object, and before any
-// other thread could read the environment. Main thread only.
+// What Qt's media stack reads when it starts, and how the heap serves it: set before the first
+// media object, and before any other thread could read the environment or take a heap arena.
+// Main thread only.
 inline void prepareMediaEnvironment()
 {
+    // The decoders' threads would each take a heap arena of their own, which keeps its last
+    // megabytes after the threads have gone; with one heap for all, malloc_trim hands it back.
+    // Frames and other large blocks are mapped apart and go back when freed: left to itself,
+    // glibc raises that threshold to the largest block freed, and the heap keeps as much free.
+    // Set at start, when no other thread has an arena yet and no large block has been freed.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Qt's default media backend crashes without a display; ffmpeg's does not.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");

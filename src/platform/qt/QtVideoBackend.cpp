@@ -274,13 +274,7 @@ QtVideoBackend::QtVideoBackend(std::set<std::string> mappedBefore)
 QtVideoBackend::QtVideoBackend(std::shared_ptr<const std::set<std::string>> mappedBefore)
     : residency_(std::make_shared<Residency>(std::move(mappedBefore)))
 {
-    // The decoders' threads would each take a heap arena of their own, which keeps its last
-    // megabytes after the threads have gone; with one heap for all, malloc_trim hands it back.
-    // Frames and other large blocks are mapped apart and go back when freed: left to itself,
-    // glibc raises that threshold to the largest block freed, and the heap keeps as much free.
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // A program that loads this backend late has prepared the environment at its start already.
+    // A program that loads this backend late has prepared all this at its start already.
     prepareMediaEnvironment();
     // FFmpeg's own log, where its hardware probing prints on every load.
     av_log_set_level(AV_LOG_QUIET);
