@@ -3,6 +3,7 @@
 #include "notch/views/PrayerVideoController.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtVideoBackend.h"
+#include "support/ResidentPages.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -10,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 using namespace zelmor;
 using namespace zelmor::viewtest;
+using zelmor::testing::cleanResidentKb;
 
 // Read by LeakSanitizer at start-up (sanitizer builds only).
 extern "C" const char* __lsan_default_options()
@@ -97,30 +98,6 @@ Playback play(VideoPlayer& player, const std::filesystem::path& file, double sec
     player.pause();
     playback.last = imageOf(player.currentFrame());
     return playback;
-}
-
-// The kilobytes of a library's code and constants resident in this process: its mappings that
-// cannot be written, less the pages written before they were made read-only.
-std::size_t cleanResidentKb(const std::string& library)
-{
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool counted = false;
-    std::size_t total = 0;
-    while (std::getline(smaps, line)) {
-        const auto space = line.find(' ');
-        if (line.find('-') < space && line.find(':') > space) {  // a mapping's first line
-            std::istringstream fields(line);
-            std::string range, permissions;
-            fields >> range >> permissions;
-            counted = permissions[1] != 'w' && line.find(library) != std::string::npos;
-        } else if (counted && line.starts_with("Rss:")) {
-            total += std::stoul(line.substr(4));
-        } else if (counted && line.starts_with("Anonymous:")) {
-            total -= std::stoul(line.substr(10));
-        }
-    }
-    return total;
 }
 
 QImage still(PrayerInfo::Kind kind)

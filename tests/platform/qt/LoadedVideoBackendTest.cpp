@@ -2,17 +2,18 @@
 #include "platform/qt/LoadedVideoBackend.h"
 #include "support/CapturingLogSink.h"
 #include "support/ProcessEventsUntil.h"
+#include "support/ResidentPages.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 using namespace zelmor;
 using zelmor::testing::processEventsUntil;
+using zelmor::testing::cleanResidentKb;
 
 // Read by LeakSanitizer at start-up (sanitizer builds only).
 extern "C" const char* __lsan_default_options()
@@ -54,30 +55,6 @@ bool isMapped(std::string_view library)
         if (file.find(library) != std::string::npos)
             return true;
     return false;
-}
-
-// The kilobytes of a library's code and constants resident in this process: its mappings that
-// cannot be written, less the pages written before they were made read-only.
-std::size_t cleanResidentKb(const std::string& library)
-{
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool counted = false;
-    std::size_t total = 0;
-    while (std::getline(smaps, line)) {
-        const auto space = line.find(' ');
-        if (line.find('-') < space && line.find(':') > space) {  // a mapping's first line
-            std::istringstream fields(line);
-            std::string range, permissions;
-            fields >> range >> permissions;
-            counted = permissions[1] != 'w' && line.find(library) != std::string::npos;
-        } else if (counted && line.starts_with("Rss:")) {
-            total += std::stoul(line.substr(4));
-        } else if (counted && line.starts_with("Anonymous:")) {
-            total -= std::stoul(line.substr(10));
-        }
-    }
-    return total;
 }
 
 }  // namespace
