@@ -233,8 +233,9 @@ TEST(PrayerArtwork, AReadStillGoesOnceNothingHasBeenMadeOfItForAWhile)
     };
     writeStill(Qt::blue);
     ImageHarness h(folder.path().toStdString());
-    const auto centreOf = [&](double size) {
-        const QImage& framed = h.artwork.framedStill(Kind::asr, QRectF(0, 0, size, size), QRectF(0, 0, size, size), 4, 1);
+    const auto centreOf = [&](double size, double cornerRadius = 4) {
+        const QImage& framed =
+            h.artwork.framedStill(Kind::asr, QRectF(0, 0, size, size), QRectF(0, 0, size, size), cornerRadius, 1);
         return framed.pixelColor(framed.width() / 2, framed.height() / 2);
     };
     const double keptFor = PrayerArtwork::stillsKeptFor;
@@ -247,6 +248,7 @@ TEST(PrayerArtwork, AReadStillGoesOnceNothingHasBeenMadeOfItForAWhile)
     EXPECT_EQ(centreOf(22), QColor(Qt::blue)) << "counted from the last use, not the first";
     h.executor.advance(keptFor);
     EXPECT_EQ(centreOf(20), QColor(Qt::blue)) << "a framed copy already made stays";
+    EXPECT_EQ(centreOf(22, 5), QColor(Qt::red)) << "its scaled copies went with it";
     EXPECT_EQ(centreOf(23), QColor(Qt::red)) << "read again";
 }
 
