@@ -1,5 +1,6 @@
 #include "QtPainting.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
@@ -7,7 +8,11 @@ namespace zelmor {
 
 QImage readPng(const QString& path)
 {
-    QImageReader reader(path, "png");
+    // Opened here: given a file it cannot open, the reader warns on standard error.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&file, "png");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace zelmor;
 using namespace zelmor::viewtest;
@@ -204,11 +206,33 @@ TEST(PrayerImage, AViewAtAnOffsetInItsWindowDrawsTheStillInItsFrame)
     EXPECT_LE(largestChannelDifference(render(window), expected), 1);
 }
 
-// Our stills and pictures are PNG files: read as such, and nothing else is guessed at.
+// Our stills and pictures are PNG files: read as such, and nothing else is guessed at (asking
+// would load every image plugin); a missing one is null, quietly.
 TEST(ReadPng, ReadsAPngAndNothingElse)
 {
+    const auto mapsImagePlugins = [] {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.find("/imageformats/") != std::string::npos)
+                return true;
+        return false;
+    };
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    // Before any image is written: writing asks the plugins.
+    const bool pluginsBefore = mapsImagePlugins();
+    const QImage committed = readPng(QString::fromStdString((artworkFolder / "prayer-asr.png").string()));
+    EXPECT_FALSE(committed.isNull());
+    static std::vector<std::string> warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings.push_back(text.toStdString());
+    });
+    EXPECT_TRUE(readPng(folder.filePath("missing.png")).isNull());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, std::vector<std::string>());
+    EXPECT_EQ(mapsImagePlugins(), pluginsBefore) << "an image plugin was asked";
+
     QImage picture(12, 7, QImage::Format_ARGB32);
     picture.fill(Qt::green);
     ASSERT_TRUE(picture.save(folder.filePath("still.png"), "PNG"));
@@ -217,7 +241,6 @@ TEST(ReadPng, ReadsAPngAndNothingElse)
     EXPECT_EQ(readPng(folder.filePath("still.png")).size(), QSize(12, 7));
     EXPECT_EQ(readPng(folder.filePath("still.png")).pixelColor(3, 3), QColor(Qt::green));
     EXPECT_TRUE(readPng(folder.filePath("photo.png")).isNull()) << "another format under the name";
-    EXPECT_TRUE(readPng(folder.filePath("missing.png")).isNull());
 }
 
 // Drawn at rest, only the framed copies are needed: the still read from its file (640 kB) goes
