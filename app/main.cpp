@@ -32,6 +32,7 @@
 #include "platform/qt/DBusNotificationDisplay.h"
 #include "platform/qt/FontRegistry.h"
 #include "platform/qt/LoadedVideoBackend.h"
+#include "platform/qt/MediaEnvironment.h"
 #include "platform/qt/QtAppHost.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtHttpTransport.h"
@@ -314,6 +315,8 @@ int run(int argc, char** argv)
     // Everything is painted with QPainter; without this, Qt turns every video frame into an image
     // through an OpenGL context of its own on the main thread (a software one without a GPU).
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    // Made while this is the only thread: the application brings Qt's display and D-Bus threads.
+    prepareMediaEnvironment();
     // Windows are drawn without X shared memory: through it, Qt waits for a round trip to the X
     // server before repainting what it last sent (the server might still be reading it), which made
     // the once a minute repaint of the countdown wake the application three times instead of once.

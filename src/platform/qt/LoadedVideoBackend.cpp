@@ -1,7 +1,6 @@
 #include "LoadedVideoBackend.h"
 
 #include "FileMappings.h"
-#include "MediaEnvironment.h"
 #include "VideoModule.h"
 #include "async/Listeners.h"
 #include "platform/files/DataFiles.h"
@@ -54,7 +53,6 @@ std::string loaderError()
 
 LoadedVideoBackend::LoadedVideoBackend(std::filesystem::path module, LogSink& log) : module_(std::move(module)), log_(log)
 {
-    prepareMediaEnvironment();
 }
 
 LoadedVideoBackend::~LoadedVideoBackend() = default;

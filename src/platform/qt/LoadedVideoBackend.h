@@ -14,8 +14,8 @@ namespace zelmor {
 // program maps nothing of the media stack. A module that cannot be loaded is logged once, and
 // every video then fails as a broken file does: `loadAsset` answers with an error and a player's
 // item reports `failed`, each on a later turn.
-// Readies the media environment at construction (prepareMediaEnvironment), so it is made at
-// start-up, before other threads run. Main thread only; needs a QCoreApplication.
+// It leaves the environment and the heap alone: the program readies them at its start, before Qt
+// starts other threads (prepareMediaEnvironment). Main thread only; needs a QCoreApplication.
 class LoadedVideoBackend final : public VideoBackend {
 public:
     LoadedVideoBackend(std::filesystem::path module, LogSink& log);

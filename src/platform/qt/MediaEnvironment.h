@@ -9,8 +9,9 @@
 namespace zelmor {
 
 // What Qt's media stack reads when it starts, and how the heap serves it: set before the first
-// media object, and before any other thread could read the environment or take a heap arena.
-// Main thread only.
+// media object, and before any other thread could read the environment or take a heap arena. The
+// program calls it first, before its QApplication starts Qt's threads; QtVideoBackend calls it
+// again for programs that make one directly (tests). Main thread only.
 inline void prepareMediaEnvironment()
 {
     // The decoders' threads would each take a heap arena of their own, which keeps its last

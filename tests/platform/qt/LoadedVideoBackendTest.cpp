@@ -5,6 +5,9 @@
 #include "support/ResidentPages.h"
 #include "support/TemporaryFolder.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -65,8 +68,10 @@ bool isMapped(std::string_view library)
 TEST(LoadedVideoBackend, PlaysAVideoToItsEndThroughTheModule)
 {
     CapturingLogSink log;
+    const QByteArray chosenBackend = qgetenv("QT_MEDIA_BACKEND");
     LoadedVideoBackend backend(videoModule, log);
     EXPECT_FALSE(isMapped("libQt6Multimedia")) << "loaded before the first video";
+    EXPECT_EQ(qgetenv("QT_MEDIA_BACKEND"), chosenBackend) << "the program's to set, before Qt's threads start";
 
     const auto answer = askForAsset(backend, dhuhrVideo);
     ASSERT_TRUE(processEventsUntil([&] { return answer->answered; }, 10'000));
