@@ -24,7 +24,8 @@ public:
     // A new expanded panel content for one reveal: 375 wide, its content `topPadding` below its
     // top, its hover flag off. The root view destroys it when its removal ends.
     virtual std::unique_ptr<PanelContentView> makeExpandedContent(double topPadding) = 0;
-    // The onboarding view, made once per root view, its content `topPadding` below its top.
+    // A new onboarding view for one run of onboarding, its content `topPadding` below its top.
+    // The root view destroys it once it has faded out.
     virtual std::unique_ptr<PanelContentView> makeOnboardingView(double topPadding) = 0;
 };
 

@@ -84,8 +84,8 @@ OnboardingLayoutInput OnboardingView::layoutInput() const
 void OnboardingView::sync()
 {
     const int step = services_.viewModel.onboardingStep.get();
-    // Hosts keep the view in every state, transparent outside onboarding; a field left shown
-    // there would still take clicks and the keyboard.
+    // Hosts keep the view outside onboarding, transparent (the popover for good, the notch panel
+    // while it fades out); a field left shown there would still take clicks and the keyboard.
     const bool fieldShown = link_.submitState() != OnboardingLinkContent::EmailSubmitState::submitted
                             && services_.viewModel.state.get() == NotchState::onboarding;
     emailField_->setVisible(fieldShown);
