@@ -6,11 +6,13 @@
 #include "support/TemporaryFolder.h"
 
 #include <QByteArray>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -60,6 +62,30 @@ bool isMapped(std::string_view library)
     return false;
 }
 
+struct Playback {
+    int frames = 0;
+    bool ended = false;
+};
+
+// Plays the Dhuhr video from 2.5 s to its end (3 s), or until it fails.
+Playback playTheLastHalfSecond(VideoPlayer& player)
+{
+    Playback playback;
+    bool failed = false, sought = false;
+    const Subscription events = player.observeEvents([&](VideoPlayerEvent event) {
+        playback.frames += event == VideoPlayerEvent::frameChanged;
+        playback.ended = playback.ended || event == VideoPlayerEvent::ended;
+        failed = failed || event == VideoPlayerEvent::failed;
+    });
+    player.replaceItem(dhuhrVideo);
+    player.seek(2.5, [&] { sought = true; });
+    EXPECT_TRUE(processEventsUntil([&] { return sought; }, 10'000));
+    player.play();
+    EXPECT_TRUE(processEventsUntil([&] { return playback.ended || failed; }, 10'000));
+    EXPECT_FALSE(failed);
+    return playback;
+}
+
 }  // namespace
 
 // As the program plays the artwork: the media stack comes with the first video, from the build
@@ -81,21 +107,9 @@ TEST(LoadedVideoBackend, PlaysAVideoToItsEndThroughTheModule)
     EXPECT_TRUE(isMapped("libQt6Multimedia"));
 
     auto player = backend.makePlayer();
-    int frames = 0;
-    bool ended = false, failed = false;
-    const Subscription events = player->observeEvents([&](VideoPlayerEvent event) {
-        frames += event == VideoPlayerEvent::frameChanged;
-        ended = ended || event == VideoPlayerEvent::ended;
-        failed = failed || event == VideoPlayerEvent::failed;
-    });
-    player->replaceItem(dhuhrVideo);
-    bool sought = false;
-    player->seek(2.5, [&] { sought = true; });
-    ASSERT_TRUE(processEventsUntil([&] { return sought; }, 10'000));
-    player->play();
-    ASSERT_TRUE(processEventsUntil([&] { return ended || failed; }, 10'000));
-    EXPECT_FALSE(failed);
-    EXPECT_GT(frames, 0);
+    const Playback playback = playTheLastHalfSecond(*player);
+    EXPECT_TRUE(playback.ended);
+    EXPECT_GT(playback.frames, 0);
     EXPECT_FALSE(player->currentFrame().isEmpty()) << "the last frame stays";
     EXPECT_TRUE(log.entries().empty());
 
@@ -105,6 +119,20 @@ TEST(LoadedVideoBackend, PlaysAVideoToItsEndThroughTheModule)
     EXPECT_TRUE(processEventsUntil([] {
         return cleanResidentKb("libQt6Multimedia") == 0 && cleanResidentKb("libavcodec") == 0 && cleanResidentKb("libpulse.so") == 0;
     }, 10'000));
+}
+
+// The module's code stays loaded: a player it made plays on, and goes, after its backend has gone.
+TEST(LoadedVideoBackend, APlayerOutlivesItsBackend)
+{
+    CapturingLogSink log;
+    auto backend = std::make_unique<LoadedVideoBackend>(videoModule, log);
+    auto player = backend->makePlayer();
+    backend.reset();
+    EXPECT_TRUE(playTheLastHalfSecond(*player).ended);
+    player.reset();
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });  // what the player's end posted runs first
+    EXPECT_TRUE(processEventsUntil([&] { return turned; }));
 }
 
 // Without its module the program runs on, and its videos fail as broken files do.
