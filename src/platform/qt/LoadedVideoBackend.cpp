@@ -10,7 +10,9 @@
 #include <QTimer>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -49,9 +51,19 @@ std::string loaderError()
     return text ? text : "unknown error";
 }
 
+// Which file a path names now; nothing when it names none.
+std::optional<std::pair<dev_t, ino_t>> fileAt(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::make_pair(status.st_dev, status.st_ino);
+}
+
 }  // namespace
 
-LoadedVideoBackend::LoadedVideoBackend(std::filesystem::path module, LogSink& log) : module_(std::move(module)), log_(log)
+LoadedVideoBackend::LoadedVideoBackend(std::filesystem::path module, LogSink& log)
+    : module_(std::move(module)), log_(log), moduleAtStart_(fileAt(module_))
 {
 }
 
@@ -73,6 +85,9 @@ VideoBackend* LoadedVideoBackend::backend()
     const std::set<std::string> mappedBefore = mappedFiles();
     if (module_.empty()) {
         failure_ = "the program's own folder is unknown";  // and dlopen("") would answer the program itself
+    } else if (fileAt(module_) != moduleAtStart_) {
+        // An upgrade replaced it while the program ran: a module of another build is not let in.
+        failure_ = "its file was replaced after the program started; a restart loads the new one";
     } else if (void* library = dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL); library == nullptr) {
         failure_ = loaderError();
     } else if (auto make = reinterpret_cast<MakeVideoBackend>(dlsym(library, videoModuleEntryPoint)); make == nullptr) {

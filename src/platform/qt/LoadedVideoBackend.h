@@ -5,7 +5,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+
+#include <sys/types.h>
 
 namespace zelmor {
 
@@ -13,7 +17,8 @@ namespace zelmor {
 // and never unloaded, since the players it made live in its code: until a video is wanted the
 // program maps nothing of the media stack. A module that cannot be loaded is logged once, and
 // every video then fails as a broken file does: `loadAsset` answers with an error and a player's
-// item reports `failed`, each on a later turn.
+// item reports `failed`, each on a later turn. So does a module whose file an upgrade replaced
+// after the backend was made: one of another build never comes into the running program.
 // It leaves the environment and the heap alone: the program readies them at its start, before Qt
 // starts other threads (prepareMediaEnvironment). Main thread only; needs a QCoreApplication.
 class LoadedVideoBackend final : public VideoBackend {
@@ -35,6 +40,7 @@ private:
 
     std::filesystem::path module_;
     LogSink& log_;
+    std::optional<std::pair<dev_t, ino_t>> moduleAtStart_;  // the file it named when made, if any
     bool loadTried_ = false;
     std::unique_ptr<VideoBackend> backend_;
     std::string failure_;  // why the module could not be loaded

@@ -135,6 +135,26 @@ TEST(LoadedVideoBackend, APlayerOutlivesItsBackend)
     EXPECT_TRUE(processEventsUntil([&] { return turned; }));
 }
 
+// An upgrade may replace the installed module while the program runs: a module of another build
+// is not loaded into it, and its videos fail as broken files do until it is started again.
+TEST(LoadedVideoBackend, AModuleReplacedAfterStartIsNotLoaded)
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path installed = folder.path() / "zelmor-prayer-video.so";
+    std::filesystem::copy_file(videoModule, installed);
+    CapturingLogSink log;
+    LoadedVideoBackend backend(installed, log);
+    // As package managers do it: the new file is written beside the old one and renamed over it.
+    std::filesystem::copy_file(videoModule, folder.path() / "new.so");
+    std::filesystem::rename(folder.path() / "new.so", installed);
+
+    const auto answer = askForAsset(backend, dhuhrVideo);
+    ASSERT_TRUE(processEventsUntil([&] { return answer->answered; }));
+    EXPECT_FALSE(answer->asset);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_NE(log.entries()[0].message.find("replaced"), std::string::npos) << log.entries()[0].message;
+}
+
 // Without its module the program runs on, and its videos fail as broken files do.
 TEST(LoadedVideoBackend, WithoutItsModuleEveryVideoFailsOnALaterTurn)
 {
