@@ -322,12 +322,13 @@ int run(int argc, char** argv)
     // the once a minute repaint of the countdown wake the application three times instead of once.
     // What is sent is small (a pill's line, or the 375 x 352 panel). Qt reads the switch when it
     // connects to the display; programs started later (a browser for a link) do not inherit it.
-    const bool sharedMemoryChosen = std::getenv("QT_XCB_NO_MITSHM") != nullptr;
+    // Qt's own lock guards the removal: Qt's threads are running by then.
+    const bool sharedMemoryChosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
     if (!sharedMemoryChosen)
-        setenv("QT_XCB_NO_MITSHM", "1", 1);
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
     if (!sharedMemoryChosen)
-        unsetenv("QT_XCB_NO_MITSHM");
+        qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(desktopId);
     QGuiApplication::setApplicationDisplayName(QString::fromStdString(AppBuildIdentity::shared().displayName));
