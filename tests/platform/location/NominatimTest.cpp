@@ -38,6 +38,15 @@ public:
     std::vector<double> sentAt;
 };
 
+// An address the service answers for a position, and the placemark it becomes.
+struct AddressCase {
+    const char* name;
+    double latitude;
+    double longitude;
+    const char* body;
+    Placemark placemark;
+};
+
 class NominatimTest : public ::testing::Test {
 protected:
     NominatimTest()
@@ -69,6 +78,14 @@ protected:
         executor.runUntilIdle();
         EXPECT_TRUE(handle.isDone());
         return handle;
+    }
+    template <std::size_t count>
+    void expectPlacemarks(const AddressCase (&cases)[count], const std::filesystem::path& boundaryFile)
+    {
+        for (const AddressCase& c : cases)
+            EXPECT_EQ(reverse(c.latitude, c.longitude, c.body, 200, boundaryFile).result(),
+                      std::vector<Placemark>{c.placemark})
+                << c.name;
     }
 
     ManualExecutor executor;
@@ -141,13 +158,7 @@ TEST_F(NominatimTest, ReverseGeocodingAsksForTheAddressOfThePosition)
 
 TEST_F(NominatimTest, AddressBecomesAPlacemarkWithTheZoneOfItsPosition)
 {
-    const struct {
-        const char* name;
-        double latitude;
-        double longitude;
-        const char* body;
-        Placemark placemark;
-    } cases[] = {
+    const AddressCase cases[] = {
         {"city", 48.8566, 2.3522,
          R"({"place_id":1,"display_name":"Paris","address":{"city":"Paris","state":"Île-de-France","country":"France","country_code":"fr"}})",
          {"Paris", "Île-de-France", "FR", "Europe/Paris"}},
@@ -164,22 +175,13 @@ TEST_F(NominatimTest, AddressBecomesAPlacemarkWithTheZoneOfItsPosition)
          {"Nashville", "Tennessee", "US", "America/Chicago"}},
         {"open sea", 0, -30, R"({"address":{}})", {std::nullopt, std::nullopt, std::nullopt, "Etc/GMT+2"}},
     };
-    for (const auto& c : cases) {
-        auto handle = reverse(c.latitude, c.longitude, c.body);
-        EXPECT_EQ(handle.result(), std::vector<Placemark>{c.placemark}) << c.name;
-    }
+    expectPlacemarks(cases, TimeZoneBoundaries::bundledFile());
     EXPECT_TRUE(log.entries().empty());
 }
 
 TEST_F(NominatimTest, WithoutBoundaryDataTheCountrysNearestZoneAnswers)
 {
-    const struct {
-        const char* name;
-        double latitude;
-        double longitude;
-        const char* body;
-        Placemark placemark;
-    } cases[] = {
+    const AddressCase cases[] = {
         {"nearest principal city", 36.1627, -86.7816,
          R"({"address":{"city":"Nashville","state":"Tennessee","country_code":"us"}})",
          {"Nashville", "Tennessee", "US", "America/New_York"}},
@@ -188,10 +190,7 @@ TEST_F(NominatimTest, WithoutBoundaryDataTheCountrysNearestZoneAnswers)
          {"Berlin", "Berlin", "DE", std::nullopt}},
         {"open sea", 0, -30, R"({"address":{}})", {}},
     };
-    for (const auto& c : cases) {
-        auto handle = reverse(c.latitude, c.longitude, c.body, 200, folder.path() / "absent.bin");
-        EXPECT_EQ(handle.result(), std::vector<Placemark>{c.placemark}) << c.name;
-    }
+    expectPlacemarks(cases, folder.path() / "absent.bin");
 }
 
 TEST_F(NominatimTest, NothingFoundIsNoPlacemark)

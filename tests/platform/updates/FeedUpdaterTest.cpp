@@ -70,6 +70,16 @@ protected:
         return std::make_shared<FeedUpdater>(std::make_shared<BlockingHttpTransport>(latencySeconds), executor,
                                              feedUrl, "27", delegate, driver);
     }
+    // A user's check that finds the newer version and shows it in a window left open.
+    std::shared_ptr<FeedUpdater> showUpdateWindowHeldOpen()
+    {
+        serveFeed(200, newerFeed);
+        driver->holdWindows = true;
+        auto updater = makeUpdater();
+        updater->checkForUpdates();
+        executor.runUntilIdle();
+        return updater;
+    }
     void serveFeed(int status, std::string body)
     {
         server.script("GET", "/feed.json", {status, {}, std::move(body), "application/json", false});
@@ -205,11 +215,7 @@ TEST_F(FeedUpdaterTest, AUserCheckCancelsARunningProbeWhichThenStaysSilent)
 
 TEST_F(FeedUpdaterTest, WhileTheWindowIsOpenFurtherChecksDoNothing)
 {
-    serveFeed(200, newerFeed);
-    driver->holdWindows = true;
-    auto updater = makeUpdater();
-    updater->checkForUpdates();
-    executor.runUntilIdle();
+    auto updater = showUpdateWindowHeldOpen();
     ASSERT_TRUE(driver->windowOpen());
 
     updater->checkForUpdateInformation();
@@ -242,11 +248,7 @@ TEST_F(FeedUpdaterTest, ADownloadPageThatCannotOpenIsReportedAndShown)
 
 TEST_F(FeedUpdaterTest, AnUpdaterDestroyedWhileItsWindowIsOpenClosesItWithoutCallbacks)
 {
-    serveFeed(200, newerFeed);
-    driver->holdWindows = true;
-    auto updater = makeUpdater();
-    updater->checkForUpdates();
-    executor.runUntilIdle();
+    auto updater = showUpdateWindowHeldOpen();
     ASSERT_TRUE(driver->windowOpen());
 
     updater.reset();
