@@ -25,10 +25,11 @@ namespace zelmor {
 // 375 x 352 panel that morphs between the pill around the notch and the expanded panel. Its
 // size follows the model's state under the expand or collapse spring, its corner radii switch at
 // once; inside it the pill, the expanded content (made anew on every reveal) and the onboarding
-// view (made when onboarding starts, gone once it has faded out) fade in and out. A tap on the collapsed shape expands it. It draws nothing outside the
-// shape, which its window takes as its own outline. A frame that only cross-fades the pill's
-// second line repaints that line alone. Views that are hidden get no timeline. Main thread only;
-// a new one is built after every display change.
+// view (made when onboarding starts, gone once it has faded out) fade in and out. A tap on the
+// collapsed shape expands it. It draws nothing outside the shape, which its window takes as its
+// own outline. A frame that only cross-fades the pill's second line repaints that line alone.
+// Views that are hidden get no timeline. Main thread only; a new one is built after every display
+// change.
 class NotchRootView final : public QWidget, public ShapedView {
 public:
     struct Services {
