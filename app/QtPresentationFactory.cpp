@@ -5,6 +5,8 @@
 #include "notch/window/NotchWindow.h"
 #include "panels/accessory/views/AccessoryWindowController.h"
 #include "panels/views/QtMenuBarPresentation.h"
+#include "platform/qt/QtStatusItem.h"
+#include "platform/qt/StatusNotifierItem.h"
 
 #include <QCursor>
 
@@ -44,9 +46,11 @@ private:
 
 class QtTrayPresentation final : public MenuBarPresentation {
 public:
-    QtTrayPresentation(NotchViewModel& viewModel, const QtPresentationFactory::Services& services)
+    QtTrayPresentation(NotchViewModel& viewModel, const QtPresentationFactory::Services& services,
+                       std::unique_ptr<StatusItem> item)
         : tray_({viewModel, services.panels(viewModel), services.executor, services.wallClock, services.pointer,
-                 services.menus, services.appHost, services.displayName})
+                 services.menus, services.appHost, services.displayName},
+                std::move(item))
     {
     }
 
@@ -97,10 +101,15 @@ Subscription QtPresentationFactory::observeMenuBarAvailability(std::function<voi
     return services_.trayHost.observeChanges(std::move(changed));
 }
 
+// Our own StatusNotifierItem hears where a click on it was; Qt's drops that.
 std::unique_ptr<MenuBarPresentation> QtPresentationFactory::makeMenuBarPresentation(NotchViewModel& viewModel)
 {
-    services_.trayHost.settleTrayKind();
-    return std::make_unique<QtTrayPresentation>(viewModel, services_);
+    std::unique_ptr<StatusItem> item;
+    if (services_.trayHost.settleTrayKind() == QtTrayHostMonitor::TrayKind::statusNotifierItem)
+        item = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
+    else
+        item = std::make_unique<QtStatusItem>();
+    return std::make_unique<QtTrayPresentation>(viewModel, services_, std::move(item));
 }
 
 std::unique_ptr<AccessoryWindows> QtPresentationFactory::makeAccessoryWindows(NotchViewModel& viewModel,

@@ -130,20 +130,20 @@ TEST(TrayTest, WithATrayHostTheItemCountsDownInItsToolTipAndAClickOpensThePopove
         const double before = SystemWallClock().now();
         toolTip = watcher.toolTip(item);
         acceptable = countdownTexts(setup.home, before, SystemWallClock().now());
-        const auto lines = toolTip ? toolTip->title.split('\n') : QStringList();
-        return lines.size() == 2 && lines[0] == "Zelmor Prayer" && acceptable.contains(lines[1].toStdString());
+        return toolTip && toolTip->title == "Zelmor Prayer" && acceptable.contains(toolTip->text.toStdString());
     })) << "tooltip \"" << (toolTip ? toolTip->title.toStdString() : "(none)") << "\", \""
         << (toolTip ? toolTip->text.toStdString() : "") << "\"";
     EXPECT_TRUE(darkRun(screen(), 640, 5).isEmpty()) << "no pill beside the tray";
 
-    // A host passes the click's point, where the pointer is; the popover hangs below it. Its
-    // left edge is clear of the panel's texts.
+    // A host passes the click's point; the popover hangs below it, wherever the X server last saw
+    // the pointer (a click on a Wayland panel is not seen). Its left edge is clear of the panel's
+    // texts.
     const int x = 1000;
     const int y = 30;
     const QRect expected = popoverFrame(x, y);
     const QPoint probe = expected.topLeft() + QPoint(2, 2);
     ASSERT_TRUE(darkArea(screen(), probe.x(), probe.y()).isEmpty()) << "nothing there before the click";
-    ASSERT_TRUE(warpPointer(x, y));
+    ASSERT_TRUE(warpPointer(200, 600));
     ASSERT_TRUE(watcher.activate(item, x, y));
     QRect popover;
     EXPECT_TRUE(pollUntil([&] {

@@ -21,7 +21,6 @@ using paneltest::Listeners;
 
 class FakeStatusItem final : public StatusItem {
 public:
-    bool isAvailable() const override { return true; }
     void setIcon(const StatusItemIcon& icon) override { icons.push_back(icon); }
     void setToolTip(const std::string& title, const std::string& text) override { toolTips.push_back(title + ": " + text); }
     void setVisible(bool isVisible) override { visible = isVisible; }

@@ -6,7 +6,7 @@
 #include "notch/PrayerTimelineReader.h"
 #include "panels/MenuBarPrayerController.h"
 #include "panels/MenuBarStatusView.h"
-#include "platform/qt/QtStatusItem.h"
+#include "platform/desktop/StatusItem.h"
 
 #include <memory>
 #include <string>
@@ -29,14 +29,15 @@ public:
         std::string displayName;
     };
 
-    explicit QtMenuBarPresentation(const Services& services);
+    // Shows `item`, which it keeps.
+    QtMenuBarPresentation(const Services& services, std::unique_ptr<StatusItem> item);
 
     bool isPopoverShown() const { return controller_->isPopoverShown(); }
     void showPopover() { controller_->showPopover(); }
     void teardown() { controller_->teardown(); }
 
 private:
-    QtStatusItem item_;
+    std::unique_ptr<StatusItem> item_;
     MenuBarStatusView face_;  // before the controller shows the item, so it shows with its icon
     QtPopoverWindow popover_;
     std::unique_ptr<MenuBarPrayerController> controller_;

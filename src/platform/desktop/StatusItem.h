@@ -23,13 +23,11 @@ class StatusItem {
 public:
     virtual ~StatusItem() = default;
 
-    // Whether a tray host shows items in this session; decided once per process.
-    virtual bool isAvailable() const = 0;
     virtual void setIcon(const StatusItemIcon& icon) = 0;
     virtual void setToolTip(const std::string& title, const std::string& text) = 0;
     virtual void setVisible(bool visible) = 0;
-    // Where the item is on screen (global pixels): the icon's frame where the host tells it,
-    // else the pointer's position at the last activation; none when no place can be told.
+    // Where the item is on screen (global pixels): the icon's frame or the last click's point
+    // where the host tells it, else the likely corner of the tray; none when no place can be told.
     virtual std::optional<Rect> anchor() const = 0;
     // Calls `activated` when the user clicks the item.
     [[nodiscard]] virtual Subscription observeActivation(std::function<void()> activated) = 0;

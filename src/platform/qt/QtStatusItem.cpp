@@ -1,6 +1,7 @@
 #include "QtStatusItem.h"
 
-#include <QCursor>
+#include "platform/desktop/TrayCorner.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPainter>
@@ -16,11 +17,6 @@ QtStatusItem::QtStatusItem()
 QtStatusItem::~QtStatusItem()
 {
     tray_.hide();
-}
-
-bool QtStatusItem::isAvailable() const
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QImage QtStatusItem::renderIcon(const StatusItemIcon& icon, int size)
@@ -68,21 +64,25 @@ void QtStatusItem::setVisible(bool visible)
     tray_.setVisible(visible);
 }
 
+std::optional<Rect> primaryScreenTrayCorner()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    const auto rect = [](const QRect& frame) {
+        return Rect{double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())};
+    };
+    return trayCorner(rect(screen->geometry()), rect(screen->availableGeometry()));
+}
+
+// Never the pointer's position: under XWayland it is where the pointer last crossed an X window,
+// not where a click on a Wayland panel was.
 std::optional<Rect> QtStatusItem::anchor() const
 {
-    // A StatusNotifierItem's activation reaches Qt without a geometry; XEmbed icons have one.
     const QRect frame = tray_.geometry();
     if (!frame.isEmpty())
         return Rect{double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())};
-    if (cursorAnchor_)
-        return cursorAnchor_;
-    // Before any click (onboarding at first launch, a notification's click) the top right
-    // corner of the main screen's usable area, where trays usually sit.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        return Rect{double(area.right()), double(area.top()), 0, 0};
-    }
-    return std::nullopt;
+    return primaryScreenTrayCorner();
 }
 
 Subscription QtStatusItem::observeActivation(std::function<void()> activated)
@@ -92,11 +92,8 @@ Subscription QtStatusItem::observeActivation(std::function<void()> activated)
 
 void QtStatusItem::activated(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason != QSystemTrayIcon::Trigger)
-        return;
-    const QPoint cursor = QCursor::pos();
-    cursorAnchor_ = Rect{double(cursor.x()), double(cursor.y()), 0, 0};
-    listeners_.call();
+    if (reason == QSystemTrayIcon::Trigger)
+        listeners_.call();
 }
 
 }  // namespace zelmor

@@ -76,11 +76,11 @@ bool QtTrayHostMonitor::isAvailable() const
     return statusNotifierHost_ || xembedTray_;
 }
 
-void QtTrayHostMonitor::settleTrayKind()
+QtTrayHostMonitor::TrayKind QtTrayHostMonitor::settleTrayKind()
 {
-    // Qt's own rule: the watcher's items when a host is registered, else XEmbed.
     if (!statusNotifierKind_)
         statusNotifierKind_ = statusNotifierHost_;
+    return *statusNotifierKind_ ? TrayKind::statusNotifierItem : TrayKind::xembed;
 }
 
 Subscription QtTrayHostMonitor::observeChanges(std::function<void()> changed)

@@ -14,9 +14,9 @@
 
 namespace zelmor {
 
-// The desktop's tray hosts as QSystemTrayIcon can use them: a StatusNotifierWatcher on the session
-// bus with a host registered, or, on an X11 display, an owner of the XEmbed system-tray selection
-// (_NET_SYSTEM_TRAY_S<n>). Both are watched, nothing is polled: the watcher's bus name and its
+// The desktop's tray hosts: a StatusNotifierWatcher on the session bus with a host registered,
+// or, on an X11 display, an owner of the XEmbed system-tray selection (_NET_SYSTEM_TRAY_S<n>).
+// Both are watched, nothing is polled: the watcher's bus name and its
 // host signals, and the selection's owner changes through XFixes. Main thread only; needs a
 // QGuiApplication, and for XEmbed its X11 platform.
 class QtTrayHostMonitor final : public QObject, public TrayHostMonitor, private QAbstractNativeEventFilter {
@@ -29,11 +29,14 @@ public:
     bool isAvailable() const override;
     [[nodiscard]] Subscription observeChanges(std::function<void()> changed) override;
 
-    // QSystemTrayIcon picks the kind of tray (StatusNotifierItem or XEmbed) the first time an icon
-    // is shown, for the rest of the run. Called before the first tray icon is made: from then on
-    // only hosts of the kind present now count, so that a host of the other kind taking over
-    // later never gets an item that would stay invisible. Later calls change nothing.
-    void settleTrayKind();
+    enum class TrayKind { statusNotifierItem, xembed };
+
+    // The kind of tray item for the rest of the run: a StatusNotifierItem of our own when a host
+    // is registered now, else an XEmbed icon through QSystemTrayIcon (which picks its own kind
+    // once per run, the first time it is made). Called before the first tray item is made: from
+    // then on only hosts of that kind count, so that a host of the other kind taking over later
+    // never gets an item that would stay invisible. Later calls change nothing.
+    TrayKind settleTrayKind();
 
 private slots:
     void readStatusNotifierHost();

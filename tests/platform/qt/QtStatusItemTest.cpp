@@ -25,12 +25,11 @@ TEST(QtStatusItem, IconIsADarkSquareWithTheBlueDotOnlyWithTheBadge)
     }
 }
 
-TEST(QtStatusItem, WithoutATrayHostItIsUnavailableAndAnchorsAtTheScreensTopRight)
+TEST(QtStatusItem, WithoutATrayItAnchorsAtTheScreensTopRight)
 {
     QtStatusItem item;
-    EXPECT_FALSE(item.isAvailable());  // offscreen: no tray host
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(item.anchor(), (Rect{double(area.right()), double(area.top()), 0, 0}));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();  // offscreen: no bar
+    EXPECT_EQ(item.anchor(), (Rect{double(area.x() + area.width()), double(area.top()), 0, 0}));
     int activations = 0;
     auto subscription = item.observeActivation([&] { ++activations; });
     item.setIcon({"--", false});

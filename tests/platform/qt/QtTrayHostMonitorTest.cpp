@@ -124,7 +124,7 @@ TEST_F(QtTrayHostMonitorTest, OnceTheTrayKindIsSettledATrayOfTheOtherKindDoesNot
     QtTrayHostMonitor settled(connect());
     QtTrayHostMonitor unsettled(connect());
     ASSERT_TRUE(settled.isAvailable());
-    settled.settleTrayKind();
+    EXPECT_EQ(settled.settleTrayKind(), QtTrayHostMonitor::TrayKind::statusNotifierItem);
     int changes = 0;
     auto observing = settled.observeChanges([&] { ++changes; });
 
