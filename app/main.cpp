@@ -47,6 +47,7 @@
 #include "platform/qt/QtWebSocketConnection.h"
 #include "platform/qt/SecretServicePasswordStore.h"
 #include "platform/qt/X11PointerMonitor.h"
+#include "platform/qt/X11TaskbarSkip.h"
 #include "panels/DesktopAccountPanel.h"
 #include "panels/accessory/views/AccessoryMessageWindow.h"
 #include "panels/accessory/views/ArtworkImage.h"
@@ -330,6 +331,8 @@ int run(int argc, char** argv)
     if (!sharedMemoryChosen)
         qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setQuitOnLastWindowClosed(false);
+    // The application lives in its pill or tray item: none of its windows goes into a taskbar.
+    X11TaskbarSkip offTaskbar;
     QGuiApplication::setDesktopFileName(desktopId);
     QGuiApplication::setApplicationDisplayName(QString::fromStdString(AppBuildIdentity::shared().displayName));
 

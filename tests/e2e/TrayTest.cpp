@@ -14,11 +14,14 @@
 #include <QScreen>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace zelmor::e2e {
 namespace {
@@ -114,6 +117,43 @@ QRect popoverFrame(int x, int y)
     return QRect(int(frame.x), int(frame.y), int(frame.width), int(frame.height));
 }
 
+// Whether the top-level window mapped exactly at `frame` asks window managers to keep it out of
+// taskbars and pagers. No window manager runs: the window is a child of the root, placed as asked.
+bool isOffTaskbarsAt(const QRect& frame)
+{
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto atom = [&](std::string_view name) {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()),
+                                  nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
+    if (!tree)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr), &std::free);
+        if (!geometry || QRect(geometry->x, geometry->y, geometry->width, geometry->height) != frame)
+            continue;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> state(
+            xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 0, children[i], atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr),
+            &std::free);
+        if (!state || state->format != 32)
+            return false;
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
+        const std::set<xcb_atom_t> states(values, values + xcb_get_property_value_length(state.get()) / 4);
+        return states.contains(atom("_NET_WM_STATE_SKIP_TASKBAR")) && states.contains(atom("_NET_WM_STATE_SKIP_PAGER"));
+    }
+    return false;
+}
+
 TEST(TrayTest, WithATrayHostTheItemCountsDownInItsToolTipAndAClickOpensThePopover)
 {
     const auto backdrop = showBackdrop();
@@ -150,6 +190,7 @@ TEST(TrayTest, WithATrayHostTheItemCountsDownInItsToolTipAndAClickOpensThePopove
         popover = darkArea(screen(), probe.x(), probe.y());
         return popover == expected;
     })) << "popover at " << popover.x() << "," << popover.y() << " " << popover.width() << "x" << popover.height();
+    EXPECT_TRUE(isOffTaskbarsAt(expected)) << "a window manager would list the popover in its taskbar";
     ASSERT_TRUE(watcher.activate(item, x, y));
     EXPECT_TRUE(pollUntil([&] { return darkArea(screen(), probe.x(), probe.y()).isEmpty(); }))
         << "a second click closes it";
