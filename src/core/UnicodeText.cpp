@@ -60,4 +60,13 @@ std::string upperCased(std::string_view text)
     return result;
 }
 
+std::string lowerCased(std::string_view text)
+{
+    std::string result;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(result);
+    return result;
+}
+
 }  // namespace zelmor

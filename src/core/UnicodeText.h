@@ -11,5 +11,7 @@ std::string_view trimmingWhitespace(std::string_view text);
 std::string_view trimmingSpaces(std::string_view text);
 // `text` in upper case by the root locale's rules.
 std::string upperCased(std::string_view text);
+// `text` in lower case by the root locale's rules, in every script.
+std::string lowerCased(std::string_view text);
 
 }  // namespace zelmor

@@ -2,8 +2,8 @@
 
 #include "async/TaskHandle.h"
 
-#include <algorithm>
-#include <cctype>
+#include "core/UnicodeText.h"
+
 #include <vector>
 
 namespace zelmor {
@@ -20,6 +20,18 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// Ends the onboarding unless it has ended already: drops an open pairing and asks the model to
+// complete. Whether the flow is still open afterwards (no location known yet).
+bool finishOnboarding(NotchViewModel& viewModel, PanelAccountModel* account)
+{
+    if (viewModel.state.get() != NotchState::onboarding)
+        return false;
+    if (account)
+        account->cancelPairing();
+    viewModel.send(NotchViewModel::CompleteOnboarding{});
+    return viewModel.state.get() == NotchState::onboarding;
 }
 
 // Neither task is kept: the account model outlives the onboarding and its tasks never fail.
@@ -154,17 +166,20 @@ void OnboardingLinkContent::finishAfterDelay()
         return;
     isFinishing_ = true;
     changed();
-    finishTimer_ = executor_.postAfter(finishDelay, [this] { completeOnboarding(); });
+    // Not dropped with the content: the notch panel lets its onboarding view go once it has
+    // faded out, and a presentation switch makes a new one, but the link still ends the flow.
+    executor_.postAfter(finishDelay, [this, content = std::weak_ptr(lifetime_), &viewModel = viewModel_,
+                                      account = account_] {
+        if (content.lock())
+            completeOnboarding();
+        else
+            finishOnboarding(viewModel, account);
+    });
 }
 
 void OnboardingLinkContent::completeOnboarding()
 {
-    if (viewModel_.state.get() != NotchState::onboarding)
-        return;
-    if (account_)
-        account_->cancelPairing();
-    viewModel_.send(NotchViewModel::CompleteOnboarding{});
-    if (viewModel_.state.get() == NotchState::onboarding) {
+    if (finishOnboarding(viewModel_, account_)) {
         isFinishing_ = false;
         changed();
     }
@@ -180,9 +195,7 @@ void OnboardingLinkContent::submitEmail()
 {
     if (!canSubmit() || isFinishing_)
         return;
-    std::string address(trimmed(email_));
-    std::transform(address.begin(), address.end(), address.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string address = lowerCased(trimmed(email_));
     analytics_.captureAnalytics(analytics::OnboardingDownloadEmailRequested{});
     submitState_ = EmailSubmitState::sending;
     if (onResignEmailFocus)

@@ -3,11 +3,11 @@
 #include "PanelAccountModel.h"
 #include "async/Executor.h"
 #include "async/Observed.h"
-#include "async/ScopedTimer.h"
 #include "core/AnalyticsCapturing.h"
 #include "notch/NotchViewModel.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +18,7 @@ namespace zelmor {
 // long as the onboarding view and keeps its field, its submission and its finishing across
 // steps and runs. It reacts to changes of the step and of the account's status (on a later
 // turn), never to the values present when it is made. Main thread only; the view model, the
-// account, the analytics and the executor outlive it.
+// account, the analytics and the executor outlive it, and a finish it has started.
 class OnboardingLinkContent {
 public:
     enum class EmailSubmitState { idle, sending, submitted };
@@ -93,7 +93,8 @@ private:
     std::optional<std::string> qrUrl_;
     int lastStep_;
     bool wasLinked_;
-    ScopedTimer finishTimer_;  // a finish still waiting for its pause is dropped with the content
+    // Tells a finish still waiting for its pause whether the content is still there.
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
     Subscription stepObservation_;
     Subscription statusObservation_;
 };

@@ -195,6 +195,20 @@ TEST_F(OnboardingTest, LinkedDuringStepOneFinishesToo)
     EXPECT_EQ(model->state.get(), NotchState::expanded);
 }
 
+// The notch panel lets its onboarding view go once it has faded out, and a presentation switch
+// makes a new one: the pause that follows the link still ends the flow.
+TEST_F(OnboardingTest, AFinishOutlivesTheContentThatStartedIt)
+{
+    auto link = makeLink();
+    panelAccount.setStatus(ScriptedPanelAccount::linked());
+    executor.runUntilIdle();
+    ASSERT_TRUE(link->isFinishing());
+    link.reset();
+    executor.advance(OnboardingLinkContent::finishDelay);
+    EXPECT_EQ(model->state.get(), NotchState::expanded);
+    EXPECT_EQ(count("cancelPairing"), 1);
+}
+
 TEST_F(OnboardingTest, LinkedOutsideOnboardingDoesNothing)
 {
     send(NotchViewModel::Collapse{});
@@ -237,6 +251,15 @@ TEST_F(OnboardingTest, SubmittingHandsOverTheAddressOnceAndCompletesAtOnce)
                                                             "sendPendingDownloadEmail"}));
     EXPECT_EQ(sent(), std::vector<std::string>{"onboarding_download_email_requested"});
     EXPECT_FALSE(link->canSubmit());
+}
+
+TEST_F(OnboardingTest, TheAddressIsHandedOverInLowerCaseInEveryScript)
+{
+    auto link = makeLink();
+    link->setEmail(" ÇAĞRI.ÖZ@ÖRNEK.COM.TR ");
+    link->submitEmail();
+    ASSERT_FALSE(panelAccount.calls.empty());
+    EXPECT_EQ(panelAccount.calls.front(), "submitDownloadEmail çağri.öz@örnek.com.tr");
 }
 
 TEST_F(OnboardingTest, WithoutAnAccountTheEmailStillCompletes)

@@ -1,25 +1,10 @@
 #include "DebugToolsGate.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "core/UnicodeText.h"
 
-#include <cstdint>
 #include <string>
 
 namespace zelmor {
-
-namespace {
-
-std::string lowerCased(std::string_view text)
-{
-    std::string result;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(result);
-    return result;
-}
-
-}  // namespace
 
 std::string_view staffEmailDomain()
 {
