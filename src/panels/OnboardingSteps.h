@@ -4,8 +4,8 @@
 
 namespace zelmor {
 
-// Where a step of the onboarding sits while the steps switch: its opacity, its sideways offset
-// (pixels, left negative) and whether it takes clicks.
+// Where a step of the onboarding sits while the steps switch: its opacity, the sideways offset
+// of what slides in it (pixels, left negative) and whether it takes clicks.
 struct OnboardingStepPlacement {
     double opacity = 1;
     double offsetX = 0;

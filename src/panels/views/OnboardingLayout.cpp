@@ -49,7 +49,7 @@ OnboardingLocationStepLayout locationStep(const OnboardingLayoutInput& input, co
     const double promptTop = top + S::promptTop + onboardingTitleOverflow(S::locationTitle, textWidth, measurer);
     OnboardingLocationStepLayout step;
     step.opacity = placement.opacity;
-    step.offsetX = placement.offsetX;
+    step.messageOffsetX = placement.offsetX;
     step.title = titleLines(S::locationTitle, top, textWidth, measurer);
     step.prompt = {"We need your location to provide you with accurate prayer times.", S::promptFont,
                    Color::white(S::secondaryOpacity), {S::sidePadding, promptTop, textWidth, S::promptHeight}};

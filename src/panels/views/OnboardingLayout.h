@@ -47,11 +47,6 @@ struct OnboardingStyle {
     static constexpr double retryTop = 100;
     static constexpr Size retrySize{80, 16};
     static constexpr double spinnerSide = 14;
-    static constexpr double spinnerLineWidth = 1.5;
-    // The arc starts at twelve o'clock and runs three quarters clockwise (degrees counted
-    // counter-clockwise from three o'clock).
-    static constexpr double spinnerStartDegrees = 90;
-    static constexpr double spinnerSweepDegrees = -270;
 
     // The e-mail row, from the bottom padding up; it does not slide.
     static constexpr double invitationTop = 40;
@@ -125,10 +120,11 @@ struct OnboardingText {
     friend bool operator==(const OnboardingText&, const OnboardingText&) = default;
 };
 
-// Step 1, in its own coordinates: drawn at `opacity`, moved `offsetX` sideways.
+// Step 1, drawn at `opacity`. Its message row (title, prompt and picture) is moved
+// `messageOffsetX` sideways; the buttons stay in place.
 struct OnboardingLocationStepLayout {
     double opacity = 1;
-    double offsetX = 0;
+    double messageOffsetX = 0;
     std::vector<OnboardingText> title;
     OnboardingText prompt;
     std::optional<Rect> picture;  // at `pictureOpacity` times the step's
@@ -149,7 +145,7 @@ struct OnboardingLinkStepLayout {
     Rect qrTile;
     bool showsQRCode = false;  // else the empty tile
     Color tileFill;
-    std::optional<Rect> spinner;  // an arc on the empty tile while a code is made
+    std::optional<Rect> spinner;  // turning on the empty tile while a code is made
     Color spinnerColor;
     std::optional<OnboardingText> status;  // the failure or "Synced ✓"
     std::optional<OnboardingText> retry;

@@ -1,6 +1,7 @@
 #include "OnboardingView.h"
 
 #include "notch/views/QtPainting.h"
+#include "panels/OnboardingSteps.h"
 #include "panels/accessory/views/QRCodeImage.h"
 
 #include <QMouseEvent>
@@ -37,13 +38,15 @@ OnboardingView::OnboardingView(const Services& services, double topPadding, QWid
       tintedLogo_(tinted(services.logo, toQt(S::logoTint))),
       location_(services.viewModel, services.analytics),
       link_({services.viewModel, services.account, services.analytics, services.executor}),
-      animator_(services.executor, [this] { update(); }),
+      animator_(services.executor, [this] { stepMoved(); }),
       stepProgress_(services.viewModel.onboardingStep.get() == 1 ? 0 : 1),
-      emailField_(new QLineEdit(this))
+      emailField_(new QLineEdit(this)),
+      spinner_(*this)
 {
     emailField_->setFrame(false);
     emailField_->setFont(services.measurer.font(S::statusFont));
-    emailField_->setStyleSheet(QStringLiteral("background: transparent; color: white;"));
+    // The text's colour comes from the palette (colorEmailField): a style sheet's would win over it.
+    emailField_->setStyleSheet(QStringLiteral("background: transparent;"));
     emailField_->setPlaceholderText({});
     connect(emailField_, &QLineEdit::textEdited, this, [this](const QString& text) { link_.setEmail(text.toStdString()); });
     connect(emailField_, &QLineEdit::returnPressed, this, [this] { link_.submitEmail(); });
@@ -58,6 +61,23 @@ void OnboardingView::stepChanged(int step)
 {
     animator_.animate(stepProgress_, step == 1 ? 0 : 1, S::stepSpring);
     sync();
+}
+
+void OnboardingView::stepMoved()
+{
+    colorEmailField();
+    update();
+}
+
+// The field is a widget of its own, drawn over the view: it fades with the link step by the
+// colour of its text, or text left in it would stand at full strength over step 1.
+void OnboardingView::colorEmailField()
+{
+    const double stepOpacity =
+        OnboardingSteps::link(services_.viewModel.onboardingStep.get(), stepProgress_.valueAt(animator_.now())).opacity;
+    QPalette palette = emailField_->palette();
+    palette.setColor(QPalette::Text, toQt(Color::white(link_.emailTextOpacity() * stepOpacity)));
+    emailField_->setPalette(palette);
 }
 
 OnboardingLayoutInput OnboardingView::layoutInput() const
@@ -90,9 +110,7 @@ void OnboardingView::sync()
                             && services_.viewModel.state.get() == NotchState::onboarding;
     emailField_->setVisible(fieldShown);
     emailField_->setEnabled(fieldShown && step != 1 && !link_.isFinishing());
-    QPalette palette = emailField_->palette();
-    palette.setColor(QPalette::Text, toQt(Color::white(link_.emailTextOpacity())));
-    emailField_->setPalette(palette);
+    colorEmailField();
     if (link_.qrUrl() && link_.qrUrl() != qrImageUrl_) {
         qrImageUrl_ = link_.qrUrl();
         // Drawn white on the dark panel: inverted once here, not on every frame. A URL that
@@ -124,6 +142,8 @@ void OnboardingView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const OnboardingLayout layout = layoutOnboarding(layoutInput(), services_.measurer);
+    spinner_.setDrawn(layout.link.spinner && layout.link.opacity > 0
+                      && services_.viewModel.state.get() == NotchState::onboarding);
 
     // The header does not slide or fade.
     if (layout.logo)
@@ -131,7 +151,6 @@ void OnboardingView::paintEvent(QPaintEvent*)
     drawText(painter, layout.counter);
 
     painter.save();
-    painter.translate(layout.location.offsetX, 0);
     paintLocationStep(painter, layout.location);
     painter.restore();
     painter.save();
@@ -144,14 +163,16 @@ void OnboardingView::paintLocationStep(QPainter& painter, const OnboardingLocati
     if (step.opacity <= 0)
         return;
     painter.setOpacity(step.opacity);
+    painter.save();
+    painter.translate(step.messageOffsetX, 0);
     for (const OnboardingText& line : step.title)
         drawText(painter, line);
     drawText(painter, step.prompt);
     if (step.picture) {
         painter.setOpacity(step.opacity * step.pictureOpacity);
         painter.drawImage(toQt(*step.picture), services_.locationPicture);
-        painter.setOpacity(step.opacity);
     }
+    painter.restore();
     QPainterPath capsule;
     capsule.addRoundedRect(toQt(step.allowCapsule), step.allowCapsule.height / 2, step.allowCapsule.height / 2);
     painter.fillPath(capsule, toQt(step.allowFill));
@@ -178,12 +199,8 @@ void OnboardingView::paintLinkStep(QPainter& painter, const OnboardingLinkStepLa
         QPainterPath tile;
         tile.addRoundedRect(toQt(step.qrTile), S::qrTileCornerRadius, S::qrTileCornerRadius);
         painter.fillPath(tile, toQt(step.tileFill));
-        if (step.spinner) {
-            // A small spinner's arc: the tile waits for its code.
-            painter.setPen(QPen(toQt(step.spinnerColor), S::spinnerLineWidth));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawArc(toQt(*step.spinner), int(S::spinnerStartDegrees * 16), int(S::spinnerSweepDegrees * 16));
-        }
+        if (step.spinner)
+            spinner_.paint(painter, toQt(*step.spinner), step.spinnerColor);
     }
     if (step.status)
         drawText(painter, *step.status);

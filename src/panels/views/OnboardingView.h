@@ -6,6 +6,7 @@
 #include "notch/views/QtTextMeasurer.h"
 #include "panels/OnboardingLinkContent.h"
 #include "panels/OnboardingLocationContent.h"
+#include "panels/accessory/views/TurningSpinner.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -38,6 +39,7 @@ public:
 
     OnboardingLinkContent& linkContent() { return link_; }
     QLineEdit& emailField() { return *emailField_; }
+    bool isSpinnerTurning() const { return spinner_.isTurning(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,7 +48,9 @@ protected:
 
 private:
     void stepChanged(int step);
+    void stepMoved();
     void sync();
+    void colorEmailField();
     OnboardingLayoutInput layoutInput() const;
     void paintLocationStep(QPainter& painter, const OnboardingLocationStepLayout& step) const;
     void paintLinkStep(QPainter& painter, const OnboardingLinkStepLayout& step,
@@ -61,6 +65,7 @@ private:
     Animator animator_;
     AnimatedValue stepProgress_;
     QLineEdit* emailField_;
+    TurningSpinner spinner_;
     std::optional<QImage> qrImage_;  // inverted, as drawn; none when the URL makes no code
     std::optional<std::string> qrImageUrl_;
     Subscription stepObservation_;

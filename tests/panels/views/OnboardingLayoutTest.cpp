@@ -137,7 +137,7 @@ TEST(OnboardingLayout, StepsFadeAndSlideWithTheSpringWhileTheHeaderStays)
         EXPECT_EQ(layout.counter.text, c.counter);
         EXPECT_EQ(layout.counter.frame, (Rect{0, 57, 351, 12}));
         EXPECT_EQ(layout.location.opacity, c.locationOpacity);
-        EXPECT_EQ(layout.location.offsetX, c.locationOffset);
+        EXPECT_EQ(layout.location.messageOffsetX, c.locationOffset);
         EXPECT_EQ(layout.link.opacity, c.linkOpacity);
         EXPECT_EQ(layout.link.offsetX, c.linkOffset);
     }

@@ -92,6 +92,61 @@ TEST_F(OnboardingViewTest, OutsideOnboardingItTakesNoClicksAndHidesItsField)
     EXPECT_TRUE(panelAccount.calls.empty());
 }
 
+// Between the steps only step 1's message row slides; its buttons fade where they stand.
+TEST_F(OnboardingViewTest, TheLocationButtonsFadeInPlaceWhileTheMessageSlides)
+{
+    const auto allow = layoutOnboardingHitAreas({375, 352}, 57, measurer).allow;
+    click(allow);
+    executor.advance(0.08);  // part of the way: the row has slid, the capsule has not gone
+    QImage frame(375, 352, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::black);
+    view->render(&frame, {}, {}, QWidget::DrawChildren);
+    const int middle = int(allow.y + allow.height / 2);
+    EXPECT_GT(frame.pixelColor(int(allow.maxX()) - 3, middle).lightness(), 60) << "the capsule's right end stays";
+    EXPECT_LT(frame.pixelColor(int(allow.x) - 3, middle).lightness(), 10) << "nothing of it left of its place";
+}
+
+// Text left in the field (after "Show Onboarding" brought step 1 back) fades with the link step.
+TEST_F(OnboardingViewTest, TheFieldsTextFadesWithTheLinkStep)
+{
+    const auto areas = layoutOnboardingHitAreas({375, 352}, 57, measurer);
+    click(areas.allow);
+    executor.advance(2);
+    QTest::keyClicks(&view->emailField(), "WWWWWWWWWW");
+    const auto brightestInField = [&] {
+        QImage frame(375, 352, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::black);
+        view->render(&frame, {}, {}, QWidget::DrawChildren);
+        int brightest = 0;
+        for (int y = int(areas.emailField.y); y < int(areas.emailField.maxY()); ++y)
+            for (int x = int(areas.allow.maxX()) + 2; x < int(areas.dontAllow.x); ++x)  // between the buttons
+                brightest = std::max(brightest, qGray(frame.pixel(x, y)));
+        return brightest;
+    };
+    EXPECT_GT(brightestInField(), 200);
+    send(NotchViewModel::ShowOnboarding{});
+    ASSERT_EQ(model->onboardingStep.get(), 1);
+    executor.advance(2);
+    EXPECT_LT(brightestInField(), 10);
+}
+
+// The tile waits for its code with a spinner that turns, and only while it is drawn.
+TEST_F(OnboardingViewTest, TheTilesSpinnerTurnsWhileACodeIsMade)
+{
+    view->show();
+    executor.runUntilIdle();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isSpinnerTurning()) << "step 1: the link step is not drawn";
+    click(layoutOnboardingHitAreas({375, 352}, 57, measurer).allow);
+    executor.advance(2);
+    view->repaint();
+    EXPECT_TRUE(view->isSpinnerTurning());
+    panelAccount.setStatus(ScriptedPanelAccount::pairing());
+    executor.runUntilIdle();
+    view->repaint();
+    EXPECT_FALSE(view->isSpinnerTurning()) << "the code is shown";
+}
+
 TEST_F(OnboardingViewTest, PaintsBothStepsWithoutFailing)
 {
     QImage frame(375, 352, QImage::Format_ARGB32_Premultiplied);

@@ -82,13 +82,8 @@ QRectF aspectFit(const QSizeF& size, const QRectF& frame)
 }  // namespace
 
 AccessoryCanvas::AccessoryCanvas(const QtTextMeasurer& measurer, Executor& executor, QWidget* parent)
-    : QWidget(parent), measurer_(measurer), animator_(executor, [this] { refresh(); })
+    : QWidget(parent), measurer_(measurer), animator_(executor, [this] { refresh(); }), spinner_(*this)
 {
-    spinnerTimer_.setInterval(80);
-    connect(&spinnerTimer_, &QTimer::timeout, this, [this] {
-        spinnerPhase_ = (spinnerPhase_ + 1) % 8;
-        update();
-    });
 }
 
 void AccessoryCanvas::setLayout(Layout layout)
@@ -127,37 +122,14 @@ const AccessoryDrawing& AccessoryCanvas::relayout()
     const QSize size(static_cast<int>(std::ceil(drawing_.size.width)), static_cast<int>(std::ceil(drawing_.size.height)));
     if (size != this->size())
         setFixedSize(size);
-    hasSpinner_ = std::any_of(drawing_.items.begin(), drawing_.items.end(), [](const AccessoryItem& item) {
+    // A closed window keeps its canvas, and its layout may still show a spinner (the pairing
+    // window after its session was called off): the spinner turns only while the canvas is shown.
+    spinner_.setDrawn(std::any_of(drawing_.items.begin(), drawing_.items.end(), [](const AccessoryItem& item) {
         return std::holds_alternative<AccessorySpinner>(item);
-    });
-    updateSpinnerTimer();
+    }));
     if (onLayout_)
         onLayout_(drawing_);
     return drawing_;
-}
-
-// A closed window keeps its canvas, and its layout may still show a spinner (the pairing window
-// after its session was called off): a hidden spinner must not wake the application.
-void AccessoryCanvas::updateSpinnerTimer()
-{
-    if (hasSpinner_ && isVisible()) {
-        if (!spinnerTimer_.isActive())
-            spinnerTimer_.start();
-    } else {
-        spinnerTimer_.stop();
-    }
-}
-
-void AccessoryCanvas::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    updateSpinnerTimer();
-}
-
-void AccessoryCanvas::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    updateSpinnerTimer();
 }
 
 void AccessoryCanvas::paintEvent(QPaintEvent*)
@@ -216,16 +188,7 @@ void AccessoryCanvas::paintItem(QPainter& painter, const AccessoryItem& item) co
             }
         }
     } else if (const auto* spinner = std::get_if<AccessorySpinner>(&item)) {
-        const QRectF frame = toQt(spinner->frame);
-        painter.translate(frame.center());
-        const double radius = std::min(frame.width(), frame.height()) / 2;
-        for (int spoke = 0; spoke < 8; ++spoke) {
-            QColor color = toQt(spinner->color);
-            color.setAlphaF(static_cast<float>(spinner->color.alpha * (0.25 + 0.75 * ((spoke + 8 - spinnerPhase_) % 8) / 7.0)));
-            painter.setPen(QPen(color, radius * 0.22, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(0, -radius * 0.5), QPointF(0, -radius * 0.95));
-            painter.rotate(45);
-        }
+        spinner_.paint(painter, toQt(spinner->frame), spinner->color);
     }
     painter.restore();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "AccessoryDrawing.h"
+#include "TurningSpinner.h"
 #include "async/Executor.h"
 #include "notch/AnimatedValue.h"
 #include "notch/Animator.h"
 #include "notch/views/QtTextMeasurer.h"
 
 #include <QImage>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -39,18 +39,14 @@ public:
     void refresh();
     const AccessoryDrawing& drawing() const { return drawing_; }
     // A drawn spinner turns (repaints every 80 ms) only while the canvas is shown.
-    bool isSpinnerTurning() const { return spinnerTimer_.isActive(); }
+    bool isSpinnerTurning() const { return spinner_.isTurning(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    void updateSpinnerTimer();
-
     void paintItem(class QPainter& painter, const AccessoryItem& item) const;
     void animatePress(double target);
     std::optional<AccessoryPress> currentPress() const;
@@ -64,9 +60,7 @@ private:
     std::optional<AccessoryAction> pressed_;
     AnimatedValue pressProgress_;
     Animator animator_;
-    QTimer spinnerTimer_;  // turns only while a spinner is drawn and the canvas is shown
-    bool hasSpinner_ = false;
-    int spinnerPhase_ = 0;
+    TurningSpinner spinner_;
 };
 
 }  // namespace zelmor
