@@ -42,6 +42,7 @@ public:
                 if (frame[3] != "phx_join")
                     return;
                 topic_ = frame[2];
+                joinPayload_ = frame[4];
                 ++joins_;
                 send(Json{frame[0], frame[1], topic_, "phx_reply", {{"status", "ok"}, {"response", Json::object()}}}.dump());
             });
@@ -51,6 +52,7 @@ public:
 
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
     int joins() const { return joins_; }
+    const Json& joinPayload() const { return joinPayload_; }
     int drops() const { return drops_; }
 
     void send(const std::string& text) { peer_->sendTextMessage(QString::fromStdString(text)); }
@@ -70,6 +72,7 @@ private:
     QWebSocketServer server_{"zelmor-hostile-realtime", QWebSocketServer::NonSecureMode};
     std::unique_ptr<QWebSocket> peer_;
     std::string topic_;
+    Json joinPayload_;
     int joins_ = 0;
     int drops_ = 0;
 };
@@ -99,6 +102,10 @@ TEST(HostileRealtimeTest, TheAppSurvivesADeepAndAHugeFrameAndListensOn)
     // The launch reads the status once, the join once more.
     ASSERT_TRUE(pollUntil([&] { return realtime.joins() == 1 && statusReads() >= 2; }))
         << app.standardError().toStdString();
+    const Json& join = realtime.joinPayload();
+    EXPECT_EQ(join.value("access_token", ""), "sb_publishable_loopback");
+    EXPECT_EQ(join.value("version", ""), "2.0.0");
+    EXPECT_EQ(join.value(Json::json_pointer("/config/private"), true), false);
     const int readsBefore = statusReads();
     realtime.send(realtime.broadcast(std::string(200'000, '[') + std::string(200'000, ']')));
     realtime.send(realtime.broadcast("{}"));

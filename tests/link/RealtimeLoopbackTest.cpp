@@ -73,6 +73,7 @@ TEST(RealtimeLoopback, JoinsHearsABroadcastAndFailsWhenTheServerDrops)
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames[0][2], "realtime:desktop:device-9");
     EXPECT_EQ(frames[0][4]["access_token"], "sb_publishable_loopback");
+    EXPECT_EQ(frames[0][4].value("version", ""), "2.0.0");
     EXPECT_FALSE(task.isDone());
 
     peer->abort();

@@ -254,7 +254,8 @@ struct PhoenixRealtimeClient::Core : std::enable_shared_from_this<Core> {
                        {"presence", {{"key", ""}}},
                        {"postgres_changes", Json::array()},
                        {"private", channel.isPrivate}};
-        send(ref, ref, channel.topic, "phx_join", {{"config", std::move(config)}, {"access_token", options.apiKey}});
+        send(ref, ref, channel.topic, "phx_join",
+             {{"config", std::move(config)}, {"access_token", options.apiKey}, {"version", protocolVersion}});
     }
 
     void armHeartbeat()

@@ -120,7 +120,8 @@ TEST_F(PhoenixRealtimeClientTest, SubscribingConnectsAndJoinsWithTheKey)
             {"presence", {{"key", ""}}},
             {"postgres_changes", Json::array()},
             {"private", false}}},
-          {"access_token", "key+1/="}}});
+          {"access_token", "key+1/="},
+          {"version", "2.0.0"}}});
     EXPECT_EQ(sent(0), expected);
     EXPECT_FALSE(task.isDone());
 
