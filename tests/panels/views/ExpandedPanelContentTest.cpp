@@ -9,6 +9,7 @@
 #include "notch/views/NotchTabBar.h"
 #include "panels/ScriptedPanelAccount.h"
 #include "platform/qt/FontRegistry.h"
+#include "platform/qt/QtStatusItem.h"
 
 #include <QTest>
 
@@ -140,7 +141,8 @@ TEST_F(ExpandedPanelContentTest, TrayPresentationOpensAtTheScreensCornerAndTears
     paneltest::FakePointerMonitor pointer{executor};
     paneltest::FakeMenuTracker menus{executor};
     {
-        QtMenuBarPresentation tray({*model, factory, executor, executor, pointer, menus, host, "Zelmor Prayer"});
+        QtMenuBarPresentation tray({*model, factory, executor, executor, pointer, menus, host, "Zelmor Prayer"},
+                                   std::make_unique<QtStatusItem>());
         executor.advance(120);
         // No click has told the item's place yet: the popover opens by the screen's top right.
         tray.showPopover();
