@@ -28,19 +28,18 @@ bool fillsPanel(NotchState state)
     return isExpanded(state) || state == NotchState::onboarding;
 }
 
-// Draws a hosted view at `opacity`, clipped to the shape (cut anew only when `reshape`), hidden
-// (and so inert) when invisible.
-void present(QWidget& view, double y, double opacity, const QPainterPath& shape, bool reshape)
+QRect panelFrame(double y = 0)
 {
-    const QRect frame(0, static_cast<int>(std::lround(y)), static_cast<int>(NotchLayout::panelWidth),
-                      static_cast<int>(NotchLayout::panelHeight));
-    const bool moved = frame != view.geometry();
-    const bool appears = view.isHidden() && opacity > 0;
-    view.setGeometry(frame);
+    return {0, static_cast<int>(std::lround(y)), static_cast<int>(NotchLayout::panelWidth),
+            static_cast<int>(NotchLayout::panelHeight)};
+}
+
+// Draws a hosted view `y` below its place at `opacity`, hidden (and so inert) when invisible.
+void present(QWidget& view, double y, double opacity)
+{
+    view.setGeometry(panelFrame(y));
     setFadeOpacity(view, opacity);
     view.setVisible(opacity > 0);
-    if ((reshape || moved || appears) && opacity > 0)
-        view.setMask(QRegion(shape.translated(0, -view.y()).toFillPolygon().toPolygon()));
 }
 
 }  // namespace
@@ -60,6 +59,8 @@ NotchRootView::NotchRootView(NotchViewModel& model, const NotchGeometry& geometr
       state_(model.state.get())
 {
     setFixedSize(static_cast<int>(NotchLayout::panelWidth), static_cast<int>(NotchLayout::panelHeight));
+    clip_ = new QWidget(this);
+    clip_->setGeometry(panelFrame());
     if (state_ == NotchState::onboarding)
         makeOnboarding();
     pill_.apply(state_, false);
@@ -130,7 +131,7 @@ bool NotchRootView::childrenAtRest(double now) const
 void NotchRootView::makeOnboarding()
 {
     onboarding_ = services_.panels.makeOnboardingView(NotchLayout::notchContentTopPadding + 10);
-    onboarding_->setParent(this);
+    onboarding_->setParent(clip_);
 }
 
 // Later, not here: the change that hid it may come from one of its own controls.
@@ -188,7 +189,7 @@ void NotchRootView::contentVisibilityChanged(bool visible, std::optional<EaseCur
 {
     if (visible) {
         content_ = services_.panels.makeExpandedContent(NotchLayout::notchContentTopPadding);
-        content_->setParent(this);
+        content_->setParent(clip_);
         content_->setTimeline(values_);
         contentOpacity_.jump(curve ? 0 : 1);
         if (curve)
@@ -275,23 +276,23 @@ void NotchRootView::placeChildren()
     band_.reset();
     const double now = animator_.now();
     const Rect shapeFrame = shapeRect();
-    const QPainterPath shape = roundedPath(shapeFrame, NotchRootLayout::cornerRadii(state_, hasPhysicalNotch_));
-    // Masks are cut from the shape's outline only when it moved: cutting one costs more than
+    // The mask is cut from the shape's outline only when it moved: cutting one costs more than
     // anything else in a frame.
     const CornerRadii radii = NotchRootLayout::cornerRadii(state_, hasPhysicalNotch_);
-    const bool reshape = placedShape_ != shapeFrame || placedRadii_ != radii;
+    if (placedShape_ != shapeFrame || placedRadii_ != radii)
+        clip_->setMask(QRegion(roundedPath(shapeFrame, radii).toFillPolygon().toPolygon()));
     placedShape_ = shapeFrame;
     placedRadii_ = radii;
     if (onboarding_ && !isOnboardingShown())
         removeHiddenOnboarding();
     if (onboarding_) {
-        present(*onboarding_, 0, onboardingOpacity_.valueAt(now), shape, reshape);
+        present(*onboarding_, 0, onboardingOpacity_.valueAt(now));
         onboarding_->setAttribute(Qt::WA_TransparentForMouseEvents, state_ != NotchState::onboarding);
     }
     if (content_)
-        present(*content_, 0, contentOpacity_.valueAt(now), shape, reshape);
+        present(*content_, 0, contentOpacity_.valueAt(now));
     if (leaving_)
-        present(*leaving_, leavingOffset_.valueAt(now), leavingOpacity_.valueAt(now), shape, reshape);
+        present(*leaving_, leavingOffset_.valueAt(now), leavingOpacity_.valueAt(now));
     childrenPlacedAtRest_ = childrenAtRest(now);
     drawnPillProgress_ = pill_.progress();
 }

@@ -96,6 +96,10 @@ private:
     AnimatedValue leavingOffset_;
     PrayerTimelineValues values_;
     CrossFadingText hoverText_;
+    // Holds the views below and clips them to the shape. The views carry no mask of their own: Qt
+    // draws a faded widget's mask at the origin of its bounds, so a fading view would slide by
+    // the shape's inset as the shape grows.
+    QWidget* clip_;
     std::unique_ptr<PanelContentView> onboarding_;  // while onboarding shows or fades
     std::unique_ptr<PanelContentView> content_;
     std::unique_ptr<PanelContentView> leaving_;  // the content on its way out
@@ -109,7 +113,7 @@ private:
     NotchPillProgress drawnPillProgress_;
     bool childrenPlacedAtRest_ = false;
     std::optional<QRect> band_;  // where the second line's cross-fade repaints, while the rest stands
-    std::optional<Rect> placedShape_;  // the shape the children's masks were cut to
+    std::optional<Rect> placedShape_;  // the shape the holder's mask was cut to
     CornerRadii placedRadii_;
 };
 

@@ -3,13 +3,13 @@
 #include "ExpandedPanelLayout.h"
 #include "SettingsMenu.h"
 #include "notch/NotchLayout.h"
+#include "notch/views/FadeOpacity.h"
 #include "notch/views/NotchTabBar.h"
 #include "notch/views/QtPainting.h"
 #include "notch/views/State3ExpandedView.h"
 #include "notch/views/State4DetailView.h"
 #include "panels/EllipsisMenuButtonStyle.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -98,10 +98,6 @@ ExpandedPanelContent::ExpandedPanelContent(const Services& services, const Praye
                                       services_.executor, this);
     detailPage_ = new State4DetailView(model, services_.measurer, services_.executor, this);
     detailPage_->setTimeline(timeline_);
-    nowOpacity_ = new QGraphicsOpacityEffect(nowPage_);
-    nowPage_->setGraphicsEffect(nowOpacity_);
-    detailOpacity_ = new QGraphicsOpacityEffect(detailPage_);
-    detailPage_->setGraphicsEffect(detailOpacity_);
     menu_ = new SettingsMenu(
         [this] {
             return SettingsMenuModel::make(
@@ -207,8 +203,10 @@ void ExpandedPanelContent::placeChildren()
     nowPage_->setGeometry(int(std::lround(pages.x + now.offsetX)), int(pages.y), int(pages.width), int(pages.height));
     detailPage_->setGeometry(int(std::lround(pages.x + detail.offsetX)), int(pages.y), int(pages.width),
                              int(pages.height));
-    nowOpacity_->setOpacity(now.opacity);
-    detailOpacity_->setOpacity(detail.opacity);
+    // The shown page carries no effect: Qt draws an effect inside another one (the whole panel
+    // fading in as it opens) offset by the page's own position.
+    setFadeOpacity(*nowPage_, now.opacity);
+    setFadeOpacity(*detailPage_, detail.opacity);
     update();
 }
 

@@ -10,8 +10,6 @@
 
 #include <vector>
 
-class QGraphicsOpacityEffect;
-
 namespace zelmor {
 
 class NotchTabBar;
@@ -77,8 +75,6 @@ private:
     NotchTabBar* tabBar_;
     State3ExpandedView* nowPage_;
     State4DetailView* detailPage_;
-    QGraphicsOpacityEffect* nowOpacity_;
-    QGraphicsOpacityEffect* detailOpacity_;
     EllipsisButton* ellipsis_;
     SettingsMenu* menu_;
     std::vector<Subscription> subscriptions_;
