@@ -29,7 +29,6 @@ struct NotchLayout {
     static constexpr double columnSpacing = 4;
     static constexpr double prayerImageSize = 150;
     static constexpr double menuButtonSize = 28;
-    static constexpr double menuIconFontSize = 13;
     static constexpr double headlineFontSize = 24;
     static constexpr double bodyFontSize = 14;
     static constexpr double captionFontSize = 12;

@@ -116,5 +116,15 @@ TEST(EllipsisMenuButtonStyle, CircleOnlyWhileHoveredOrPressedOverAWholeSquareHit
     EXPECT_EQ(style.circle(), (Rect{6, 6, 28, 28}));
 }
 
+TEST(EllipsisMenuButtonStyle, ThreeDotsCentredInTheCircle)
+{
+    const EllipsisMenuButtonStyle style;
+    const auto dots = style.dots();
+    EXPECT_EQ(dots[0], (Rect{12.5, 18.5, 3, 3}));
+    EXPECT_EQ(dots[1], (Rect{18.5, 18.5, 3, 3}));
+    EXPECT_EQ(dots[2], (Rect{24.5, 18.5, 3, 3}));
+    EXPECT_EQ(dots[2].maxX() - dots[0].x, 15);
+}
+
 }  // namespace
 }  // namespace zelmor

@@ -54,12 +54,10 @@ protected:
             painter.setBrush(toQt(Color::white(EllipsisMenuButtonStyle::circleOpacity)));
             painter.drawEllipse(toQt(style_.circle()));
         }
-        QFont font = painter.font();
-        font.setPixelSize(int(NotchLayout::menuIconFontSize));
-        font.setWeight(QFont::Medium);
-        painter.setFont(font);
-        painter.setPen(toQt(Color::white(EllipsisMenuButtonStyle::labelOpacity)));
-        painter.drawText(toQt(style_.circle()), Qt::AlignCenter, QStringLiteral("…"));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(toQt(Color::white(EllipsisMenuButtonStyle::labelOpacity)));
+        for (const Rect& dot : style_.dots())
+            painter.drawEllipse(toQt(dot));
     }
     void enterEvent(QEnterEvent*) override { style_.onHover(true); }
     void leaveEvent(QEvent*) override { style_.onHover(false); }

@@ -123,6 +123,37 @@ TEST_F(ExpandedPanelContentTest, EllipsisHoverIsTheOnlyState)
     EXPECT_FALSE(content->ellipsisHovered());
 }
 
+TEST_F(ExpandedPanelContentTest, EllipsisGlyphIsCentredInItsCircle)
+{
+    auto content = make(47);
+    content->show();
+    auto* button = content->childAt(QPoint(int(content->ellipsisFrame().midX()), int(content->ellipsisFrame().midY())));
+    ASSERT_NE(button, nullptr);
+    QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    button->render(&image, {}, {}, QWidget::DrawChildren);
+    // The glyph's ink: where it lies, how wide and how heavy it is.
+    double inkX = 0, inkY = 0, ink = 0;
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int value = qRed(image.pixel(x, y));
+            inkX += value * (x + 0.5);
+            inkY += value * (y + 0.5);
+            ink += value;
+            if (value > 20) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    ASSERT_GT(ink, 0);
+    EXPECT_NEAR(inkX / ink, 20, 0.3);
+    EXPECT_NEAR(inkY / ink, 20, 0.3);
+    EXPECT_NEAR(right + 1 - left, 15, 1);
+    EXPECT_NEAR(ink / 102, 3 * 3.14159 * 1.5 * 1.5, 3) << "three dots 3 px across at 40 %";
+}
+
 TEST_F(ExpandedPanelContentTest, FactoryMakesFreshPanelsAndAnOnboardingView)
 {
     PanelContents factory({services(), analytics});
