@@ -53,9 +53,14 @@ Task<PasswordStoreReadResult> FallbackPasswordStore::read(std::string service, s
     auto preferred = preferred_;
     auto files = files_;
     PasswordStoreReadResult filed = co_await files->read(service, account);
-    if (filed.status.kind != Kind::itemNotFound)
+    if (filed.status.kind == Kind::ok)
         co_return filed;
-    co_return co_await readPreferred(preferred, std::move(service), std::move(account));
+    // Files that cannot be read (a folder of another user) hide no item kept in the preferred store;
+    // their failure stands only when that store has none either, so that no second token is made.
+    PasswordStoreReadResult kept = co_await readPreferred(preferred, std::move(service), std::move(account));
+    if (filed.status.kind == Kind::itemNotFound || kept.status.kind == Kind::ok)
+        co_return kept;
+    co_return filed;
 }
 
 Task<PasswordStoreStatus> FallbackPasswordStore::add(std::string service, std::string account,

@@ -10,7 +10,8 @@ namespace zelmor {
 // The preferred store (the Secret Service) when it can keep an item without asking the user,
 // else the private files. An item found in either is the one: a read looks in the files first
 // (no keyring is touched, and none asks to be unlocked, for an item filed there) and then in the
-// preferred store; an item is never moved or copied from one to the other.
+// preferred store, also when the files cannot be read: their failure is the answer only when the
+// preferred store has no item. An item is never moved or copied from one to the other.
 //
 // An add looks for an existing item in both and adds to the preferred store, or to the files when
 // that store is away or cannot keep it now (a locked or missing default collection); the look

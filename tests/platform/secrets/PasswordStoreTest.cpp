@@ -290,6 +290,25 @@ TEST_F(FallbackPasswordStoreTest, AServiceThatRefusesTheReadIsNotBypassed)
     EXPECT_EQ(read().status, PasswordStoreStatus::other(3));
 }
 
+TEST_F(FallbackPasswordStoreTest, FilesThatCannotBeReadHideNoItemOfTheService)
+{
+    std::ofstream(temporary.path() / "keyring").close();  // a file where the folder goes
+    const PasswordStoreStatus unreadable = runTask(executor, files->read("service", "account")).status;
+    ASSERT_EQ(unreadable, PasswordStoreStatus::other(ENOTDIR));
+
+    preferred->scripted.readResult = {PasswordStoreStatus::ok(), bytesOf("kept")};
+    EXPECT_EQ(read(), (PasswordStoreReadResult{PasswordStoreStatus::ok(), bytesOf("kept")}));
+    EXPECT_EQ(preferred->scripted.reads, 1) << "asked once";
+
+    // Without an item there, the files' failure stands: a caller makes no second token.
+    preferred->scripted.readResult = {PasswordStoreStatus::itemNotFound(), std::nullopt};
+    EXPECT_EQ(read().status, unreadable);
+    preferred->scripted.readResult = {PasswordStoreStatus::other(3), std::nullopt};
+    EXPECT_EQ(read().status, unreadable);
+    preferred->reachable = false;
+    EXPECT_EQ(read().status, unreadable);
+}
+
 TEST_F(FallbackPasswordStoreTest, AnAddWaitsForTheFolderLockABoundedTime)
 {
     auto holder = files->tryLockFolder();
