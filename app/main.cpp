@@ -113,8 +113,7 @@ void holdQuitSignals(int how)
 
 std::string geocoderBaseUrl()
 {
-    auto overridden = environmentText("ZELMOR_GEOCODER_BASE_URL");
-    return isHttpUrl(overridden) ? overridden : std::string(NominatimClient::defaultBaseUrl);
+    return overriddenHttpUrl(processEnvironment("ZELMOR_GEOCODER_BASE_URL"), NominatimClient::defaultBaseUrl);
 }
 
 // The Linux and Qt services the application runs on, made in this order, over the log and the

@@ -15,10 +15,7 @@ std::optional<std::string> processEnvironment(std::string_view name)
 
 std::string desktopLinkAPIBaseURL(const EnvironmentLookup& environment)
 {
-    const auto configured = environment("ZELMOR_DESKTOP_API_BASE_URL");
-    if (configured && !configured->empty() && parsesAsURL(*configured))
-        return *configured;
-    return ZELMOR_DESKTOP_API_URL;
+    return overriddenHttpUrl(environment("ZELMOR_DESKTOP_API_BASE_URL"), ZELMOR_DESKTOP_API_URL);
 }
 
 std::string desktopLinkRealtimeBaseURL(const EnvironmentLookup& environment)

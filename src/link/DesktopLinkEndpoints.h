@@ -11,8 +11,8 @@ namespace zelmor {
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
 std::optional<std::string> processEnvironment(std::string_view name);
 
-// The desktop-link API's base URL: ZELMOR_DESKTOP_API_BASE_URL when it is set, not empty and
-// parses as a URL, else the built-in one.
+// The desktop-link API's base URL: ZELMOR_DESKTOP_API_BASE_URL when it holds an http or https
+// URL (overriddenHttpUrl), else the built-in one.
 std::string desktopLinkAPIBaseURL(const EnvironmentLookup& environment = processEnvironment);
 
 // The realtime backend's base URL: ZELMOR_DESKTOP_SUPABASE_URL whenever it is set, as it stands

@@ -331,7 +331,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {"ZELMOR_DESKTOP_SUPABASE_PUBLISHABLE_KEY", ""}},
                      builtInAPI, "", "", builtInAPIConfigured},
         EndpointCase{"UnusableAPIBase", {{"ZELMOR_DESKTOP_API_BASE_URL", "not a url"}}, builtInAPI, builtInRealtime,
-                     "", builtInConfigured}),
+                     "", builtInConfigured},
+        // Only the web's own schemes: anything else would make and store a token for requests that all fail.
+        EndpointCase{"FtpAPIBase", {{"ZELMOR_DESKTOP_API_BASE_URL", "ftp://api.example/"}}, builtInAPI,
+                     builtInRealtime, "", builtInConfigured},
+        EndpointCase{"FileAPIBase", {{"ZELMOR_DESKTOP_API_BASE_URL", "file://localhost/"}}, builtInAPI,
+                     builtInRealtime, "", builtInConfigured},
+        EndpointCase{"DataAPIBase", {{"ZELMOR_DESKTOP_API_BASE_URL", "data://text"}}, builtInAPI, builtInRealtime, "",
+                     builtInConfigured},
+        EndpointCase{"UpperCaseHttpsAPIBase", {{"ZELMOR_DESKTOP_API_BASE_URL", "HTTPS://api.example"}},
+                     "HTTPS://api.example", builtInRealtime, "", !isPlaceholderURL(builtInRealtime)}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DesktopLinkEndpoints, BuiltInURLsParse)

@@ -73,6 +73,11 @@ bool isHttpUrl(std::string_view url)
     return sameTextIgnoringCase(scheme, "http") || sameTextIgnoringCase(scheme, "https");
 }
 
+std::string overriddenHttpUrl(std::optional<std::string_view> overridden, std::string_view builtIn)
+{
+    return std::string(overridden && isHttpUrl(*overridden) ? *overridden : builtIn);
+}
+
 std::string appendingPathComponents(std::string_view base, std::string_view path)
 {
     base = base.substr(0, base.find_first_of("?#"));

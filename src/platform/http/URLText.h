@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ bool isPlaceholderURL(std::string_view url);
 // A URL that parses as above with the scheme "http" or "https" (in any case): what may be opened
 // in the browser or fetched. "javascript:...", "file:///..." and the like are refused.
 bool isHttpUrl(std::string_view url);
+
+// A service's address with an environment variable's override: `overridden` when it is set to a
+// non-empty http or https URL (isHttpUrl), else `builtIn`. The rule of every such variable.
+std::string overriddenHttpUrl(std::optional<std::string_view> overridden, std::string_view builtIn);
 
 // `base` without its query and fragment, then "/" and `path`, with exactly one "/" between them
 // whatever either side brings: ("https://h/api/", "/v1") gives "https://h/api/v1".

@@ -28,9 +28,7 @@ FeedUpdater::FeedUpdater(std::shared_ptr<HttpTransport> transport, Executor& exe
 
 std::string FeedUpdater::feedUrl(std::optional<std::string_view> environmentOverride)
 {
-    if (environmentOverride && isHttpUrl(*environmentOverride))
-        return std::string(*environmentOverride);
-    return ZELMOR_UPDATE_FEED_URL;
+    return overriddenHttpUrl(environmentOverride, ZELMOR_UPDATE_FEED_URL);
 }
 
 std::string FeedUpdater::feedUrlFromEnvironment()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 
 using namespace zelmor;
@@ -46,6 +48,19 @@ TEST(URLText, PlaceholderURLsAreThoseUnderTheReservedInvalidDomain)
     };
     for (const auto& [url, placeholder] : cases)
         EXPECT_EQ(isPlaceholderURL(url), placeholder) << url;
+}
+
+TEST(URLText, AnOverrideCountsOnlyWhenItIsAWebAddress)
+{
+    const std::pair<std::optional<std::string_view>, bool> cases[] = {
+        {std::nullopt, false}, {"", false}, {"not a url", false}, {"ftp://host/", false},
+        {"file://localhost/", false}, {"data://text", false}, {"http://127.0.0.1:8080/api", true},
+        {"HTTPS://host.example", true},
+    };
+    for (const auto& [overridden, counts] : cases)
+        EXPECT_EQ(overriddenHttpUrl(overridden, "https://built.in"),
+                  counts ? std::string(*overridden) : "https://built.in")
+            << overridden.value_or("(unset)");
 }
 
 TEST(URLText, PathsJoinWithOneSlashAndNoQuery)
