@@ -14,7 +14,7 @@
 #include "platform/timezones/CountryZoneTable.h"
 #include "platform/files/DataFiles.h"
 #include "platform/secrets/FallbackPasswordStore.h"
-#include "platform/files/FileLock.h"
+#include "platform/files/InstanceLock.h"
 #include "platform/secrets/FilePasswordStore.h"
 #include "platform/settings/FileUserDefaults.h"
 #include "platform/notifications/InProcessNotificationCenter.h"
@@ -64,6 +64,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace zelmor {
 namespace {
@@ -92,12 +93,15 @@ bool prepareDisplay()
 }
 
 // One instance per user: two would draw two pills, deliver every notification twice and overwrite
-// each other's settings file.
-std::unique_ptr<FileLock> takeInstanceLock()
+// each other's settings file. The runtime folder may be unusable (one left from another user after
+// `su`): the settings folder serves then.
+InstanceLock lockOneInstance()
 {
-    auto folder = xdgRuntimeDir().value_or(FileUserDefaults::defaultFolder());
-    std::filesystem::create_directories(folder);
-    return FileLock::tryLock(folder / "com.zelmor.prayer.lock");
+    std::vector<std::filesystem::path> folders;
+    if (auto runtime = xdgRuntimeDir())
+        folders.push_back(*runtime);
+    folders.push_back(FileUserDefaults::defaultFolder());
+    return takeInstanceLock(folders, "com.zelmor.prayer.lock");
 }
 
 // SIGTERM, SIGINT and SIGHUP wait while the application starts up, and reach the orderly quit
@@ -369,10 +373,15 @@ int main(int argc, char** argv)
     zelmor::holdQuitSignals(SIG_BLOCK);
     if (!zelmor::prepareDisplay())
         return 2;
-    auto lock = zelmor::takeInstanceLock();
-    if (!lock) {
+    const auto instance = zelmor::lockOneInstance();
+    if (instance.heldByAnother) {
         std::puts("zelmor-prayer: already running.");
         return 0;
+    }
+    if (!instance.lock) {
+        std::fprintf(stderr, "zelmor-prayer: cannot take the lock that keeps to one instance (%s).\n",
+                     instance.failure.c_str());
+        return 1;
     }
     return zelmor::run(argc, argv);
 }

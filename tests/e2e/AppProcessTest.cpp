@@ -53,6 +53,42 @@ TEST(AppProcessTest, ASecondInstanceExits0AndTheFirstRunsOnUntilSigterm)
     EXPECT_EQ(first.exitCode(), 0);
 }
 
+TEST(AppProcessTest, ALockThatCannotBeTakenInTheRuntimeFolderIsTakenInTheSettingsFolder)
+{
+    AppHome home;
+    ASSERT_TRUE(QDir().mkpath(home.runtimeFolder() + "/com.zelmor.prayer.lock"));
+    AppProcess first(home.environment());
+    ASSERT_TRUE(pollUntil([&] { return QFile::exists(home.configFolder() + "/com.zelmor.prayer.lock"); }));
+    ASSERT_TRUE(first.isRunning());
+
+    AppProcess second(home.environment());
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.standardOutput().toStdString(), "zelmor-prayer: already running.\n");
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForExit());
+    EXPECT_TRUE(first.exitedNormally());
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST(AppProcessTest, WithNoLockToTakeItSaysSoAndExits1)
+{
+    AppHome home;
+    auto environment = home.environment();
+    // A runtime folder that cannot be made, and a file where the settings folder goes.
+    ASSERT_TRUE(QFile(home.path("home/not-a-folder")).open(QIODevice::WriteOnly));
+    environment.insert("XDG_RUNTIME_DIR", home.path("home/not-a-folder/runtime"));
+    ASSERT_TRUE(QFile(home.configFolder()).open(QIODevice::WriteOnly));
+
+    AppProcess app(environment);
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_TRUE(app.exitedNormally()) << "no death by a signal";
+    EXPECT_EQ(app.exitCode(), 1);
+    const std::string error = app.standardError().toStdString();
+    EXPECT_TRUE(error.starts_with("zelmor-prayer: cannot take the lock that keeps to one instance (")) << error;
+}
+
 constexpr double londonLatitude = 51.5074;
 constexpr double londonLongitude = -0.1278;
 

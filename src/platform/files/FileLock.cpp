@@ -38,7 +38,8 @@ std::unique_ptr<FileLock> FileLock::lockWithin(const std::filesystem::path& path
 }
 
 FileLock::FileLock(const std::filesystem::path& path, bool wait)
-    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    // Never through a link: one planted at the lock's name could make us create or hold another file.
+    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
 {
     if (fd_ < 0)
         throw std::runtime_error("open " + path.string() + ": " + std::strerror(errno));

@@ -8,7 +8,8 @@ namespace zelmor {
 
 // An exclusive advisory lock (flock) on a lock file, held for the life of the object. It excludes
 // other processes and other FileLock objects of this process on the same file; it blocks until
-// the lock is free. The lock file is created, readable by the user alone, and left in place.
+// the lock is free. The lock file is created, readable by the user alone, and left in place; a
+// link at its name is not followed (opening it fails).
 class FileLock {
 public:
     // Throws std::runtime_error when the file cannot be opened or locked.
