@@ -1,5 +1,7 @@
 #include "JsonCodec.h"
 
+#include "platform/json/JsonNesting.h"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -22,7 +24,7 @@ std::string quoted(const std::string& text)
 }
 
 // Deeper values are refused: besides the stack, their indentation grows with the square of the depth.
-constexpr int maximumWriteDepth = 512;  // containers within containers, the outermost included
+constexpr int maximumWriteDepth = maximumJsonNesting;
 
 void writeIndent(std::string& out, int depth)
 {

@@ -1,6 +1,7 @@
 #include "platform/realtime/PhoenixRealtimeClient.h"
 
 #include "platform/http/URLText.h"
+#include "platform/json/JsonNesting.h"
 #include "platform/logging/AppLogSubsystem.h"
 
 #include <nlohmann/json.hpp>
@@ -84,39 +85,6 @@ std::optional<std::optional<std::string>> optionalText(const Json& value)
     if (value.is_string())
         return std::optional<std::string>(value.get<std::string>());
     return std::nullopt;
-}
-
-// The deepest nesting of containers a frame may have, the frame's own array included. Anything
-// that walks a value recursively (a copy, a dump, a comparison) needs stack in proportion to it,
-// and the channel carries small notices, so deeper frames are refused before they are parsed.
-constexpr int maximumFrameDepth = 512;
-
-// Whether `text`, read as JSON, never nests more than `maximumFrameDepth` containers. Brackets
-// inside strings do not count; for text that is not JSON the answer does not matter, since the
-// parser refuses it anyway.
-bool isShallowEnough(std::string_view text)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maximumFrameDepth)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
 }
 
 std::optional<Frame> parseFrame(const std::string& text)
@@ -280,10 +248,11 @@ struct PhoenixRealtimeClient::Core : std::enable_shared_from_this<Core> {
 
     void received(const std::string& text)
     {
-        if (!isShallowEnough(text)) {
+        // The channel carries small notices: deeper frames are refused before they are parsed.
+        if (!isShallowEnoughJson(text)) {
             log.write({std::string(appLogSubsystem), "app", LogLevel::error,
                        "A realtime frame of " + std::to_string(text.size()) + " bytes nested deeper than " +
-                           std::to_string(maximumFrameDepth) + " levels was dropped"});
+                           std::to_string(maximumJsonNesting) + " levels was dropped"});
             return;
         }
         const auto frame = parseFrame(text);

@@ -133,6 +133,7 @@ Task<std::optional<UpdateItem>> FeedUpdater::fetchUpdate(std::shared_ptr<HttpTra
     request.url = std::move(feedUrl);
     request.headers = {{"Accept", "application/json"}};
     request.timeoutSeconds = feedTimeoutSeconds;
+    request.maximumResponseBytes = maximumUpdateFeedBytes;
     HttpResponse response;
     try {
         response = co_await transport->send(std::move(request));

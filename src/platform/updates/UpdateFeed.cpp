@@ -1,6 +1,7 @@
 #include "platform/updates/UpdateFeed.h"
 
 #include "platform/http/URLText.h"
+#include "platform/json/JsonNesting.h"
 #include "platform/updates/UpdaterError.h"
 #include "platform/updates/VersionComparator.h"
 
@@ -37,6 +38,10 @@ std::optional<std::string> text(const json& feed, const char* key, bool required
 
 UpdateItem decodeUpdateFeed(std::string_view body)
 {
+    if (body.size() > maximumUpdateFeedBytes)
+        unusable("it is larger than " + std::to_string(maximumUpdateFeedBytes) + " bytes");
+    if (!isShallowEnoughJson(body))
+        unusable("it nests deeper than " + std::to_string(maximumJsonNesting) + " levels");
     const json feed = json::parse(body, nullptr, false);
     if (feed.is_discarded())
         unusable("it is not JSON");

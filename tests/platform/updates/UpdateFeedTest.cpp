@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -22,6 +23,23 @@ TEST(UpdateFeedTest, WithoutADisplayVersionShowsTheBuildNumberAndIgnoresOtherKey
 {
     const auto item = decodeUpdateFeed(R"({"version": "1.10", "downloadUrl": "http://x.org", "notes": [1, 2]})");
     EXPECT_EQ(item, (UpdateItem{"1.10", "1.10", "http://x.org"}));
+}
+
+// A usable feed whose ignored "notes" nest `depth` arrays, padded with spaces to at least `size` bytes.
+std::string feedWithNotes(std::size_t depth, std::size_t size = 0)
+{
+    std::string feed = R"({"version": "28", "downloadUrl": "https://x.org", "notes": )" + std::string(depth, '[') +
+                       std::string(depth, ']') + "}";
+    feed.resize(std::max(feed.size(), size), ' ');
+    return feed;
+}
+
+TEST(UpdateFeedTest, ReadsAFeedAtTheLimitsOfSizeAndNesting)
+{
+    // The feed's own object and 511 arrays make 512 levels.
+    const auto item = decodeUpdateFeed(feedWithNotes(511, maximumUpdateFeedBytes));
+    EXPECT_EQ(item, (UpdateItem{"28", "28", "https://x.org"}));
+    EXPECT_EQ(maximumUpdateFeedBytes, 65536u);
 }
 
 struct BadFeed {
@@ -62,7 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"downloadUrl\" is not an http or https URL"},
         BadFeed{"NumberDisplayVersion", R"({"version": "28", "downloadUrl": "https://x.org", "displayVersion": 1.5})",
                 "\"displayVersion\" is not text"},
-        BadFeed{"InvalidUtf8", "{\"version\": \"28\", \"downloadUrl\": \"https://x.org/\xff\"}", "it is not JSON"}),
+        BadFeed{"InvalidUtf8", "{\"version\": \"28\", \"downloadUrl\": \"https://x.org/\xff\"}", "it is not JSON"},
+        // Refused before a tree is built: a feed nested a million levels deep took some 50 MB to parse.
+        BadFeed{"NestedOneLevelTooDeep", feedWithNotes(512), "it nests deeper than 512 levels"},
+        BadFeed{"NestedDeepWithinTheSize", feedWithNotes(30'000), "it nests deeper than 512 levels"},
+        BadFeed{"NestedAMillionLevels", feedWithNotes(1'000'000), "it is larger than 65536 bytes"},
+        BadFeed{"OneByteTooLarge", feedWithNotes(1, maximumUpdateFeedBytes + 1), "it is larger than 65536 bytes"}),
     [](const auto& info) { return info.param.name; });
 
 struct UrlCase {
