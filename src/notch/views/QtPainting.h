@@ -33,8 +33,9 @@ inline QColor toQt(const Color& color)
                             static_cast<float>(color.blue), static_cast<float>(color.alpha));
 }
 
-// Our own PNG file (or resource); a null image when it is missing or unreadable. Read by Qt's
-// built-in reader alone: guessing the format would load every image plugin to ask it.
+// Our own PNG file (or resource); a null image when it is missing, unreadable or not a regular
+// file (a FIFO there never holds the thread). Read by Qt's built-in reader alone: guessing the
+// format would load every image plugin to ask it.
 QImage readPng(const QString& path);
 
 // A template image's shape filled with `tint` (its colours dropped, its alpha kept); a null

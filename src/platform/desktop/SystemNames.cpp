@@ -1,7 +1,10 @@
 #include "platform/desktop/SystemNames.h"
 
-#include <fstream>
+#include "platform/files/RegularFile.h"
+
 #include <pwd.h>
+#include <sstream>
+#include <stdexcept>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <vector>
@@ -63,7 +66,14 @@ std::string kernelRelease()
 
 std::string shellStyleValue(const std::filesystem::path& file, std::string_view key)
 {
-    std::ifstream stream(file);
+    // Such files hold a few lines.
+    constexpr std::uintmax_t largestFile = 64 << 10;
+    std::istringstream stream;
+    try {
+        stream.str(readRegularFile(file, largestFile));
+    } catch (const std::runtime_error&) {
+        return {};
+    }
     std::string line;
     while (std::getline(stream, line)) {
         std::string_view text = line;

@@ -1,14 +1,14 @@
 #include "platform/login/AutostartLoginItemService.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/RegularFile.h"
 #include "platform/files/XdgFolders.h"
 #include "platform/login/AutostartEntry.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +16,9 @@
 namespace zelmor {
 
 namespace {
+
+// An entry is a few lines; a larger file is none of ours.
+constexpr std::uintmax_t largestEntryBytes = 64 << 10;
 
 bool isExecutableFile(const std::filesystem::path& path)
 {
@@ -76,12 +79,13 @@ LoginItemService::Status AutostartLoginItemService::status() const
     std::error_code error;
     if (!std::filesystem::exists(entryPath(), error) && !error)
         return Status::notRegistered;
-    std::ifstream file(entryPath(), std::ios::binary);
-    if (!file)
-        return Status::notFound;  // there, but unreadable: registering rewrites it
-    std::ostringstream text;
-    text << file.rdbuf();
-    const AutostartEntry entry = decodeAutostartEntry(text.str());
+    std::string text;
+    try {
+        text = readRegularFile(entryPath(), largestEntryBytes);
+    } catch (const std::runtime_error&) {
+        return Status::notFound;  // there, but unreadable (or no file at all): registering rewrites it
+    }
+    const AutostartEntry entry = decodeAutostartEntry(text);
     if (entry.hidden || !entry.gnomeAutostartEnabled)
         return Status::requiresApproval;
     return programExists(entry.program) ? Status::enabled : Status::notFound;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace zelmor {
@@ -60,6 +61,15 @@ std::optional<std::pair<dev_t, ino_t>> fileAt(const std::filesystem::path& path)
     return std::make_pair(status.st_dev, status.st_ino);
 }
 
+// A FIFO, a folder or a device at the module's name: the loader would wait on a FIFO for good.
+// A missing file is left to the loader, whose error says so.
+bool isThereButNotARegularFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto type = std::filesystem::status(path, error).type();
+    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular;
+}
+
 }  // namespace
 
 LoadedVideoBackend::LoadedVideoBackend(std::filesystem::path module, LogSink& log)
@@ -88,6 +98,8 @@ VideoBackend* LoadedVideoBackend::backend()
     } else if (fileAt(module_) != moduleAtStart_) {
         // An upgrade replaced it while the program ran: a module of another build is not let in.
         failure_ = "its file was replaced after the program started; a restart loads the new one";
+    } else if (isThereButNotARegularFile(module_)) {
+        failure_ = "it is not a regular file";
     } else if (void* library = dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL); library == nullptr) {
         failure_ = loaderError();
     } else if (auto make = reinterpret_cast<MakeVideoBackend>(dlsym(library, videoModuleEntryPoint)); make == nullptr) {

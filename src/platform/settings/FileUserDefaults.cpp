@@ -2,16 +2,15 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/RegularFile.h"
 #include "platform/files/XdgFolders.h"
 #include "platform/logging/AppLogSubsystem.h"
 #include "platform/settings/UserDefaultsFileCodec.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace zelmor {
 
@@ -23,41 +22,6 @@ constexpr std::string_view logCategory = "app";
 std::string systemError(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
-}
-
-// The whole of the regular file at `path`, which may not be larger than `largest` bytes. Opened
-// without blocking, so that a FIFO there cannot hold the start up.
-std::string readSmallRegularFile(const std::filesystem::path& path, std::uintmax_t largest)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error(systemError("open"));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throw std::runtime_error(systemError("stat"));
-    if (!S_ISREG(info.st_mode))
-        throw std::runtime_error("not a regular file");
-    if (std::uintmax_t(info.st_size) > largest)
-        throw std::runtime_error("larger than " + std::to_string(largest) + " bytes");
-    // Every write replaces the file whole, so the file opened keeps its size.
-    std::string text(std::size_t(info.st_size), '\0');
-    std::size_t length = 0;
-    while (length < text.size()) {
-        const auto count = ::read(fd, text.data() + length, text.size() - length);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw std::runtime_error("the file cannot be read");
-        if (count == 0)
-            break;
-        length += std::size_t(count);
-    }
-    text.resize(length);
-    return text;
 }
 
 // "user-defaults.json.tmp-" and the six characters mkostemp chose: the temporary file of a write.
@@ -157,7 +121,7 @@ void FileUserDefaults::reload()
     std::string text;
     DecodedUserDefaultsFile decoded;
     try {
-        text = readSmallRegularFile(path, largestFileBytes);
+        text = readRegularFile(path, largestFileBytes);
         decoded = decodeUserDefaultsFile(text);
     } catch (const std::exception& failure) {
         logError("User defaults file " + path.string() + " is unusable (" + failure.what() + ")");

@@ -1,12 +1,15 @@
 #include "platform/timezones/CountryZoneTable.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <numbers>
+#include <sstream>
+#include <stdexcept>
 
 namespace zelmor {
 
@@ -81,13 +84,25 @@ double angularDistance(double latitude1, double longitude1, double latitude2, do
     return 2 * std::asin(std::sqrt(std::clamp(a, 0.0, 1.0)));
 }
 
+// The table, or nothing when it cannot be read.
+std::string tableText(const std::filesystem::path& tablePath)
+{
+    // The system's table is some 20 KB.
+    constexpr std::uintmax_t largestTable = 1 << 20;
+    try {
+        return readRegularFile(tablePath, largestTable);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 CountryZoneTable::CountryZoneTable(const std::filesystem::path& tablePath)
 {
-    std::ifstream file(tablePath);
+    std::istringstream lines(tableText(tablePath));
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line[0] == '#')

@@ -1,8 +1,9 @@
 #include "platform/timezones/SystemZoneInfo.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <system_error>
 
 namespace zelmor {
@@ -33,17 +34,13 @@ bool isZoneName(std::string_view name)
     return true;
 }
 
-std::optional<std::string> readSmallFile(const std::filesystem::path& file)
+std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::uintmax_t largest)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error) || std::filesystem::file_size(file, error) > largestZoneFile ||
-        error)
+    try {
+        return readRegularFile(file, largest);
+    } catch (const std::runtime_error&) {
         return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (!stream && !stream.eof())
-        return std::nullopt;
-    return bytes;
+    }
 }
 
 }  // namespace
@@ -54,7 +51,7 @@ std::optional<ZoneRules> SystemZoneInfo::rules(std::string_view name) const
 {
     if (!isZoneName(name))
         return std::nullopt;
-    const auto bytes = readSmallFile(folder_ / name);
+    const auto bytes = readSmallFile(folder_ / name, largestZoneFile);
     if (!bytes)
         return std::nullopt;
     try {
@@ -87,11 +84,11 @@ std::optional<std::string> SystemZoneInfo::hostZoneName() const
     const std::string link = std::filesystem::read_symlink("/etc/localtime", error).string();
     if (const std::size_t found = link.find("zoneinfo/"); !error && found != std::string::npos)
         return knownName(std::string_view(link).substr(found + 9));
-    std::ifstream timezone("/etc/timezone");
-    std::string line;
-    if (std::getline(timezone, line))
-        return knownName(line);
-    return std::nullopt;
+    // One zone name on a line.
+    const auto timezone = readSmallFile("/etc/timezone", 4096);
+    if (!timezone)
+        return std::nullopt;
+    return knownName(std::string_view(*timezone).substr(0, timezone->find('\n')));
 }
 
 }  // namespace zelmor

@@ -1,6 +1,7 @@
 #include "platform/timezones/TimeZoneBoundaries.h"
 
 #include "platform/files/DataFiles.h"
+#include "platform/files/RegularFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,13 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <span>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zelmor {
 
@@ -239,25 +238,15 @@ class TimeZoneBoundaries::Mapping {
 public:
     explicit Mapping(const std::filesystem::path& file)
     {
-        const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0)
-            fail("cannot open the file");
-        struct stat status {};
-        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-            ::close(descriptor);
-            fail("cannot read the file");
-        }
-        size_ = static_cast<std::size_t>(status.st_size);
+        const std::unique_ptr<RegularFile> opened = open(file);
+        size_ = static_cast<std::size_t>(opened->size());
         if (size_ > 0) {
-            void* base = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
-            if (base == MAP_FAILED) {
-                ::close(descriptor);
+            void* base = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, opened->descriptor(), 0);
+            if (base == MAP_FAILED)
                 fail(std::string("cannot map the file: ") + std::strerror(errno));
-            }
             base_ = static_cast<const unsigned char*>(base);
         }
-        ::close(descriptor);  // the mapping keeps the file
-    }
+    }  // the mapping keeps the file
     ~Mapping()
     {
         if (base_)
@@ -277,6 +266,15 @@ public:
     }
 
 private:
+    static std::unique_ptr<RegularFile> open(const std::filesystem::path& file)
+    {
+        try {
+            return std::make_unique<RegularFile>(file);
+        } catch (const std::runtime_error& error) {
+            fail(std::string("cannot read the file (") + error.what() + ")");
+        }
+    }
+
     const unsigned char* base_ = nullptr;
     std::size_t size_ = 0;
 };

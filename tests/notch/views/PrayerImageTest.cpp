@@ -5,6 +5,7 @@
 #include "notch/views/QtPainting.h"
 #include "notch/views/RoundedPath.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -18,6 +19,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace zelmor;
 using namespace zelmor::viewtest;
@@ -241,6 +244,9 @@ TEST(ReadPng, ReadsAPngAndNothingElse)
     EXPECT_EQ(readPng(folder.filePath("still.png")).size(), QSize(12, 7));
     EXPECT_EQ(readPng(folder.filePath("still.png")).pixelColor(3, 3), QColor(Qt::green));
     EXPECT_TRUE(readPng(folder.filePath("photo.png")).isNull()) << "another format under the name";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("fifo.png")).constData(), 0600), 0);
+    EXPECT_TRUE(readPng(folder.filePath("fifo.png")).isNull()) << "refused at once, not waited on";
+    EXPECT_TRUE(readPng(folder.path()).isNull());
 }
 
 // Drawn at rest, only the framed copies are needed: the still read from its file (640 kB) goes

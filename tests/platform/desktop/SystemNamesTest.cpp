@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 using namespace zelmor;
 
 namespace {
@@ -23,6 +25,8 @@ TEST(SystemNames, ShellStyleValuesLoseTheirQuotesAndEscapes)
     EXPECT_EQ(shellStyleValue(file, "VARIANT"), "Desk top");
     EXPECT_EQ(shellStyleValue(file, "PRETTY"), "") << "a key is matched whole";
     EXPECT_EQ(shellStyleValue(folder.path() / "missing", "ID"), "");
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(shellStyleValue(folder.path() / "fifo", "ID"), "") << "not waited on";
 }
 
 TEST(SystemNames, TheSystemVersionNamesTheDistributionAndTheKernel)

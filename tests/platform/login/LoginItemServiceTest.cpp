@@ -167,6 +167,16 @@ TEST_F(LoginItemServiceTest, APathWithALineBreakIsRefusedAndNothingIsWritten)
     }
 }
 
+TEST_F(LoginItemServiceTest, AFifoAtTheEntrysNameIsNotWaitedOn)
+{
+    std::filesystem::create_directories(autostart);
+    ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+    auto login = service(makeProgram("bin/zelmor-prayer"));
+    EXPECT_EQ(login.status(), Status::notFound);
+    login.registerService();
+    EXPECT_EQ(login.status(), Status::enabled);
+}
+
 TEST_F(LoginItemServiceTest, UnregisteringWithoutAnEntrySucceeds)
 {
     auto login = service(makeProgram("zelmor"));

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 using namespace zelmor;
 using zelmor::testing::processEventsUntil;
@@ -161,7 +162,12 @@ TEST(LoadedVideoBackend, WithoutItsModuleEveryVideoFailsOnALaterTurn)
     const TemporaryFolder folder;
     const std::filesystem::path junk = folder.path() / "junk.so";
     std::ofstream(junk) << "not a library";
-    for (const std::filesystem::path& module : {folder.path() / "missing.so", junk, std::filesystem::path()}) {
+    // Neither holds the main thread: the loader would wait for a writer to open the FIFO.
+    const std::filesystem::path fifo = folder.path() / "fifo.so";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.path() / "folder.so");
+    for (const std::filesystem::path& module :
+         {folder.path() / "missing.so", junk, std::filesystem::path(), fifo, folder.path() / "folder.so"}) {
         SCOPED_TRACE(module);
         CapturingLogSink log;
         LoadedVideoBackend backend(module, log);

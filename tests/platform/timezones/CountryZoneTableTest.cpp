@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace zelmor {
 namespace {
 
@@ -69,10 +71,13 @@ TEST_F(CountryZoneTableTest, NearestPrincipalLocationAmongTheCountrysZones)
         EXPECT_EQ(zones.nearestZone(c.country, c.latitude, c.longitude), c.zone) << c.country << " " << c.latitude;
 }
 
-TEST_F(CountryZoneTableTest, MissingFileGivesNoZones)
+TEST_F(CountryZoneTableTest, AMissingFileAFolderOrAFifoGivesNoZones)
 {
-    const CountryZoneTable zones(folder.path() / "absent.tab");
-    EXPECT_EQ(zones.nearestZone("FR", 48.85, 2.35), std::nullopt);
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo.tab").c_str(), 0600), 0);
+    for (const char* name : {"absent.tab", "", "fifo.tab"}) {
+        const CountryZoneTable zones(folder.path() / name);
+        EXPECT_EQ(zones.nearestZone("FR", 48.85, 2.35), std::nullopt) << name;
+    }
 }
 
 TEST(SystemCountryZoneTable, KnowsTheUsualZones)

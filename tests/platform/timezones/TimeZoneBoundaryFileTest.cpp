@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace zelmor {
 namespace {
 
@@ -165,11 +167,14 @@ TEST_F(TimeZoneBoundaryFileTest, LoadedDataOutlivesItsFileAndItsFirstCopy)
     EXPECT_EQ(copy.zones(), (std::vector<std::string>{"Zone/A", "Zone/B"}));
 }
 
-TEST_F(TimeZoneBoundaryFileTest, AnEmptyFileAFolderAndNoFileAreRefused)
+TEST_F(TimeZoneBoundaryFileTest, AnEmptyFileAFolderAFifoAndNoFileAreRefused)
 {
     EXPECT_THROW(load(""), TimeZoneBoundaryDataError);
     EXPECT_THROW(TimeZoneBoundaries::load(folder.path()), TimeZoneBoundaryDataError);
     EXPECT_THROW(TimeZoneBoundaries::load(folder.path() / "missing.bin"), TimeZoneBoundaryDataError);
+    // Refused at once: opening it to read would wait for a writer.
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo.bin").c_str(), 0600), 0);
+    EXPECT_THROW(TimeZoneBoundaries::load(folder.path() / "fifo.bin"), TimeZoneBoundaryDataError);
 }
 
 // Whatever a damaged file holds, loading either refuses it or gives lookups that stay inside it
