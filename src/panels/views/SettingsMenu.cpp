@@ -1,8 +1,13 @@
 #include "SettingsMenu.h"
 
+#include "notch/views/QtPainting.h"
+#include "panels/accessory/views/AccessoryPalette.h"
+#include "panels/accessory/views/AccessoryPanelStyle.h"
+
 #include <QActionGroup>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QWidgetAction>
 
 namespace zelmor {
@@ -25,12 +30,41 @@ QAction* testBuildLine(QMenu& menu, const SettingsMenuEntry& entry)
     return action;
 }
 
+// The accessory look's hairline round a menu: its own frame is darker than the panel under it.
+void drawBorder(QWidget& menu)
+{
+    QPainter painter(&menu);
+    painter.setPen(toQt(AccessoryPanelStyle::border));
+    painter.drawRect(QRectF(menu.rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+class Submenu final : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMenu::paintEvent(event);
+        drawBorder(*this);
+    }
+};
+
 }  // namespace
 
 SettingsMenu::SettingsMenu(MakeModel makeModel, Perform perform, QWidget* parent)
     : QMenu(parent), makeModel_(std::move(makeModel)), perform_(std::move(perform))
 {
+    // Dark over the dark panel. A menu is a window of its own: its parent's palette never
+    // reaches it.
+    setPalette(accessoryMenuPalette(palette()));
     connect(this, &QMenu::aboutToShow, this, &SettingsMenu::rebuild);
+}
+
+void SettingsMenu::paintEvent(QPaintEvent* event)
+{
+    QMenu::paintEvent(event);
+    drawBorder(*this);
 }
 
 void SettingsMenu::rebuild()
@@ -58,7 +92,8 @@ void SettingsMenu::addEntry(QMenu& menu, const SettingsMenuEntry& entry)
     case Kind::submenu:
     case Kind::picker: {
         // Submenus hang off this menu, so the next rebuild finds and deletes them.
-        auto* submenu = new QMenu(title, this);
+        auto* submenu = new Submenu(title, this);
+        submenu->setPalette(palette());
         menu.addMenu(submenu);
         fill(*submenu, entry.children);
         if (entry.kind == Kind::picker) {

@@ -8,10 +8,10 @@
 
 namespace zelmor {
 
-// The "…" menu: made afresh from a new model every time it is about to show, so it keeps no value
-// between openings. Pickers are submenus of exclusive checkable actions, toggles checkable
-// actions, labels disabled actions; choosing an action hands its entry's action to `perform`.
-// Main thread only.
+// The "…" menu, in the accessory windows' dark look: made afresh from a new model every time it is
+// about to show, so it keeps no value between openings. Pickers are submenus of exclusive
+// checkable actions, toggles checkable actions, labels disabled actions; choosing an action hands
+// its entry's action to `perform`. Main thread only.
 class SettingsMenu final : public QMenu {
 public:
     using MakeModel = std::function<SettingsMenuModel()>;
@@ -21,6 +21,9 @@ public:
 
     // Builds the entries now (as an opening does).
     void rebuild();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fill(QMenu& menu, const std::vector<SettingsMenuEntry>& entries);

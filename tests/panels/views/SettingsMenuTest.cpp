@@ -4,8 +4,11 @@
 #include "panels/ScriptedPanelAccount.h"
 
 #include <QApplication>
+#include <QImage>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,41 @@ TEST_F(SettingsMenuTest, TestBuildLineIsADisabledYellowLine)
     ASSERT_NE(line, nullptr);
     EXPECT_FALSE(line->isEnabled());
     EXPECT_EQ(find(menu, {"Check for Updates…"}), nullptr);
+}
+
+TEST_F(SettingsMenuTest, MenusAreDarkWithWhiteRowsAndFaintDisabledOnes)
+{
+    menu.rebuild();
+    const auto look = [](QMenu& shown) {
+        shown.popup(QPoint(0, 0));
+        const QImage image = shown.grab().toImage();
+        shown.hide();
+        std::map<QRgb, int> counts;
+        int brightest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                ++counts[pixel];
+                brightest = std::max(brightest, qGray(pixel));
+            }
+        const auto most = std::max_element(counts.begin(), counts.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        return std::pair(qGray(most->first), brightest);
+    };
+    for (const std::vector<std::string>& path : std::vector<std::vector<std::string>>{
+             {"Location"}, {"Prayer Calculation", "Advanced"}}) {
+        const auto [background, text] = look(*find(menu, path)->menu());
+        EXPECT_NEAR(background, 10, 3) << path.back();
+        EXPECT_GT(text, 200) << path.back();
+    }
+    const auto [background, text] = look(menu);
+    EXPECT_NEAR(background, 10, 3);
+    EXPECT_GT(text, 200);
+    // While the account starts, its submenu holds one inert line.
+    const auto [accountBackground, inert] = look(*find(menu, {"Account"})->menu());
+    EXPECT_NEAR(accountBackground, 10, 3);
+    EXPECT_LT(inert, 110);
+    EXPECT_GT(inert, 50);
 }
 
 TEST_F(SettingsMenuTest, RebuildingLeavesNoOldSubmenus)

@@ -1,5 +1,7 @@
 #include "AccessoryMessageWindow.h"
 
+#include "AccessoryPalette.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -38,10 +40,7 @@ AccessoryMessageWindow::AccessoryMessageWindow(const QtMessage& message, std::fu
         setProperty(message.marker, true);
     setWindowTitle(message.title);
     setAccessibleName(message.title);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(10, 10, 10));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    setPalette(palette);
+    setPalette(accessoryPalette(palette()));
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);

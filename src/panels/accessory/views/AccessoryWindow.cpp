@@ -1,5 +1,6 @@
 #include "AccessoryWindow.h"
 
+#include "AccessoryPalette.h"
 #include "AccessoryPanelStyle.h"
 
 #include <QEvent>
@@ -20,10 +21,7 @@ AccessoryWindow::AccessoryWindow(const QString& title, QWidget* content, Executo
 {
     setWindowTitle(title);
     setAccessibleName(title);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(10, 10, 10));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    setPalette(palette);
+    setPalette(accessoryPalette(palette()));
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
