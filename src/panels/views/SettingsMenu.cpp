@@ -1,5 +1,6 @@
 #include "SettingsMenu.h"
 
+#include "QRCodeSymbol.h"
 #include "notch/views/QtPainting.h"
 #include "panels/accessory/views/AccessoryPalette.h"
 #include "panels/accessory/views/AccessoryPanelStyle.h"
@@ -49,6 +50,14 @@ protected:
         drawBorder(*this);
     }
 };
+
+// The symbols icon themes lack are our own.
+QIcon symbolIcon(const std::string& name, const QPalette& palette)
+{
+    if (name == "qrcode")
+        return qrCodeSymbolIcon(palette);
+    return QIcon::fromTheme(QString::fromStdString(name));
+}
 
 }  // namespace
 
@@ -117,7 +126,7 @@ void SettingsMenu::addEntry(QMenu& menu, const SettingsMenuEntry& entry)
     }
     QAction* action = menu.addAction(title);
     if (!entry.symbol.empty())
-        action->setIcon(QIcon::fromTheme(QString::fromStdString(entry.symbol)));
+        action->setIcon(symbolIcon(entry.symbol, menu.palette()));
     action->setCheckable(entry.kind == Kind::toggle || entry.kind == Kind::pickerRow);
     action->setChecked(entry.checked);
     action->setEnabled(entry.enabled);

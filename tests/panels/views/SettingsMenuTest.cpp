@@ -1,9 +1,11 @@
 #include "panels/views/SettingsMenu.h"
+#include "panels/views/QRCodeSymbol.h"
 
 #include "notch/NotchModelFixture.h"
 #include "panels/ScriptedPanelAccount.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 
 #include <algorithm>
@@ -139,6 +141,54 @@ TEST_F(SettingsMenuTest, TestBuildLineIsADisabledYellowLine)
     ASSERT_NE(line, nullptr);
     EXPECT_FALSE(line->isEnabled());
     EXPECT_EQ(find(menu, {"Check for Updates…"}), nullptr);
+}
+
+TEST(QRCodeSymbol, ThreeFindersInTheirCornersAndModulesInTheFourth)
+{
+    const QRCodeSymbolLayout layout = layoutQRCodeSymbol(32);
+    EXPECT_EQ(layout.finders[0], (Rect{0, 0, 14, 14}));
+    EXPECT_EQ(layout.finders[1], (Rect{18, 0, 14, 14}));
+    EXPECT_EQ(layout.finders[2], (Rect{0, 18, 14, 14}));
+    EXPECT_EQ(layout.ringWidth, 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Rect& ring = layout.finders[i];
+        const Rect& dot = layout.finderDots[i];
+        EXPECT_EQ(dot.midX(), ring.midX());
+        EXPECT_EQ(dot.midY(), ring.midY());
+        EXPECT_EQ(dot.x - ring.x - layout.ringWidth, 2) << "a gap inside the ring";
+    }
+    ASSERT_FALSE(layout.modules.empty());
+    for (const Rect& module : layout.modules) {
+        EXPECT_GE(module.x, 18);
+        EXPECT_GE(module.y, 18);
+        EXPECT_LE(module.maxX(), 32);
+        EXPECT_LE(module.maxY(), 32);
+    }
+}
+
+TEST_F(SettingsMenuTest, WaitingForPhoneShowsOurQRCodeGlyph)
+{
+    panelAccount.setStatus(ScriptedPanelAccount::of(PanelAccountStatus::Case::pairing));
+    menu.rebuild();
+    QAction* waiting = find(menu, {"Account", "Waiting for phone"});
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_FALSE(waiting->isEnabled());
+    for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+        // At 48 px the grid's unit is 2.625 px, a margin of 3 px around it.
+        const QImage glyph = waiting->icon().pixmap(48, mode).toImage();
+        ASSERT_FALSE(glyph.isNull());
+        const auto ink = [&](int x, int y) { return qAlpha(glyph.pixel(x, y)); };
+        EXPECT_GT(ink(4, 12), 200) << "the top left finder's ring";
+        EXPECT_EQ(ink(8, 12), 0) << "inside the ring";
+        EXPECT_GT(ink(12, 12), 200) << "its dot";
+        EXPECT_EQ(ink(24, 12), 0) << "between the top finders";
+        EXPECT_GT(ink(35, 12), 200) << "the top right finder's dot";
+        EXPECT_GT(ink(12, 35), 200) << "the bottom left finder's dot";
+        EXPECT_GT(ink(35, 35), 200) << "the middle module of the fourth corner";
+    }
+    const QImage disabled = waiting->icon().pixmap(48, QIcon::Disabled).toImage();
+    EXPECT_EQ(disabled.pixelColor(12, 12).rgb(), menu.palette().color(QPalette::Disabled, QPalette::Text).rgb())
+        << "in the colour of the entry's text";
 }
 
 TEST_F(SettingsMenuTest, MenusAreDarkWithWhiteRowsAndFaintDisabledOnes)
