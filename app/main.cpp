@@ -29,11 +29,13 @@
 #include "platform/files/XdgFolders.h"
 #include "platform/updates/FeedUpdater.h"
 #include "platform/linux/CrashReporter.h"
+#include "platform/desktop/WallClockMonitor.h"
 #include "platform/qt/DBusNotificationDisplay.h"
 #include "platform/qt/FontRegistry.h"
 #include "platform/qt/LoadedVideoBackend.h"
 #include "platform/qt/MediaEnvironment.h"
 #include "platform/qt/QtAppHost.h"
+#include "platform/qt/QtClockSetNotifier.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtHttpTransport.h"
 #include "platform/qt/QtLocationConsentPrompt.h"
@@ -149,6 +151,8 @@ struct Backends {
 
     SystemEvents systemEvents;
     QtSystemEvents systemEventSource{systemEvents, QDBusConnection::systemBus(), log};
+    WallClockMonitor clockMoves{executor, wallClock, systemEvents};
+    QtClockSetNotifier clockSets{clockMoves, log};
     // The desktop entry's Icon is its own name.
     DBusNotificationDisplay notificationDisplay{QDBusConnection::sessionBus(), {displayName, desktopId, desktopId}};
     InProcessNotificationCenter notifications{executor, wallClock, defaults, notificationDisplay, systemEvents, log};

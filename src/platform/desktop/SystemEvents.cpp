@@ -12,6 +12,11 @@ Subscription SystemEvents::onActivation(std::function<void()> listener)
     return activation_.add(std::move(listener));
 }
 
+Subscription SystemEvents::onClockMove(std::function<void()> listener)
+{
+    return clockMove_.add(std::move(listener));
+}
+
 void SystemEvents::wake()
 {
     wake_.call();
@@ -20,6 +25,11 @@ void SystemEvents::wake()
 void SystemEvents::activate()
 {
     activation_.call();
+}
+
+void SystemEvents::clockMoved()
+{
+    clockMove_.call();
 }
 
 }  // namespace zelmor
