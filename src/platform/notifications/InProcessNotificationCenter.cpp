@@ -24,7 +24,10 @@ InProcessNotificationCenter::InProcessNotificationCenter(Executor& executor, con
     : executor_(executor), wallClock_(wallClock), defaults_(defaults), display_(display), log_(log)
 {
     display_.setResponseHandler([this](const NotificationResponse& response) { respond(response); });
-    wakeSubscription_ = systemEvents.onWake([this] { arm(); });
+    // Within the call: a refresh that follows the wake or the move re-plans the pending requests,
+    // and must not find one still waiting that became due meanwhile.
+    wakeSubscription_ = systemEvents.onWake([this] { deliverDue(); });
+    clockMoveSubscription_ = systemEvents.onClockMove([this] { deliverDue(); });
 }
 
 InProcessNotificationCenter::~InProcessNotificationCenter()

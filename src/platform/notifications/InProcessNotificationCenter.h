@@ -21,8 +21,9 @@ namespace zelmor {
 //
 // Triggers are wall-clock instants, but timers run on monotonic time, which stops while the
 // computer sleeps and does not follow a clock that is set: a timer that fires early re-arms, and
-// every wake re-arms. A notification found due at most `lateTolerance` seconds late is shown, a
-// later one is dropped, as is a request added with its trigger already past.
+// every wake and every move of the wall clock delivers what became due and re-arms, at once. A
+// notification found due at most `lateTolerance` seconds late is shown, a later one is dropped,
+// as is a request added with its trigger already past.
 //
 // There is no permission prompt: asking for authorization checks that a notification server
 // answers and records the consent in the user defaults.
@@ -61,6 +62,7 @@ private:
     std::weak_ptr<UserNotificationCenterDelegate> delegate_;
     ScopedTimer timer_;
     Subscription wakeSubscription_;
+    Subscription clockMoveSubscription_;
     // Completions that the display or the delegate call after we are gone find it expired.
     std::shared_ptr<InProcessNotificationCenter*> self_ = std::make_shared<InProcessNotificationCenter*>(this);
 };

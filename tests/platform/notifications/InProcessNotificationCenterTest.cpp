@@ -148,6 +148,45 @@ TEST_F(CenterTest, AfterSuspendShowsWhatIsSlightlyLateAndDropsWhatIsStale)
     }
 }
 
+// The clock set forward by three hours while the application runs: monotonic time went on as usual.
+TEST_F(CenterTest, AMovedClockShowsWhatBecameDueWithinTwoMinutesAndArmsTheRestAnew)
+{
+    struct Case {
+        double dueFromNewTime;
+        bool shownAtOnce;
+        bool shownWithinAMinute;
+    };
+    for (auto [due, atOnce, withinAMinute] :
+         {Case{-100, true, true}, Case{-330, false, false}, Case{30, false, true}}) {
+        SCOPED_TRACE(due);
+        display.shown.clear();
+        const double moved = executor.now() + 3 * 3600;
+        add("a", moved + due);
+        executor.setWallTime(moved);
+        events.clockMoved();
+        EXPECT_EQ(display.shown, atOnce ? Ids{"a"} : Ids{});
+        executor.advance(60);
+        EXPECT_EQ(display.shown, withinAMinute ? Ids{"a"} : Ids{});
+        EXPECT_TRUE(pending().empty());
+    }
+}
+
+// After a wake or a move the notifications are planned again at once: what became due is shown
+// before the new plan replaces the pending requests.
+TEST_F(CenterTest, APlanRightAfterAWakeOrAMoveLosesNothingThatBecameDue)
+{
+    for (auto notice : {&SystemEvents::wake, &SystemEvents::clockMoved}) {
+        display.shown.clear();
+        const double trigger = executor.now() + 100;
+        add("a", trigger);
+        executor.setWallTime(trigger + 60);
+        (events.*notice)();
+        center.removePendingRequests({"a"});
+        executor.runUntilIdle();
+        EXPECT_EQ(display.shown, Ids{"a"});
+    }
+}
+
 TEST_F(CenterTest, DelegateDecidesThePresentationAndHearsClicks)
 {
     auto delegate = std::make_shared<ScriptedDelegate>();
