@@ -2,6 +2,14 @@
 
 namespace zelmor {
 
+namespace {
+
+// How much earlier than its entry a timer may fire before the entry is not shown: far more than
+// the rounding of a delay, far less than anything a reader of the countdown would see.
+constexpr double earlyTolerance = 0.5;
+
+}  // namespace
+
 PrayerTimelineReader::PrayerTimelineReader(NotchViewModel& model, Executor& executor, const WallClock& wallClock,
                                            Content content)
     : model_(model), executor_(executor), wallClock_(wallClock), content_(std::move(content))
@@ -51,7 +59,8 @@ void PrayerTimelineReader::startAt(double date)
 void PrayerTimelineReader::entryDue()
 {
     const double now = wallClock_.now();
-    if (followingEntry_ <= now) {
+    // Before the entry the clock was set back; past the one after it, set forward or asleep.
+    if (now < pendingEntry_ - earlyTolerance || followingEntry_ <= now) {
         startAt(now);
         return;
     }

@@ -18,7 +18,8 @@ namespace zelmor {
 // the clock is shifted or a sticky reminder counts down), and makes the schedule again, starting
 // now, whenever one of its inputs changes. One executor timer waits for the next entry; a timer
 // that fires after the entry following it (a machine waking from sleep) starts again at the
-// current time instead of replaying what was missed. Main thread only; the model, the executor
+// current time instead of replaying what was missed, as does one that fires before its entry (the
+// wall clock was set back), instead of showing a time still to come. Main thread only; the model, the executor
 // and the wall clock outlive the reader.
 class PrayerTimelineReader {
 public:

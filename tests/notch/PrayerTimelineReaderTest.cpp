@@ -120,6 +120,22 @@ TEST_F(TimelineReaderTest, LateTimerStartsAgainAtTheCurrentTime)
     EXPECT_THAT(nows(), ElementsAre(now, std::ceil(now / 60) * 60));
 }
 
+// The wall clock set back an hour, unannounced: the timer of the next minute fires an hour before
+// its entry, which is not shown; the countdown goes on from the current time.
+TEST_F(TimelineReaderTest, EarlyTimerStartsAgainAtTheCurrentTime)
+{
+    makeRefreshedModel();
+    startReading();
+    snapshots.clear();
+    executor.setWallTime(executor.now() - 3600);
+    executor.advance(30);
+    const double now = executor.now();
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].now, now);
+    executor.advance(60);
+    EXPECT_THAT(nows(), ElementsAre(now, now + 60));
+}
+
 TEST_F(TimelineReaderTest, NewSchedulesStartANewTimelineAtOnce)
 {
     makeModel();
