@@ -113,7 +113,8 @@ void AppDelegate::createServices()
     };
 }
 
-// The announce scheduler, the updater, the onboarding event and the lifecycle controller.
+// The announce scheduler, the updater, the onboarding event, the lifecycle controller, and the
+// application clock following moves of the wall clock.
 void AppDelegate::createSchedulers()
 {
     auto& executor = platform_.executor;
@@ -148,6 +149,13 @@ void AppDelegate::createSchedulers()
     prayerLifecycle_->startActivationObserver();
     prayerLifecycle_->beginObservingRefreshInputs();
     prayerLifecycle_->scheduleNextDayRefresh();
+
+    // A move of the wall clock is a change of the application clock: whatever waits for one of its
+    // moments (the countdown, the announcements, the refresh after midnight) watches `changeID`.
+    clockMoveObserver_ = platform_.systemEvents.onClockMove([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->clock_->realClockMoved();
+    });
 }
 
 void AppDelegate::setCallbacks()
@@ -225,6 +233,7 @@ void AppDelegate::applicationWillTerminate()
     trayHostObserver_.reset();
     wakeProbeObserver_.reset();
     activeProbeObserver_.reset();
+    clockMoveObserver_.reset();
     teardownPresentations();
 }
 

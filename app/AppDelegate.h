@@ -134,6 +134,7 @@ private:
     std::optional<Subscription> trayHostObserver_;
     std::optional<Subscription> wakeProbeObserver_;
     std::optional<Subscription> activeProbeObserver_;
+    std::optional<Subscription> clockMoveObserver_;
 };
 
 }  // namespace zelmor

@@ -76,6 +76,11 @@ void AppClock::reset()
     noteChange();
 }
 
+void AppClock::realClockMoved()
+{
+    noteChange();
+}
+
 void AppClock::advance(double seconds)
 {
     const double virtualDate = now() + seconds;

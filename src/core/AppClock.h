@@ -44,6 +44,10 @@ public:
     void setAvailable(bool available);
     // Back to real time at the normal rate, whether available or not.
     void reset();
+    // The real clock was set, stepped or resumed after a sleep: real and virtual time moved with
+    // it, so everything waiting for one of its moments arms again. Raises `changeID`, whether
+    // available or not.
+    void realClockMoved();
     // The operations below do nothing while virtual time is unavailable, and ignore arguments,
     // and results, that are not finite.
     void advance(double seconds);

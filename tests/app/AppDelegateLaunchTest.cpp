@@ -280,6 +280,23 @@ TEST_F(AppDelegateTest, WakeAndActivationProbeAndRestartTheRealtimeChannel)
     EXPECT_FALSE(contains(journal, "restart realtime"));
 }
 
+// The wall clock set a day ahead while the application runs: the day's rows are the new day's, and
+// a move is no wake (no probe, no new realtime channel).
+TEST_F(AppDelegateTest, AMovedClockBringsTheNewDaysSchedule)
+{
+    storeOnboardedUserInParis();
+    launch();
+    const double dhuhr = model().schedule.get()->prayers[2].time;
+    const auto changes = delegate->clock()->changeID.get();
+    executor.setWallTime(executor.now() + 86'400);
+    systemEvents.clockMoved();
+    executor.runUntilIdle();
+    EXPECT_EQ(delegate->clock()->changeID.get(), changes + 1);
+    EXPECT_NEAR(model().schedule.get()->prayers[2].time, dhuhr + 86'400, 60);
+    EXPECT_FALSE(contains(journal, "quiet check"));
+    EXPECT_FALSE(contains(journal, "restart realtime"));
+}
+
 TEST_F(AppDelegateTest, AnOnboardedLaunchProbesOnce)
 {
     storeOnboardedUserInParis();

@@ -11,7 +11,11 @@ namespace zelmor {
 namespace {
 
 using namespace notchtest;
+using testing::AllOf;
+using testing::Each;
 using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Not;
 
 class TimelineReaderTest : public NotchModelTest {
 protected:
@@ -134,6 +138,20 @@ TEST_F(TimelineReaderTest, EarlyTimerStartsAgainAtTheCurrentTime)
     EXPECT_EQ(snapshots[0].now, now);
     executor.advance(60);
     EXPECT_THAT(nows(), ElementsAre(now, now + 60));
+}
+
+// A move of the wall clock reaches the reader through the clock's change counter: it reads at once.
+TEST_F(TimelineReaderTest, AMovedClockIsReadAgainAtOnce)
+{
+    makeRefreshedModel();
+    startReading();
+    for (double by : {-3600.0, 3 * 3600.0}) {
+        snapshots.clear();
+        executor.setWallTime(executor.now() + by);
+        clock.realClockMoved();
+        executor.runUntilIdle();
+        EXPECT_THAT(nows(), AllOf(Not(IsEmpty()), Each(executor.now())));
+    }
 }
 
 TEST_F(TimelineReaderTest, NewSchedulesStartANewTimelineAtOnce)

@@ -140,6 +140,30 @@ TEST_F(LifecycleTest, TimeMovedPastMidnightTargetsTheNextOne)
     EXPECT_EQ(executor.pendingTimerCount(), 1u);
 }
 
+// The wall clock moved while the application runs, monotonic time going on as usual.
+TEST_F(LifecycleTest, AClockMovedPastMidnightTargetsTheNextOne)
+{
+    executor.setWallTime(local("Asia/Riyadh", {2025, 3, 11, 10, 0, 0}));
+    clock.realClockMoved();
+    executor.runUntilIdle();
+    EXPECT_EQ(controller->scheduledPrayerRefreshDate(), local("Asia/Riyadh", {2025, 3, 12, 0, 0, 1}));
+    EXPECT_EQ(executor.pendingTimerCount(), 1u);
+    executor.advance(1801);
+    EXPECT_TRUE(host.sent.empty());
+}
+
+TEST_F(LifecycleTest, AClockSetBackRefreshesAfterTheMidnightStillToCome)
+{
+    executor.setWallTime(now - 3600);
+    clock.realClockMoved();
+    executor.runUntilIdle();
+    EXPECT_EQ(controller->scheduledPrayerRefreshDate(), refreshAt);
+    executor.advance(1801);
+    EXPECT_TRUE(host.sent.empty());
+    executor.advance(3600);
+    EXPECT_EQ(host.sent, (std::vector<Event>{Event::scheduledPrayerRefresh}));
+}
+
 TEST_F(LifecycleTest, AMomentPassedBeforeTheTaskRunsStillRefreshes)
 {
     controller->cancelScheduledRefresh();
