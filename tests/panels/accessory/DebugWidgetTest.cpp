@@ -1,8 +1,11 @@
 #include "panels/accessory/views/DebugViewWidget.h"
 
 #include "notch/NotchModelFixture.h"
+#include "platform/qt/FontRegistry.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 
 #include <gmock/gmock.h>
@@ -33,11 +36,15 @@ protected:
             result.push_back(label->text().toStdString());
         return result;
     }
+
+    CapturingLogSink fontLog;
+    FontRegistry fonts{fontLog};
+    QtTextMeasurer measurer{fonts};
 };
 
 TEST_F(DebugWidgetTest, ButtonsDriveTheClockAndTheTextsFollow)
 {
-    DebugViewWidget widget(*model, clock, executor, executor);
+    DebugViewWidget widget(*model, clock, executor, executor, measurer);
     widget.show();
     EXPECT_EQ(widget.width(), 460);
     EXPECT_THAT(labels(widget), Contains("Virtual time matches real time"));
@@ -59,7 +66,7 @@ TEST_F(DebugWidgetTest, ButtonsDriveTheClockAndTheTextsFollow)
 
 TEST_F(DebugWidgetTest, TheTimelineRunsOnlyWhileShown)
 {
-    DebugViewWidget widget(*model, clock, executor, executor);
+    DebugViewWidget widget(*model, clock, executor, executor, measurer);
     EXPECT_FALSE(widget.view().isTimelineRunning());
     widget.show();
     EXPECT_TRUE(widget.view().isTimelineRunning());
@@ -67,9 +74,26 @@ TEST_F(DebugWidgetTest, TheTimelineRunsOnlyWhileShown)
     EXPECT_FALSE(widget.view().isTimelineRunning());
 }
 
+TEST_F(DebugWidgetTest, VirtualNowDigitsKeepTheirPlaces)
+{
+    DebugViewWidget widget(*model, clock, executor, executor, measurer);
+    widget.show();
+    const QString shown = QString::fromStdString(widget.view().virtualNowText());
+    QLabel* line = nullptr;
+    for (QLabel* label : widget.findChildren<QLabel*>())
+        if (label->text() == shown)
+            line = label;
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(QFontInfo(line->font()).fixedPitch());
+    const QFontMetricsF metrics(line->font());
+    for (const char* digit : {"0", "1", "4", "7"})
+        EXPECT_EQ(metrics.horizontalAdvance(QString::fromLatin1(digit)), metrics.horizontalAdvance(QStringLiteral("8")))
+            << digit;
+}
+
 TEST_F(DebugWidgetTest, BeforeNextReminderJumps)
 {
-    DebugViewWidget widget(*model, clock, executor, executor);
+    DebugViewWidget widget(*model, clock, executor, executor, measurer);
     clock.jump(march7(17, 30));
     button("Before next reminder", widget)->click();
     EXPECT_DOUBLE_EQ(clock.now(), march7(17, 34, 59));

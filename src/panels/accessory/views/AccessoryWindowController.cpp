@@ -93,7 +93,7 @@ void AccessoryWindowController::showDebugWindow()
         return;
     show(Kind::debug, QStringLiteral("Debug"), [this] {
         return new DebugViewWidget(services_.viewModel, services_.viewModel.clock(), services_.wallClock,
-                                   services_.executor);
+                                   services_.executor, services_.measurer);
     });
 }
 

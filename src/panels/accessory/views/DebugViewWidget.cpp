@@ -1,6 +1,7 @@
 #include "DebugViewWidget.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -13,16 +14,32 @@ namespace zelmor {
 namespace {
 
 // The system font at `pointDelta` points from the default, `weight` heavy: the text styles.
-QLabel* label(const QString& text, int pointDelta, QFont::Weight weight, bool secondary, QWidget* parent)
+QFont textStyle(int pointDelta, QFont::Weight weight)
 {
-    auto* result = new QLabel(text, parent);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(font.pointSizeF() + pointDelta);
     font.setWeight(weight);
+    return font;
+}
+
+QLabel* label(const QString& text, const QFont& font, bool secondary, QWidget* parent)
+{
+    auto* result = new QLabel(text, parent);
     result->setFont(font);
     if (secondary)
         result->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 140);"));
     return result;
+}
+
+QLabel* label(const QString& text, int pointDelta, QFont::Weight weight, bool secondary, QWidget* parent)
+{
+    return label(text, textStyle(pointDelta, weight), secondary, parent);
+}
+
+// The virtual time's line at the title size, in the mono face: its digits stand still as it counts.
+QFont virtualNowFont(const QtTextMeasurer& measurer)
+{
+    return measurer.font({FontName::favoritMonoBook, QFontInfo(textStyle(3, QFont::Normal)).pixelSize()});
 }
 
 QPushButton* button(const QString& title, QWidget* parent, std::function<void()> action)
@@ -35,7 +52,7 @@ QPushButton* button(const QString& title, QWidget* parent, std::function<void()>
 }  // namespace
 
 DebugViewWidget::DebugViewWidget(const NotchViewModel& viewModel, AppClock& clock, const WallClock& realClock,
-                                 Executor& executor, QWidget* parent)
+                                 Executor& executor, const QtTextMeasurer& measurer, QWidget* parent)
     : QWidget(parent), view_(viewModel, clock, realClock, executor)
 {
     setFixedWidth(460);
@@ -48,7 +65,7 @@ DebugViewWidget::DebugViewWidget(const NotchViewModel& viewModel, AppClock& cloc
     auto* now = new QVBoxLayout;
     now->setSpacing(5);
     now->addWidget(label(QStringLiteral("Virtual now"), -2, QFont::Normal, true, this));
-    virtualNow_ = label({}, 3, QFont::Normal, false, this);
+    virtualNow_ = label({}, virtualNowFont(measurer), false, this);
     now->addWidget(virtualNow_);
     column->addLayout(now);
     offset_ = label({}, 0, QFont::Normal, true, this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notch/views/QtTextMeasurer.h"
 #include "panels/accessory/DebugView.h"
 
 #include <QButtonGroup>
@@ -8,13 +9,14 @@
 
 namespace zelmor {
 
-// The developer window's content, in the platform's standard fonts and controls: virtual now, the
-// offset from real time, the jump buttons, the rate picker and "Reset". Its texts are read again
-// once a second while it is shown, and at once after each button.
+// The developer window's content, in the platform's standard fonts and controls: virtual now (its
+// digits in the mono face the measurer hands out), the offset from real time, the jump buttons,
+// the rate picker and "Reset". Its texts are read again once a second while it is shown, and at
+// once after each button.
 class DebugViewWidget final : public QWidget {
 public:
     DebugViewWidget(const NotchViewModel& viewModel, AppClock& clock, const WallClock& realClock,
-                    Executor& executor, QWidget* parent = nullptr);
+                    Executor& executor, const QtTextMeasurer& measurer, QWidget* parent = nullptr);
 
     const DebugView& view() const { return view_; }
 
