@@ -54,6 +54,7 @@
 #include "panels/accessory/views/AccessoryMessageWindow.h"
 #include "panels/accessory/views/ArtworkImage.h"
 #include "panels/views/PanelContents.h"
+#include "settings/SettingsStore.h"
 #include "updates/BuildVersion.h"
 
 #include <QApplication>
@@ -134,7 +135,8 @@ struct Backends {
     const AppBuildIdentity& identity = AppBuildIdentity::shared();
     QString displayName = QString::fromStdString(identity.displayName);
     SystemWallClock wallClock;
-    FileUserDefaults defaults{FileUserDefaults::defaultFolder(), log};
+    FileUserDefaults defaults{FileUserDefaults::defaultFolder(), log, FileUserDefaults::defaultLockWait,
+                              SettingsStore::unusableEntryReason};
     // Services left at their placeholder hosts are not configured: nothing is sent to them.
     std::shared_ptr<PlaceholderHostGuard> http =
         std::make_shared<PlaceholderHostGuard>(std::make_shared<QtHttpTransport>());

@@ -2,9 +2,10 @@
 
 #include "core/UnicodeText.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 
 namespace zelmor {
 
@@ -58,6 +59,16 @@ std::string notificationStartKey(PrayerInfo::Kind kind)
     return std::string(SettingsKey::notificationStartPrefix) + std::string(rawValue(kind));
 }
 
+constexpr std::array adjustmentKeys{SettingsKey::adjustmentFajr, SettingsKey::adjustmentDhuhr,
+                                    SettingsKey::adjustmentAsr, SettingsKey::adjustmentMaghrib,
+                                    SettingsKey::adjustmentIsha};
+
+bool isUsableAdjustment(std::int64_t minutes)
+{
+    return minutes >= -SettingsStore::widestPrayerAdjustmentMinutes &&
+           minutes <= SettingsStore::widestPrayerAdjustmentMinutes;
+}
+
 }  // namespace
 
 SettingsStore::RegionalDefaults SettingsStore::regionalDefaults(std::optional<std::string_view> countryCode)
@@ -109,13 +120,21 @@ Shafaq SettingsStore::shafaq() const
     return (raw ? PrayerAstronomy::fromRawValue<Shafaq>(*raw) : std::nullopt).value_or(Shafaq::general);
 }
 
+std::optional<std::string> SettingsStore::unusableEntryReason(std::string_view key, const UserDefaultsValue& value)
+{
+    const auto* minutes = std::get_if<std::int64_t>(&value);
+    if (!minutes || isUsableAdjustment(*minutes) || std::ranges::find(adjustmentKeys, key) == adjustmentKeys.end())
+        return std::nullopt;
+    return "an adjustment of " + std::to_string(*minutes) + " minutes, beyond " +
+           std::to_string(widestPrayerAdjustmentMinutes) + " either way";
+}
+
 PrayerAdjustments SettingsStore::prayerAdjustments() const
 {
-    // A number of minutes too large for the field is as unusable as text.
+    // A countdown of days is no use to anyone: such a number is as unusable as text.
     const auto minutes = [this](std::string_view key) {
         const auto value = defaults_.integerValue(key).value_or(0);
-        const bool fits = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-        return fits ? static_cast<int>(value) : 0;
+        return isUsableAdjustment(value) ? static_cast<int>(value) : 0;
     };
     return PrayerAdjustments{
         .fajr = minutes(SettingsKey::adjustmentFajr),
@@ -243,11 +262,11 @@ void SettingsStore::setShafaq(Shafaq shafaq)
 
 void SettingsStore::setPrayerAdjustments(const PrayerAdjustments& adjustments)
 {
-    defaults_.setInteger(SettingsKey::adjustmentFajr, adjustments.fajr);
-    defaults_.setInteger(SettingsKey::adjustmentDhuhr, adjustments.dhuhr);
-    defaults_.setInteger(SettingsKey::adjustmentAsr, adjustments.asr);
-    defaults_.setInteger(SettingsKey::adjustmentMaghrib, adjustments.maghrib);
-    defaults_.setInteger(SettingsKey::adjustmentIsha, adjustments.isha);
+    const std::array minutes{adjustments.fajr, adjustments.dhuhr, adjustments.asr, adjustments.maghrib,
+                             adjustments.isha};
+    for (std::size_t i = 0; i < adjustmentKeys.size(); ++i)
+        if (isUsableAdjustment(minutes[i]))
+            defaults_.setInteger(adjustmentKeys[i], minutes[i]);
 }
 
 void SettingsStore::setUse24HourClock(bool use24HourClock)

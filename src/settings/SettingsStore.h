@@ -55,7 +55,14 @@ public:
         friend bool operator==(const RegionalDefaults&, const RegionalDefaults&) = default;
     };
 
+    // A prayer moves by at most a day either way; a stored adjustment beyond it is unusable.
+    static constexpr int widestPrayerAdjustmentMinutes = 1440;
+
     explicit SettingsStore(UserDefaults& defaults) : defaults_(defaults) {}
+
+    // Why `value` is unusable under `key` although of a readable kind (an adjustment beyond a
+    // day), or none. The defaults file drops such an entry as it drops an unreadable one.
+    static std::optional<std::string> unusableEntryReason(std::string_view key, const UserDefaultsValue& value);
 
     UserDefaults& defaults() const { return defaults_; }
 
@@ -68,7 +75,7 @@ public:
     // None means automatic.
     std::optional<PrayerAstronomy::HighLatitudeRule> highLatitudeRule() const;
     PrayerAstronomy::Shafaq shafaq() const;
-    // Sunrise is never adjusted.
+    // Sunrise is never adjusted; an adjustment beyond a day reads as 0.
     PrayerAstronomy::PrayerAdjustments prayerAdjustments() const;
     // The five above together.
     PrayerCalculationSettings prayerCalculationSettings() const;
@@ -95,6 +102,7 @@ public:
     // None (automatic) removes the key.
     void setHighLatitudeRule(std::optional<PrayerAstronomy::HighLatitudeRule> rule);
     void setShafaq(PrayerAstronomy::Shafaq shafaq);
+    // An adjustment beyond a day is not stored: its key keeps what it held.
     void setPrayerAdjustments(const PrayerAstronomy::PrayerAdjustments& adjustments);
     void setUse24HourClock(bool use24HourClock);
     void setLaunchAtLogin(bool launchAtLogin);

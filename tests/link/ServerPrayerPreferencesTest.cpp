@@ -169,7 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"adj_dhuhr", std::int64_t(0)},
                                   {"adj_asr", std::int64_t(0)},
                                   {"adj_maghrib", std::int64_t(0)},
-                                  {"adj_isha", std::int64_t(0)}})}),
+                                  {"adj_isha", std::int64_t(0)}})},
+        IncomingCase{"AnAdjustmentBeyondADayKeepsItsKey",
+                     {{"adj_fajr", std::int64_t(9)}},
+                     fromServer([](auto& p) {
+                         p.adjustments.fajr = 100000;
+                         p.adjustments.isha = -1441;
+                         p.adjustments.asr = -1440;
+                     }),
+                     writtenWith({{"adj_fajr", std::int64_t(9)}, {"adj_asr", std::int64_t(-1440)}}, {"adj_isha"})}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ServerPrayerPreferences, OtherGoesOutAndComesBackAsMuslimWorldLeague)

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -372,6 +376,36 @@ TEST_F(SettingsStoreTest, AdjustmentsStoreFivePrayersAndNeverSunrise)
     EXPECT_EQ(adjustments.dhuhr, 2);
 }
 
+struct AdjustmentCase {
+    std::int64_t stored;
+    int read;
+};
+
+class AdjustmentRange : public ::testing::TestWithParam<AdjustmentCase> {};
+
+TEST_P(AdjustmentRange, AnAdjustmentBeyondADayReadsAsNoneAndIsNeverWritten)
+{
+    const auto [stored, read] = GetParam();
+    InMemoryUserDefaults defaults({{"adj_asr", stored}, {"adj_isha", std::int64_t{7}}});
+    SettingsStore store(defaults);
+    EXPECT_EQ(store.prayerAdjustments().asr, read);
+    EXPECT_EQ(store.prayerAdjustments().isha, 7);
+
+    const bool usable = read == stored;
+    EXPECT_EQ(SettingsStore::unusableEntryReason("adj_asr", stored).has_value(), !usable);
+    EXPECT_EQ(SettingsStore::unusableEntryReason("madhab", stored), std::nullopt) << "only adjustments have the range";
+
+    store.setPrayerAdjustments({.isha = static_cast<int>(std::clamp<std::int64_t>(stored, INT_MIN, INT_MAX))});
+    EXPECT_EQ(defaults.integerValue("adj_isha"), usable ? stored : 7) << "the key keeps what it held";
+    EXPECT_EQ(defaults.integerValue("adj_fajr"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsStore, AdjustmentRange,
+                         ::testing::Values(AdjustmentCase{1440, 1440}, AdjustmentCase{-1440, -1440},
+                                           AdjustmentCase{1441, 0}, AdjustmentCase{-1441, 0},
+                                           AdjustmentCase{100000, 0}, AdjustmentCase{2147483647, 0},
+                                           AdjustmentCase{INT64_MIN, 0}));
+
 TEST_F(SettingsStoreTest, NotificationPreferencesWriteEveryPrayer)
 {
     store.setNotificationPreferences({.masterEnabled = true, .start = {{Kind::fajr, true}, {Kind::asr, false}}});
@@ -516,6 +550,26 @@ TEST(SettingsStoreFileTest, SettingsSurviveARestart)
     EXPECT_EQ(store.lastUpdateProbeAt(), 1'700'000'000.25);
     EXPECT_EQ(store.cachedPrayerNotificationCopy(), samplePayload());
     EXPECT_TRUE(log.entries().empty());
+}
+
+TEST(SettingsStoreFileTest, AFileAdjustmentBeyondADayIsDroppedAndNamedInTheLog)
+{
+    TemporaryFolder folder;
+    {
+        std::ofstream file(folder.path() / FileUserDefaults::fileName);
+        file << R"({"format": 1, "values": {"adj_fajr": {"integer": 100000}, "adj_isha": {"integer": -1440},
+                   "madhab": {"integer": 2}}})";
+    }
+    CapturingLogSink log;
+    FileUserDefaults defaults(folder.path(), log, FileUserDefaults::defaultLockWait, SettingsStore::unusableEntryReason);
+    SettingsStore store(defaults);
+    EXPECT_FALSE(defaults.hasValue("adj_fajr"));
+    EXPECT_EQ(store.prayerAdjustments(), (PrayerAdjustments{.isha = -1440}));
+    EXPECT_EQ(store.madhab(), Madhab::hanafi);
+    ASSERT_FALSE(log.entries().empty());
+    EXPECT_NE(log.entries()[0].message.find("dropped: \"adj_fajr\" (an adjustment of 100000 minutes"),
+              std::string::npos)
+        << log.entries()[0].message;
 }
 
 TEST(DesktopPresentationOverrideTest, RawValuesMatchExactly)

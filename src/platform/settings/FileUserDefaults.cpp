@@ -33,8 +33,9 @@ bool isTemporaryFileName(const std::string& name)
 
 }  // namespace
 
-FileUserDefaults::FileUserDefaults(std::filesystem::path folder, LogSink& log, std::chrono::milliseconds lockWait)
-    : folder_(std::move(folder)), log_(log), lockWait_(lockWait)
+FileUserDefaults::FileUserDefaults(std::filesystem::path folder, LogSink& log, std::chrono::milliseconds lockWait,
+                                   UserDefaultsEntryCheck check)
+    : folder_(std::move(folder)), log_(log), lockWait_(lockWait), check_(std::move(check))
 {
     load();
 }
@@ -122,7 +123,7 @@ void FileUserDefaults::reload()
     DecodedUserDefaultsFile decoded;
     try {
         text = readRegularFile(path, largestFileBytes);
-        decoded = decodeUserDefaultsFile(text);
+        decoded = decodeUserDefaultsFile(text, check_);
     } catch (const std::exception& failure) {
         logError("User defaults file " + path.string() + " is unusable (" + failure.what() + ")");
         writable_ = moveAside();

@@ -25,7 +25,7 @@ namespace zelmor {
 // cannot be read are dropped and named in the log; a copy of the file as it was is set aside,
 // and every readable entry is kept. When the file cannot be set aside, the store stays in memory
 // and never overwrites it. A file larger than `largestFileBytes`, or one that is not a regular
-// file, counts as unusable too.
+// file, counts as unusable too. An entry that the given check refuses is dropped as an unreadable one.
 //
 // A write waits at most `lockWait` for the lock; when another process holds it longer, the change
 // is logged and kept in memory, and goes into the file with the next write that gets the lock.
@@ -40,7 +40,8 @@ public:
     static constexpr std::chrono::milliseconds defaultLockWait{2000};
 
     // `folder` is created, readable by the user alone, on the first write. `log` must outlive the store.
-    FileUserDefaults(std::filesystem::path folder, LogSink& log, std::chrono::milliseconds lockWait = defaultLockWait);
+    FileUserDefaults(std::filesystem::path folder, LogSink& log, std::chrono::milliseconds lockWait = defaultLockWait,
+                     UserDefaultsEntryCheck check = {});
 
     // $XDG_CONFIG_HOME/zelmor-prayer, or ~/.config/zelmor-prayer when the variable is unset or relative.
     static std::filesystem::path defaultFolder();
@@ -72,6 +73,7 @@ private:
     std::filesystem::path folder_;
     LogSink& log_;
     std::chrono::milliseconds lockWait_;
+    UserDefaultsEntryCheck check_;
     InMemoryUserDefaults memory_;
     // Changes not in the file yet, by key (none: removed); applied again after each reload.
     std::map<std::string, std::optional<UserDefaultsValue>, std::less<>> unsaved_;

@@ -140,7 +140,7 @@ UserDefaultsValue decodeValue(const json& entry)
 
 // --- The file ---
 
-DecodedUserDefaultsFile decodeUserDefaultsFile(std::string_view text)
+DecodedUserDefaultsFile decodeUserDefaultsFile(std::string_view text, const UserDefaultsEntryCheck& check)
 {
     json document;
     try {
@@ -153,7 +153,10 @@ DecodedUserDefaultsFile decodeUserDefaultsFile(std::string_view text)
     DecodedUserDefaultsFile decoded;
     for (const auto& [key, entry] : document["values"].items()) {
         try {
-            decoded.values.emplace(key, decodeValue(entry));
+            auto value = decodeValue(entry);
+            if (auto unusable = check ? check(key, value) : std::nullopt)
+                throw UserDefaultsFileError(*unusable);
+            decoded.values.emplace(key, std::move(value));
         } catch (const UserDefaultsFileError& failure) {
             decoded.dropped.push_back({key, failure.what()});
         }

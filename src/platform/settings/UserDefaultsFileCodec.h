@@ -2,6 +2,8 @@
 
 #include "platform/settings/InMemoryUserDefaults.h"
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,9 +35,14 @@ struct DecodedUserDefaultsFile {
     std::vector<DroppedUserDefaultsEntry> dropped;
 };
 
-// Every readable entry is kept; one that cannot be read is dropped and named. Throws
-// UserDefaultsFileError only when the text is not JSON or holds no "values" object.
-DecodedUserDefaultsFile decodeUserDefaultsFile(std::string_view text);
+// Why a value that decoded is unusable under its key all the same (a number out of its range, say),
+// or none when it is usable. The file knows kinds only; what a key may hold is its owner's.
+using UserDefaultsEntryCheck =
+    std::function<std::optional<std::string>(std::string_view key, const UserDefaultsValue& value)>;
+
+// Every readable entry is kept; one that cannot be read, or that `check` refuses, is dropped and
+// named. Throws UserDefaultsFileError only when the text is not JSON or holds no "values" object.
+DecodedUserDefaultsFile decodeUserDefaultsFile(std::string_view text, const UserDefaultsEntryCheck& check = {});
 
 // Never throws for want of a valid value: invalid UTF-8 in strings is written as U+FFFD.
 std::string encodeUserDefaultsFile(const InMemoryUserDefaults::Values& values);

@@ -86,6 +86,20 @@ TEST(UserDefaultsFileCodecTest, AnUnreadableEntryIsDroppedByNameAndTheOthersKept
     }
 }
 
+TEST(UserDefaultsFileCodecTest, AnEntryTheCheckRefusesIsDroppedWithItsReason)
+{
+    Json file = validFile();
+    file["values"]["zz.limited"] = {{"integer", 100}};
+    const auto check = [](std::string_view key, const UserDefaultsValue& value) -> std::optional<std::string> {
+        if (key == "zz.limited" && value == UserDefaultsValue(std::int64_t{100}))
+            return "too many";
+        return std::nullopt;
+    };
+    const auto [values, dropped] = decodeUserDefaultsFile(file.dump(), check);
+    EXPECT_EQ(values, decodeUserDefaultsFile(validFile().dump()).values);
+    EXPECT_EQ(dropped, (std::vector<DroppedUserDefaultsEntry>{{"zz.limited", "too many"}}));
+}
+
 TEST(UserDefaultsFileCodecTest, ATextWithoutAValuesObjectIsAnError)
 {
     for (const std::string text : {"", "calculation_method=karachi", "{\"values\": {\"madhab\": {\"integer\": 2}",
