@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -46,6 +47,8 @@ protected:
             return false;
         if (event->type() == QEvent::Wheel)
             owner_.wheelScrolls_.handle(*static_cast<QWheelEvent*>(event));
+        else if (event->type() == QEvent::MouseButtonPress && owner_.acceptsKeyboardInput_)
+            owner_.takeKeyboard(std::uint32_t(static_cast<QMouseEvent*>(event)->timestamp()));
         else if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
             owner_.pointerCrossed(event->type() == QEvent::Enter);
         return false;  // the content still scrolls, hovers
@@ -72,7 +75,10 @@ NotchWindow::NotchWindow(Executor& executor, const Rect& frame, const NotchGeome
     setGeometry(geometry);
 }
 
-NotchWindow::~NotchWindow() = default;
+NotchWindow::~NotchWindow()
+{
+    giveKeyboardBack();
+}
 
 QWidget& NotchWindow::widget()
 {
@@ -165,9 +171,23 @@ void NotchWindow::setAcceptsKeyboardInput(bool accepts)
         return;
     acceptsKeyboardInput_ = accepts;
     applyInputFlags();
-    // Without a window manager nobody hands the keyboard over on a click: take it now.
-    if (accepts && panel_->isVisible())
+    if (!accepts)
+        giveKeyboardBack();
+    else if (panel_->isVisible())
+        takeKeyboard();
+}
+
+// No window manager hands a window that bypasses it the keyboard, on a click or when asked: it
+// sets the X input focus itself.
+void NotchWindow::takeKeyboard(X11InputFocus::Timestamp time)
+{
+    if (!inputFocus_.take(*panel_->windowHandle(), time))
         panel_->activateWindow();
+}
+
+void NotchWindow::giveKeyboardBack()
+{
+    inputFocus_.giveBack(*panel_->windowHandle());
 }
 
 // Switched on the native window: QWidget::setWindowFlags would hide the shown panel.
@@ -209,11 +229,12 @@ void NotchWindow::orderFrontRegardless()
     panel_->raise();
     applyInputFlags();
     if (acceptsKeyboardInput_)
-        panel_->activateWindow();
+        takeKeyboard();
 }
 
 void NotchWindow::close()
 {
+    giveKeyboardBack();
     panel_->close();
 }
 

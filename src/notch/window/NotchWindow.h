@@ -5,6 +5,7 @@
 #include "notch/NotchPanelWindow.h"
 #include "notch/views/ShapedView.h"
 #include "notch/window/WheelScrolls.h"
+#include "platform/qt/X11InputFocus.h"
 
 #include <QObject>
 #include <QRect>
@@ -20,7 +21,8 @@ class QWheelEvent;
 namespace zelmor {
 
 // The notch panel as a top-level Qt window: frameless, translucent, above other windows, never
-// managed by the window manager and never taking the keyboard unless allowed. Its content is the
+// managed by the window manager, and so taking the keyboard itself while allowed (and giving it
+// back after). Its content is the
 // root view built for the notch, placed where the panel is; the X window itself covers only the
 // active area and the content's outline (see NotchPanelWindow). Click-through and keyboard
 // permission are window flags switched on the shown window. Without a compositing manager X11
@@ -64,6 +66,8 @@ private:
     void relayout();
     void applyShape();
     void pointerCrossed(bool inside);
+    void takeKeyboard(X11InputFocus::Timestamp time = std::nullopt);
+    void giveKeyboardBack();
 
     ContentFactory makeContent_;
     std::unique_ptr<Panel> panel_;
@@ -78,6 +82,7 @@ private:
     bool seesOutsidePresses_ = true;
     bool ignoresMouseEvents_ = false;
     bool acceptsKeyboardInput_ = false;
+    X11InputFocus inputFocus_;
     WheelScrolls wheelScrolls_;
     Listeners<> focusLost_;
     Listeners<bool> crossings_;

@@ -221,6 +221,14 @@ public:
         xcb_flush(connection_);
     }
 
+    bool hasFocus() const
+    {
+        auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        const bool focused = reply && reply->focus == window_;
+        std::free(reply);
+        return focused;
+    }
+
 private:
     xcb_connection_t* connection_;
     xcb_window_t window_ = 0;
@@ -491,6 +499,30 @@ TEST_F(NotchWindowXvfbTest, InOnboardingATypedKeyReachesALineEdit)
 
     model->send(NotchViewModel::Collapse{});
     EXPECT_TRUE(processEventsUntil([&] { return !window->acceptsKeyboardInput() && (!lineEdit || !lineEdit->hasFocus()); }));
+}
+
+// As under a window manager, which never hands the keyboard to a window that bypasses it.
+TEST_F(NotchWindowXvfbTest, InOnboardingAClickTakesTheKeyboardFromAnotherWindowAndLeavingGivesItBack)
+{
+    ForeignWindow other;
+    other.takeFocus();
+    show(screens);
+    model->send(NotchViewModel::ShowOnboarding{});
+    ASSERT_TRUE(stateBecomes(NotchState::onboarding));
+    ASSERT_TRUE(processEventsUntil([&] { return panels.lineEdit != nullptr; }));
+    const QPointer<QLineEdit> lineEdit = panels.lineEdit;
+    ASSERT_TRUE(processEventsUntil([&] { return window->isKeyWindow() && rootView->shapeRect().height == 352; }));
+    other.takeFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return !window->isKeyWindow(); }));
+
+    const QPoint field = lineEdit->mapToGlobal(QPoint(20, 15));
+    xtest.click(field.x(), field.y());
+    ASSERT_TRUE(processEventsUntil([&] { return window->isKeyWindow() && lineEdit->hasFocus(); }));
+    xtest.type(0x61);  // a
+    EXPECT_TRUE(processEventsUntil([&] { return lineEdit->text() == "a"; }));
+
+    model->send(NotchViewModel::Collapse{});
+    EXPECT_TRUE(processEventsUntil([&] { return other.hasFocus(); })) << "the keyboard went back";
 }
 
 TEST_F(NotchWindowXvfbTest, AShownMenuStopsTheCollapse)

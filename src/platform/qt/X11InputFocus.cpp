@@ -1,0 +1,72 @@
+#include "X11InputFocus.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace zelmor {
+
+namespace {
+
+xcb_connection_t* x11Connection()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+std::optional<xcb_window_t> focusedWindow(xcb_connection_t* connection)
+{
+    auto* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    return focus;
+}
+
+// Whether the focus can be set on `window`: it exists and is shown. None and PointerRoot always can.
+bool canTakeFocus(xcb_connection_t* connection, xcb_window_t window)
+{
+    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return true;
+    auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
+                                                       nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
+}
+
+}  // namespace
+
+bool X11InputFocus::take(QWindow& window, Timestamp time)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return false;
+    const auto own = xcb_window_t(window.winId());
+    const std::optional<xcb_window_t> focus = focusedWindow(connection);
+    if (focus == own)
+        return true;
+    previous_ = focus;
+    // Should the window go without giving the focus back, the keyboard follows the pointer again.
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, own, time.value_or(XCB_CURRENT_TIME));
+    xcb_flush(connection);
+    return true;
+}
+
+void X11InputFocus::giveBack(QWindow& window)
+{
+    xcb_connection_t* connection = x11Connection();
+    const std::optional<xcb_window_t> previous = previous_;
+    previous_.reset();
+    if (!connection || !previous || focusedWindow(connection) != xcb_window_t(window.winId()))
+        return;
+    const xcb_window_t back = canTakeFocus(connection, *previous) ? *previous : XCB_INPUT_FOCUS_POINTER_ROOT;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, back, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
+}  // namespace zelmor

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+class QWindow;
+
+namespace zelmor {
+
+// The X input focus for a window that bypasses the window manager: no window manager hands it
+// the keyboard, and asking one (_NET_ACTIVE_WINDOW) does nothing for it, so it sets the focus
+// itself and gives it back to whoever had it. Main thread only; does nothing off X11.
+class X11InputFocus {
+public:
+    // The time of the X event that asks for the keyboard, or none for the server's current time.
+    using Timestamp = std::optional<std::uint32_t>;
+
+    // Gives `window` the X input focus, noting who had it unless `window` already holds it.
+    // False off X11 (the caller asks the window system its own way).
+    bool take(QWindow& window, Timestamp time = std::nullopt);
+    // Hands the focus back to the window that had it before take(), or to the pointer when that
+    // window is gone, provided `window` still holds it; someone who took it since keeps it.
+    void giveBack(QWindow& window);
+
+private:
+    // The focus before take(): a window, or none / PointerRoot.
+    std::optional<std::uint32_t> previous_;
+};
+
+}  // namespace zelmor
