@@ -3,6 +3,7 @@
 #include "AppProcess.h"
 #include "QrCode.h"
 #include "ScreenText.h"
+#include "TestDesktop.h"
 #include "Xdotool.h"
 
 #include "link/DesktopAccountViewModel.h"
@@ -319,6 +320,40 @@ TEST_F(FirstRunTest, AllowThenDontAllowInTheConsentPromptLeavesTheCityToTheEndOf
     expectSettingsAfterOnboarding();
     EXPECT_EQ(storedSettings().boolValue(QtLocationManager::consentKey), false);
 }
+
+// The first run under a window manager, which gives the keyboard to the windows it manages only.
+class FirstRunOnDesktopTest : public FirstRunTest, public ::testing::WithParamInterface<TestDesktop::Kind> {};
+
+TEST_P(FirstRunOnDesktopTest, AnEmailTypedInTheLinkStepReachesItsFieldAndReturnEndsTheOnboarding)
+{
+    TestDesktop desktop(GetParam(), environment());
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    ASSERT_TRUE(desktop.showNativeWindow());
+    // A place chosen and the location refused before: "Allow" leads straight to the link step.
+    {
+        FileUserDefaults defaults = storedSettings();
+        SettingsStore(defaults).setManualLocation(makkah.coordinates.latitude, makkah.coordinates.longitude, makkah.label);
+        defaults.setValue(QtLocationManager::consentKey, false);
+    }
+    AppProcess app(environment());
+    ASSERT_NO_FATAL_FAILURE(awaitLocationStep());
+    ASSERT_TRUE(clickAt(onPanel(onboarding().allow)));
+    awaitLinkCode();
+
+    // The window manager gives the keyboard to the other window; a click on the field takes it back.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_TRUE(clickAt({screen.center().x(), screen.bottom() - 100}));
+    ASSERT_TRUE(clickAt(onPanel(onboarding().emailField)));
+    ASSERT_TRUE(typeText("Amal@Example.com"));
+    ASSERT_TRUE(pressKey("Return"));
+    expectPanelAfterOnboarding();
+    ASSERT_NO_FATAL_FAILURE(quit(app));
+    expectSettingsAfterOnboarding();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, FirstRunOnDesktopTest,
+                         ::testing::Values(TestDesktop::Kind::xfwm4, TestDesktop::Kind::mutterX11),
+                         [](const auto& info) { return TestDesktop::name(info.param); });
 
 }  // namespace
 }  // namespace zelmor::e2e

@@ -1,0 +1,87 @@
+// A returning user under real window managers started by the test: the pill's hover ends when the pointer leaves, a click on the pill opens the panel and a
+// click on another application's window closes it, again and again.
+#include "AppProcess.h"
+#include "PanelPoints.h"
+#include "ScreenText.h"
+#include "StoredSettings.h"
+#include "TestDesktop.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+
+namespace zelmor::e2e {
+namespace {
+
+constexpr int cycles = 3;
+
+// The pill at rest: black down to its bottom, and no further.
+bool idleFormShown(const PanelPoints& points)
+{
+    const QRect pill = points.idlePill();
+    return isDark({pill.center().x(), pill.bottom() - 2}) && !isDark({pill.center().x(), pill.bottom() + 4});
+}
+
+// The pill in its hover form: black down to the hover form's bottom.
+bool hoverFormShown(const PanelPoints& points)
+{
+    const QRect pill = points.hoverPill();
+    return isDark({pill.center().x(), pill.bottom() - 2}) && !panelShown(points);
+}
+
+// A place where Dhuhr came about half an hour ago (the sun's noon comes 4 minutes earlier per
+// degree east, give or take a quarter of an hour): no reminder comes for hours, the pill rests.
+double longitudeAfterDhuhr()
+{
+    const double hoursUtc = std::fmod(double(std::time(nullptr)) / 3600, 24);
+    return std::remainder((12.5 - hoursUtc) * 15, 360.0);
+}
+
+class DesktopTest : public ::testing::TestWithParam<TestDesktop::Kind> {};
+
+TEST_P(DesktopTest, ThePillsHoverEndsAndAClickOnAnotherWindowClosesThePanelCycleAfterCycle)
+{
+    AppHome home;
+    storeReturningUser(home, 30, longitudeAfterDhuhr(), "Meridian");
+    TestDesktop desktop(GetParam(), home.environment());
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    ASSERT_TRUE(desktop.showNativeWindow());
+    AppProcess app(home.environment());
+    PanelPoints points;
+    ASSERT_TRUE(pollUntil([&] { return idleFormShown(points); }));
+
+    // On the native window, well below the panel.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint elsewhere(screen.center().x() - 300, screen.bottom() - 100);
+    const QPoint pill = points.hoverPillCentre();
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE(cycle);
+        // In from below, as a hand moves, and out again the same way.
+        ASSERT_TRUE(warpPointer(pill.x(), pill.y() + 100));
+        ASSERT_TRUE(movePointerBy(0, -100));
+        EXPECT_TRUE(pollUntil([&] { return hoverFormShown(points); }, 10'000)) << "the pill hovers";
+        ASSERT_TRUE(movePointerBy(0, 100));
+        EXPECT_TRUE(pollUntil([&] { return idleFormShown(points); }, 10'000)) << "the hover ends";
+
+        ASSERT_TRUE(openPanel(points));
+        ASSERT_TRUE(warpPointer(elsewhere.x(), elsewhere.y()));
+        ASSERT_TRUE(movePointerBy(1, 0));
+        ASSERT_TRUE(click());
+        EXPECT_TRUE(pollUntil([&] { return idleFormShown(points); }, 10'000)) << "the panel closes";
+    }
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest,
+                         ::testing::Values(TestDesktop::Kind::xfwm4, TestDesktop::Kind::mutterX11),
+                         [](const auto& info) { return TestDesktop::name(info.param); });
+
+}  // namespace
+}  // namespace zelmor::e2e
