@@ -81,8 +81,9 @@ void AppDelegate::createServices()
     prayerTimes_ = std::make_unique<PrayerTimesService>();
 
     auto baseURL = desktopLinkAPIBaseURL(platform_.environment);
+    linkConfigured_ = !isPlaceholderURL(baseURL);
     std::shared_ptr<DesktopCredentialStoring> credentials;
-    if (isPlaceholderURL(baseURL))
+    if (!linkConfigured_)
         credentials = std::make_shared<UnconfiguredLinkCredentials>(baseURL);
     else
         credentials = std::make_shared<KeychainDesktopCredentialStore>(executor, platform_.passwords, platform_.random,
@@ -197,7 +198,8 @@ void AppDelegate::setServiceCallbacks()
     }
 }
 
-// The pending version, the probes, the account and the copy refresh, and last the `start` event.
+// The pending version, the probes, the account and the copy refresh (for a configured link), and
+// last the `start` event.
 void AppDelegate::startBackgroundWork()
 {
     auto& defaults = settings_->defaults();
@@ -213,7 +215,9 @@ void AppDelegate::startBackgroundWork()
     }
     if (desktopAccount_)
         spawn(platform_.executor, desktopAccount_->start());
-    notificationCopyStore_->start();
+    // Every round could only fail, and log it, while the link is not configured.
+    if (linkConfigured_)
+        notificationCopyStore_->start();
     viewModel_->send(NotchViewModel::Start{});
 }
 

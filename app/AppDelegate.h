@@ -111,6 +111,8 @@ private:
     AppBuildIdentity identity_;
     bool launched_ = false;
     bool terminated_ = false;
+    // Whether the link server takes requests: one left at its placeholder host is never asked.
+    bool linkConfigured_ = false;
 
     // Built at launch; the view model and everything that holds it come after what it holds.
     std::unique_ptr<SettingsStore> settings_;

@@ -42,7 +42,7 @@ TEST_F(AppDelegateTest, FirstLaunchBuildsEverythingInOrderAndSendsStartLast)
 }
 
 // The install token is read only for a link server that takes requests; one left at the build's
-// placeholder host takes none, so nothing asks the keyring for it.
+// placeholder host takes none, so nothing asks the keyring for it, nor the server for the copy.
 struct LinkServerCase {
     const char* name;
     std::string baseURL;
@@ -59,6 +59,10 @@ TEST_P(AppDelegateLinkServerTest, TheInstallTokenIsReadOnlyForAServerThatTakesRe
     executor.runUntilIdle();
     EXPECT_EQ(passwords->reads > 0, GetParam().tokenRead);
     EXPECT_EQ(!http->urls.empty(), GetParam().tokenRead);
+    const bool copyRefreshFailed = std::ranges::any_of(log->entries(), [](const LogEntry& entry) {
+        return entry.message.starts_with("Failed to refresh prayer notification copy");
+    });
+    EXPECT_EQ(copyRefreshFailed, GetParam().tokenRead) << "the copy is asked for only where the link is configured";
 }
 
 INSTANTIATE_TEST_SUITE_P(
