@@ -54,7 +54,7 @@ std::string RegularFile::readAll(std::uintmax_t largest) const
         if (length == text.size()) {
             if (length > largest)
                 throw tooLarge();
-            text.resize(std::size_t(std::min<std::uintmax_t>(largest + 1, 2 * std::uintmax_t(length))));
+            text.resize(std::size_t(std::min<std::uintmax_t>(largest, 2 * std::uintmax_t(length) - 1) + 1));
         }
         const auto count = ::read(fd_, text.data() + length, text.size() - length);
         if (count < 0 && errno == EINTR)

@@ -38,6 +38,21 @@ TEST(RegularFile, ReadsARegularFileWholeAlsoThroughALink)
     EXPECT_GE(opened.descriptor(), 0);
 }
 
+// What was written after the open is read too, up to the limit.
+TEST(RegularFile, AFileThatGrewSinceItWasOpenedIsReadWithinItsLimit)
+{
+    TemporaryFolder folder;
+    const auto path = folder.path() / "data";
+    std::ofstream(path) << "abc";
+    const RegularFile opened(path);
+    std::ofstream(path, std::ios::app) << std::string(100, 'x');
+    EXPECT_EQ(opened.readAll(103), "abc" + std::string(100, 'x'));
+
+    const RegularFile again(path);
+    std::ofstream(path, std::ios::app) << "y";
+    EXPECT_THROW(again.readAll(103), std::runtime_error);
+}
+
 TEST(RegularFile, AnythingElseIsRefusedAtOnce)
 {
     TemporaryFolder folder;
