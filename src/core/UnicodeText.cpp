@@ -5,6 +5,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace zelmor {
@@ -67,6 +69,21 @@ std::string lowerCased(std::string_view text)
         .toLower(icu::Locale::getRoot())
         .toUTF8String(result);
     return result;
+}
+
+std::string shortenedText(std::string_view text, std::size_t maximumCharacters)
+{
+    // Every character takes a byte at least.
+    if (text.size() <= maximumCharacters)
+        return std::string(text);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    std::int32_t end = 0;
+    for (std::size_t count = 0; count < maximumCharacters && end < length; ++count)
+        U8_FWD_1(bytes, end, length);
+    if (end == static_cast<std::int32_t>(text.size()))
+        return std::string(text);
+    return std::string(text.substr(0, static_cast<std::size_t>(end))) + "\u2026";
 }
 
 }  // namespace zelmor

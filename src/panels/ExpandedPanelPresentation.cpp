@@ -1,6 +1,7 @@
 #include "ExpandedPanelPresentation.h"
 
 #include "core/DailyPrayerSchedule.h"
+#include "panels/ShownPlaceName.h"
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ ExpandedPanelPresentation ExpandedPanelPresentation::make(const Inputs& inputs)
     presentation.showsUpdatePill = inputs.updateAvailable;
     presentation.gregorianDate = DateFormatter("MMM d, yyyy", inputs.machineZone).string(inputs.now);
     presentation.hijriDate = hijriDateText(inputs.now, inputs.machineZone);
-    presentation.locationLine = inputs.locationName.value_or("—");
+    presentation.locationLine = inputs.locationName ? shownPlaceName(*inputs.locationName) : "—";
     if (inputs.isUsingCachedLocationFallback)
         presentation.fallbackLine = "Location off · Choose a location";
     return presentation;

@@ -26,7 +26,7 @@ struct ExpandedPanelPresentation {
     bool showsUpdatePill = false;
     std::string gregorianDate;  // "MMM d, yyyy" in the machine's zone, not the location's
     std::string hijriDate;
-    std::string locationLine;  // the place's name, or "—"
+    std::string locationLine;  // the place's name (shownPlaceName), or "—"
     std::optional<std::string> fallbackLine;
 
     struct Inputs {

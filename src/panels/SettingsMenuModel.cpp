@@ -1,6 +1,7 @@
 #include "SettingsMenuModel.h"
 
 #include "async/TaskHandle.h"
+#include "panels/ShownPlaceName.h"
 
 #include <array>
 #include <utility>
@@ -81,7 +82,7 @@ SettingsMenuEntry locationMenu(const SettingsMenuModel::Sources& sources)
     std::vector<SettingsMenuEntry> entries;
     entries.push_back(button(manualLabel ? "Change Location…" : "Set Location…", VM::RequestManualLocation{}));
     if (manualLabel)
-        entries.push_back(toggle("Selected: " + *manualLabel, true, {}, false));
+        entries.push_back(toggle("Selected: " + shownPlaceName(*manualLabel), true, {}, false));
     // It can only be switched on: while on it is disabled.
     entries.push_back(toggle("Auto-detect", autoDetect, autoDetect ? SettingsMenuAction{} : VM::UseCurrentLocation{},
                              !autoDetect));

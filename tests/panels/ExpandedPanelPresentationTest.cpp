@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace zelmor {
 namespace {
@@ -46,6 +49,31 @@ TEST(ExpandedPanelPresentation, FooterReadsDashWithoutAPlaceAndAddsTheFallbackLi
     presentation = ExpandedPanelPresentation::make(input);
     EXPECT_EQ(presentation.locationLine, "Berlin");
     EXPECT_EQ(presentation.fallbackLine, "Location off · Choose a location");
+}
+
+// A stored name may be of any length; the footer is laid out for every frame, so it shows a
+// sane part of it.
+TEST(ExpandedPanelPresentation, ALongPlaceNameIsShownCutWithAnEllipsis)
+{
+    const std::string twoHundredAccented = [] {
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            text += "é";
+        return text;
+    }();
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {std::string(200, 'x'), std::string(200, 'x')},
+        {std::string(201, 'x'), std::string(200, 'x') + "…"},
+        {std::string(1 << 20, 'x'), std::string(200, 'x') + "…"},
+        {twoHundredAccented, twoHundredAccented},
+        {twoHundredAccented + "é", twoHundredAccented + "…"},
+        {std::string(150, 'x') + std::string(100, '\xff'), std::string(150, 'x') + std::string(50, '\xff') + "…"},
+    };
+    for (const auto& [name, shown] : cases) {
+        Inputs input = inputs();
+        input.locationName = name;
+        EXPECT_EQ(ExpandedPanelPresentation::make(input).locationLine, shown) << name.size() << " bytes";
+    }
 }
 
 TEST(ExpandedPanelPresentation, UpdatePillOnlyWhileAnUpdateIsAvailable)
