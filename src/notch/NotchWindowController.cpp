@@ -17,6 +17,9 @@ constexpr double hoverSideReach = 70;
 // Collapsed, the zone reaches this far below the notch's top; hovered, this far below its bottom.
 constexpr double idleZoneDepth = 40;
 constexpr double hoverZoneDrop = 38;
+// Where the pointer is seen only over X windows, the hovered window reaches this far beyond its
+// zone: more than the pointer moves between two of its reports at a brisk pace.
+constexpr double hoverExitReach = 24;
 
 std::string numberText(double value)
 {
@@ -77,7 +80,20 @@ Rect NotchWindowController::hoverRect(NotchState state, const NotchGeometry& geo
 
 NotchWindowController::Placement NotchWindowController::placement(const ScreenDescription& screen)
 {
-    return {NotchGeometry(screen), screen.usableArea().y};
+    return {NotchGeometry(screen), screen.usableArea().y, screen.frame.y};
+}
+
+// XWayland tells of the pointer leaving our window for another X window only: under mutter it
+// reports no leave for a Wayland window or the shell's own bar, and keeps the pointer where it
+// was last seen over ours. So while hovered there the window reaches beyond the zone, up to the
+// screen's edge at most, where the pointer is still seen after it has left the zone.
+Rect NotchWindowController::activeArea(NotchState state) const
+{
+    const Rect zone = hoverRect(state, *geometry_, screenTop_);
+    if (state != NotchState::hover || !outsidePressesUnseen())
+        return zone;
+    const double top = std::max(screenEdge_, zone.y - hoverExitReach);
+    return {zone.x - hoverExitReach, top, zone.width + 2 * hoverExitReach, zone.maxY() + hoverExitReach - top};
 }
 
 void NotchWindowController::show()
@@ -93,15 +109,16 @@ void NotchWindowController::show()
 
 void NotchWindowController::showOnScreen(const ScreenDescription& screen)
 {
-    const auto [geometry, screenTop] = placement(screen);
+    const auto [geometry, screenTop, screenEdge] = placement(screen);
     geometry_ = geometry;
     screenTop_ = screenTop;
+    screenEdge_ = screenEdge;
     const Rect frame = panelRect(geometry);
     AppLog::notchPlaced(rectText(geometry.notchRect), rectText(frame), geometry.hasPhysicalNotch);
 
     window_ = makeWindow_(frame, geometry);
     const NotchState state = viewModel_.panelState().get();
-    window_->setActiveArea(hoverRect(state, geometry, screenTop));
+    window_->setActiveArea(activeArea(state));
     window_->setAcceptsKeyboardInput(acceptsKeyboardInput(state));
     window_->setIgnoresMouseEvents(true);
     window_->orderFrontRegardless();
@@ -137,11 +154,12 @@ void NotchWindowController::reposition()
     const auto screen = notchScreen(screens_);
     if (!screen)
         return;
-    const auto [geometry, screenTop] = placement(*screen);
+    const auto [geometry, screenTop, screenEdge] = placement(*screen);
     AppLog::notchRepositioned(rectText(geometry.notchRect), geometry.hasPhysicalNotch);
     geometry_ = geometry;
     screenTop_ = screenTop;
-    window_->setActiveArea(hoverRect(viewModel_.panelState().get(), geometry, screenTop));
+    screenEdge_ = screenEdge;
+    window_->setActiveArea(activeArea(viewModel_.panelState().get()));
     window_->setFrame(panelRect(geometry));
     window_->setGeometry(geometry);
     updateMouseInteraction(false);
@@ -183,7 +201,7 @@ void NotchWindowController::updateMouseInteraction(bool sendEvents)
         return;
     const NotchState state = viewModel_.panelState().get();
     if (geometry_)
-        window_->setActiveArea(hoverRect(state, *geometry_, screenTop_));
+        window_->setActiveArea(activeArea(state));
     if (!isCollapsed(state)) {
         if (window_->ignoresMouseEvents())
             window_->setIgnoresMouseEvents(false);

@@ -23,7 +23,8 @@ namespace zelmor {
 // freezes all of it while a menu is open. Where the pointer is seen only over X windows
 // (XWayland), the open panel takes the keyboard, and its loss to another application while the
 // pointer is away from the panel counts as an outside click; the pointer leaving the window ends
-// a hover, since no move tells of it. Main thread only. Created → shown → torn down; nothing it
+// a hover, since no move tells of it, and the hovered window reaches beyond the zone, since XWayland
+// may not tell of that leave either. Main thread only. Created → shown → torn down; nothing it
 // registered acts after tearDown().
 class NotchWindowController {
 public:
@@ -70,10 +71,12 @@ public:
 private:
     struct Placement {
         NotchGeometry geometry;
-        double screenTop;
+        double screenTop;   // the work area's top edge
+        double screenEdge;  // the screen's own
     };
 
     static Placement placement(const ScreenDescription& screen);
+    Rect activeArea(NotchState state) const;
     void showOnScreen(const ScreenDescription& screen);
     void screensChanged();
     void menuDepthChanged();
@@ -102,6 +105,7 @@ private:
     int menuTrackingDepth_ = 0;
     std::optional<NotchGeometry> geometry_;
     double screenTop_ = 0;
+    double screenEdge_ = 0;
     std::unique_ptr<PanelInteractionController> panelInteractions_;
     NotchStateObserver stateObserver_;
     bool tornDown_ = false;

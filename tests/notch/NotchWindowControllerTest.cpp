@@ -408,6 +408,38 @@ TEST_F(NotchWindowControllerTest, UnderXWaylandThePointerLeavingTheWindowEndsAHo
     EXPECT_TRUE(model.events.empty()) << "a reminder stays";
 }
 
+// Under mutter XWayland reports no leave for a Wayland window or the shell's bar: the pointer
+// leaving the zone is seen only while it is still over the window.
+TEST_F(NotchWindowControllerTest, UnderXWaylandTheHoveredWindowReachesBeyondItsZoneOnEverySide)
+{
+    xwayland = true;
+    screens.list = {ScreenDescription{"eDP-1", {0, 0, 1280, 800}, 0, {}, {}, Rect{0, 32, 1280, 768}}};
+    const Rect idleZone{470, 32, 340, 44}, reached{446, 8, 388, 122};  // the hover zone (470, 32, 340, 74) and 24
+    const Point leaves[] = {{640, 9}, {640, 129}, {447, 60}, {833, 60}};  // onto the bar, below, left, right
+    showIn(NotchState::idle);
+    for (const Point& leave : leaves) {
+        SCOPED_TRACE(leave.x + leave.y);
+        moveTo({640, 60});
+        window->crossings.call(true);
+        executor.runUntilIdle();
+        ASSERT_EQ(model.state.get(), NotchState::hover);
+        EXPECT_EQ(window->activeArea, reached);
+        model.events.clear();
+
+        moveTo(leave);
+        EXPECT_EQ(model.events, (Events{exitHover})) << "no crossing came";
+        EXPECT_EQ(window->activeArea, idleZone);
+        window->crossings.call(false);  // the smaller window leaves the pointer outside
+        executor.runUntilIdle();
+    }
+
+    enter(NotchState::stickyReminder);
+    EXPECT_EQ(window->activeArea, (Rect{470, 32, 340, 74})) << "leaving a reminder ends nothing";
+    screens.change({laptop});
+    enter(NotchState::hover);
+    EXPECT_EQ(window->activeArea, (Rect{446, 0, 388, 98})) << "never above the screen";
+}
+
 TEST_F(NotchWindowControllerTest, OnX11TheOpenPanelLeavesTheKeyboardAndFocusAlone)
 {
     showIn(NotchState::idle);
