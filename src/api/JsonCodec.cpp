@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <stdexcept>
 
 namespace zelmor {
@@ -98,6 +99,10 @@ const char* jsonTypeName(const Json& value)
 
 Json parseJSON(std::string_view text)
 {
+    // A deep text is refused before its tree is built: that tree takes many times its size.
+    if (!isShallowEnoughJson(text))
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {},
+                            "The given data nests deeper than " + std::to_string(maximumJsonNesting) + " levels.");
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded())
         throw DecodingError(DecodingError::Kind::dataCorrupted, {}, "The given data was not valid JSON.");

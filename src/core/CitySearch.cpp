@@ -1,6 +1,7 @@
 #include "core/CitySearch.h"
 
 #include "core/AppLog.h"
+#include "platform/json/JsonNesting.h"
 #include "platform/location/NominatimAnswer.h"
 
 #include <nlohmann/json.hpp>
@@ -81,6 +82,8 @@ struct Hit {
 // Every hit is checked before any is used: one malformed hit makes the whole answer unusable.
 std::vector<Hit> decodeHits(std::string_view body)
 {
+    if (!isShallowEnoughJson(body))
+        throw UndecodableAnswer("answer nests too deep");
     const json answer = json::parse(body, nullptr, false);
     if (answer.is_discarded())
         throw UndecodableAnswer("answer is not JSON");

@@ -1,5 +1,7 @@
 #include "core/PrayerNotificationCopyPayload.h"
 
+#include "platform/json/JsonNesting.h"
+
 #include <nlohmann/json.hpp>
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
@@ -210,6 +212,8 @@ PrayerNotificationCopyPayload decodePrayerNotificationCopyPayload(const nlohmann
 
 PrayerNotificationCopyPayload decodePrayerNotificationCopyPayload(std::string_view jsonText)
 {
+    if (!isShallowEnoughJson(jsonText))
+        reject({}, "nested too deep");
     Json document = Json::parse(jsonText, nullptr, false);
     if (document.is_discarded())
         reject({}, "not valid JSON");

@@ -45,10 +45,33 @@ TEST(WritePrettyJSON, WritesTheLayoutTheServerKnows)
 
 TEST(WritePrettyJSON, RefusesNestingBeyondItsBoundInsteadOfOverflowingTheStack)
 {
-    auto nested = [](int depth) { return parseJSON(std::string(depth, '[') + std::string(depth, ']')); };
+    // Built here: the parser refuses such a text.
+    auto nested = [](int depth) {
+        Json outermost = Json::array();
+        Json* innermost = &outermost;
+        for (int level = 1; level < depth; ++level)
+            innermost = &innermost->emplace_back(Json::array());
+        return outermost;
+    };
     EXPECT_NO_THROW(writePrettyJSON(nested(512)));
     EXPECT_THROW(writePrettyJSON(nested(513)), std::invalid_argument);
     EXPECT_THROW(writePrettyJSON(nested(100'000)), std::invalid_argument);
+}
+
+// The tree of a deeply nested answer takes many times the memory of its text.
+TEST(ParseJSON, TextNestedDeeperThanTheBoundIsRefusedBeforeItsTreeIsBuilt)
+{
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_NO_THROW(parseJSON(nested(512)));
+    for (const int depth : {513, 1'000'000}) {
+        try {
+            parseJSON(nested(depth));
+            ADD_FAILURE() << depth;
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.kind, DecodingError::Kind::dataCorrupted);
+            EXPECT_NE(std::string(error.what()).find("nests deeper than 512 levels"), std::string::npos) << error.what();
+        }
+    }
 }
 
 TEST(ParseJSON, TextThatIsNotJsonIsCorruptedData)

@@ -208,6 +208,13 @@ TEST_F(CitySearchTest, AnswerThatIsNotTheDocumentedListIsLoggedOnceAndGivesNothi
     }
 }
 
+TEST_F(CitySearchTest, AnAnswerNestedTooDeepIsRefusedBeforeItIsParsed)
+{
+    EXPECT_TRUE(searchAnswering(std::string(1'000'000, '[') + std::string(1'000'000, ']')).empty());
+    ASSERT_EQ(log->entries().size(), 1u);
+    EXPECT_NE(log->entries()[0].message.find("answer nests too deep"), std::string::npos) << log->entries()[0].message;
+}
+
 TEST_F(CitySearchTest, EmptyListIsAnAnswerNotAFailure)
 {
     EXPECT_TRUE(searchAnswering("[]").empty());

@@ -125,6 +125,17 @@ TEST(PrayerNotificationCopyPayloadTest, TextThatIsNotJSONIsRejected)
             << text;
 }
 
+TEST(PrayerNotificationCopyPayloadTest, TextNestedTooDeepIsRejectedBeforeItIsParsed)
+{
+    const std::string deep = "{\"version\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+    try {
+        decodePrayerNotificationCopyPayload(std::string_view(deep));
+        ADD_FAILURE() << "read";
+    } catch (const PrayerNotificationCopyDecodingError& error) {
+        EXPECT_NE(std::string(error.what()).find("nested too deep"), std::string::npos) << error.what();
+    }
+}
+
 TEST(PrayerNotificationCopyPayloadTest, TheErrorNamesTheOffendingMember)
 {
     Json json = document();

@@ -1,5 +1,6 @@
 #include "platform/location/NominatimReverseGeocoder.h"
 
+#include "platform/json/JsonNesting.h"
 #include "platform/location/NominatimAnswer.h"
 
 #include <nlohmann/json.hpp>
@@ -56,6 +57,8 @@ std::vector<QueryItem> reverseQuery(double latitude, double longitude)
 std::vector<Placemark> decodeReverseGeocodingAnswer(std::string_view body, const PlaceTimeZones& zones,
                                                     double latitude, double longitude)
 {
+    if (!isShallowEnoughJson(body))
+        throw GeocodingError("answer nests too deep");
     const json answer = json::parse(body, nullptr, false);
     if (answer.is_discarded())
         throw GeocodingError("answer is not JSON");

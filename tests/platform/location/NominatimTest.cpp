@@ -220,6 +220,17 @@ TEST_F(NominatimTest, UnusableAnswersAreGeocodingErrors)
     }
 }
 
+TEST_F(NominatimTest, AnAnswerNestedTooDeepIsRefusedBeforeItIsParsed)
+{
+    auto handle = reverse(48.8566, 2.3522, std::string(1'000'000, '[') + std::string(1'000'000, ']'));
+    try {
+        handle.result();
+        ADD_FAILURE() << "read";
+    } catch (const GeocodingError& error) {
+        EXPECT_STREQ(error.what(), "answer nests too deep");
+    }
+}
+
 TEST_F(NominatimTest, PositionsOutOfRangeAreRejectedWithoutARequest)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
