@@ -115,6 +115,9 @@ TEST(AppProcessTest, AReturningUserGetsALoginItemNamingTheProgram)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+// The pill's right half, where the update dot sits: the still at its left may hold a blue sky.
+const QRect updateDotArea(640, 4, 200, 40);
+
 bool hasBluePixel(const QImage& image)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -152,7 +155,7 @@ TEST(AppProcessTest, ThePillAtTheTopCentreCountsDownToTheNextPrayer)
         text = readCountdown(grabScreen(countdownArea));
         return countdownTexts(home, before, SystemWallClock().now()).contains(text);
     })) << "read \"" << text << "\"";
-    EXPECT_FALSE(hasBluePixel(grabScreen(QRect(452, 4, 375, 40)))) << "no update dot without a newer version";
+    EXPECT_FALSE(hasBluePixel(grabScreen(updateDotArea))) << "no update dot without a newer version";
 
     app.terminate();
     ASSERT_TRUE(app.waitForExit());
@@ -226,7 +229,7 @@ TEST(AppProcessTest, ANewerVersionInTheFeedShowsTheBlueDot)
     auto environment = home.environment();
     environment.insert("ZELMOR_UPDATE_FEED_URL", QString::fromStdString(feed.baseUrl() + "/feed.json"));
     AppProcess app(environment);
-    EXPECT_TRUE(pollUntil([&] { return hasBluePixel(grabScreen(QRect(452, 4, 375, 40))); }));
+    EXPECT_TRUE(pollUntil([&] { return hasBluePixel(grabScreen(updateDotArea)); }));
     EXPECT_FALSE(feed.requests().empty());
 
     app.terminate();
