@@ -42,6 +42,19 @@ protected:
     QtTextMeasurer measurer{fonts};
 };
 
+// Qt's styles give every text button 80 px at least: in the 460 px window the row of day jumps
+// then cut "Before next reminder" and "Before sticky reminder" to fit.
+TEST_F(DebugWidgetTest, EveryButtonShowsItsWholeTitle)
+{
+    DebugViewWidget widget(*model, clock, executor, executor, measurer);
+    widget.show();
+    for (const QAbstractButton* button : widget.findChildren<QAbstractButton*>()) {
+        const double title = QFontMetricsF(button->font()).horizontalAdvance(button->text());
+        EXPECT_GE(button->width(), title + 8) << button->text().toStdString();
+        EXPECT_LE(button->geometry().right(), widget.width() - 24) << button->text().toStdString();
+    }
+}
+
 TEST_F(DebugWidgetTest, ButtonsDriveTheClockAndTheTextsFollow)
 {
     DebugViewWidget widget(*model, clock, executor, executor, measurer);

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -44,7 +45,11 @@ QFont virtualNowFont(const QtTextMeasurer& measurer)
 
 QPushButton* button(const QString& title, QWidget* parent, std::function<void()> action)
 {
+    // As wide as its title, as a standard button is: Qt's styles give every text button 80 px at
+    // least, and the row of day jumps then cut its two long titles to fit the window.
+    constexpr int titleInsets = 16;
     auto* result = new QPushButton(title, parent);
+    result->setFixedWidth(int(std::ceil(QFontMetricsF(result->font()).horizontalAdvance(title))) + titleInsets);
     QObject::connect(result, &QPushButton::clicked, parent, std::move(action));
     return result;
 }
