@@ -17,9 +17,10 @@ constexpr double hoverSideReach = 70;
 // Collapsed, the zone reaches this far below the notch's top; hovered, this far below its bottom.
 constexpr double idleZoneDepth = 40;
 constexpr double hoverZoneDrop = 38;
-// Where the pointer is seen only over X windows, the hovered window reaches this far beyond its
-// zone: more than the pointer moves between two of its reports at a brisk pace.
-constexpr double hoverExitReach = 24;
+// Where the pointer is seen only over X windows, the hovered pill's window and the open panel's
+// reach this far beyond their zone: more than the pointer moves between two of its reports at a
+// brisk pace.
+constexpr double leaveReach = 24;
 
 std::string numberText(double value)
 {
@@ -85,15 +86,16 @@ NotchWindowController::Placement NotchWindowController::placement(const ScreenDe
 
 // XWayland tells of the pointer leaving our window for another X window only: under mutter it
 // reports no leave for a Wayland window or the shell's own bar, and keeps the pointer where it
-// was last seen over ours. So while hovered there the window reaches beyond the zone, up to the
-// screen's edge at most, where the pointer is still seen after it has left the zone.
+// was last seen over ours. So while the pill hovers or the panel is open there, the window
+// reaches beyond the zone, up to the screen's edge at most, where the pointer is still seen after
+// it has left the zone (a click there is outside the panel).
 Rect NotchWindowController::activeArea(NotchState state) const
 {
     const Rect zone = hoverRect(state, *geometry_, screenTop_);
-    if (state != NotchState::hover || !outsidePressesUnseen())
+    if ((state != NotchState::hover && !isExpanded(state)) || !outsidePressesUnseen())
         return zone;
-    const double top = std::max(screenEdge_, zone.y - hoverExitReach);
-    return {zone.x - hoverExitReach, top, zone.width + 2 * hoverExitReach, zone.maxY() + hoverExitReach - top};
+    const double top = std::max(screenEdge_, zone.y - leaveReach);
+    return {zone.x - leaveReach, top, zone.width + 2 * leaveReach, zone.maxY() + leaveReach - top};
 }
 
 void NotchWindowController::show()
@@ -261,9 +263,10 @@ void NotchWindowController::handleStateChange(NotchState old, NotchState current
 
 // A compositor may take the focus back from the panel at once (weston gives none to
 // override-redirect windows): only a loss while the pointer is elsewhere is a click elsewhere.
+// Elsewhere is also where it was last seen beyond the panel, since no leave may follow that.
 void NotchWindowController::focusLost()
 {
-    if (!pointerInWindow_)
+    if (!pointerInWindow_ || !isPointerInsidePanel())
         onOutsideClick();
 }
 

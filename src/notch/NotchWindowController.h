@@ -23,8 +23,8 @@ namespace zelmor {
 // freezes all of it while a menu is open. Where the pointer is seen only over X windows
 // (XWayland), the open panel takes the keyboard, and its loss to another application while the
 // pointer is away from the panel counts as an outside click; the pointer leaving the window ends
-// a hover, since no move tells of it, and the hovered window reaches beyond the zone, since XWayland
-// may not tell of that leave either. Main thread only. Created → shown → torn down; nothing it
+// a hover, since no move tells of it; the hovered pill's and the open panel's window reach beyond
+// their zone, since XWayland may not tell of that leave either. Main thread only. Created → shown → torn down; nothing it
 // registered acts after tearDown().
 class NotchWindowController {
 public:

@@ -352,6 +352,7 @@ TEST_F(NotchWindowControllerTest, UnderXWaylandTheOpenPanelHoldsTheKeyboardAndLo
     menus.closeMenu();
     executor.runUntilIdle();
 
+    moveTo(panelBottom);
     window->crossings.call(true);
     window->focusLosses.call();
     executor.runUntilIdle();
@@ -438,6 +439,22 @@ TEST_F(NotchWindowControllerTest, UnderXWaylandTheHoveredWindowReachesBeyondItsZ
     screens.change({laptop});
     enter(NotchState::hover);
     EXPECT_EQ(window->activeArea, (Rect{446, 0, 388, 98})) << "never above the screen";
+}
+
+TEST_F(NotchWindowControllerTest, UnderXWaylandTheOpenPanelReachesBeyondItAndAFocusLossThereClosesIt)
+{
+    xwayland = true;
+    showIn(NotchState::idle);
+    enter(NotchState::expanded);
+    EXPECT_EQ(window->activeArea, (Rect{428.5, 0, 423, 380})) << "the panel (452.5, 4, 375, 352) and 24, below the top";
+    moveTo(panelBottom);
+    window->crossings.call(true);
+    moveTo({640, 370});  // on its way out, onto a Wayland window: no leave follows
+    model.events.clear();
+
+    window->focusLosses.call();  // a click on that window
+    executor.runUntilIdle();
+    EXPECT_EQ(model.events, (Events{collapse}));
 }
 
 TEST_F(NotchWindowControllerTest, OnX11TheOpenPanelLeavesTheKeyboardAndFocusAlone)
