@@ -32,10 +32,13 @@ bool canTakeFocus(xcb_connection_t* connection, xcb_window_t window)
 {
     if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT)
         return true;
+    // A window gone since is an error answered here, not one for Qt's event queue.
+    xcb_generic_error_t* error = nullptr;
     auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
-                                                       nullptr);
+                                                       &error);
     const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(attributes);
+    std::free(error);
     return viewable;
 }
 
