@@ -1,4 +1,5 @@
-// A returning user under real window managers started by the test: the pill's hover ends when the pointer leaves, a click on the pill opens the panel and a
+// A returning user under real window managers and a nested Wayland compositor started by the
+// test: the pill's hover ends when the pointer leaves, a click on the pill opens the panel and a
 // click on another application's window closes it, again and again.
 #include "AppProcess.h"
 #include "PanelPoints.h"
@@ -50,7 +51,7 @@ TEST_P(DesktopTest, ThePillsHoverEndsAndAClickOnAnotherWindowClosesThePanelCycle
     TestDesktop desktop(GetParam(), home.environment());
     ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
     ASSERT_TRUE(desktop.showNativeWindow());
-    AppProcess app(home.environment());
+    AppProcess app(desktop.clientEnvironment(home.environment()));
     PanelPoints points;
     ASSERT_TRUE(pollUntil([&] { return idleFormShown(points); }));
 
@@ -80,7 +81,8 @@ TEST_P(DesktopTest, ThePillsHoverEndsAndAClickOnAnotherWindowClosesThePanelCycle
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest,
-                         ::testing::Values(TestDesktop::Kind::xfwm4, TestDesktop::Kind::mutterX11),
+                         ::testing::Values(TestDesktop::Kind::xfwm4, TestDesktop::Kind::mutterX11,
+                                           TestDesktop::Kind::mutterWayland),
                          [](const auto& info) { return TestDesktop::name(info.param); });
 
 }  // namespace

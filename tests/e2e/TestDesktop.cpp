@@ -4,9 +4,11 @@
 #include "ScreenText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <xcb/xcb.h>
@@ -63,6 +65,8 @@ const char* TestDesktop::name(Kind kind)
         return "xfwm4";
     case Kind::mutterX11:
         return "mutterX11";
+    case Kind::mutterWayland:
+        return "mutterWayland";
     }
     return "";
 }
@@ -78,11 +82,16 @@ TestDesktop::TestDesktop(Kind kind, const QProcessEnvironment& environment) : ki
     case Kind::mutterX11:
         start({"mutter", "--x11", "--replace"}, environment);
         break;
+    case Kind::mutterWayland:
+        startCompositor(environment);
+        break;
     }
 }
 
 TestDesktop::~TestDesktop()
 {
+    if (xwayland_)
+        xcb_disconnect(xwayland_);
     for (QProcess* process : {nativeWindow_.get(), &process_}) {
         if (!process || process->state() == QProcess::NotRunning)
             continue;
@@ -114,10 +123,64 @@ bool TestDesktop::start(const QStringList& command, const QProcessEnvironment& e
     return true;
 }
 
+// Nested in a window on the test's display, as large as its screen; its log names its XWayland.
+bool TestDesktop::startCompositor(const QProcessEnvironment& environment)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    waylandDisplay_ = "zelmor-test-wayland";
+    QProcessEnvironment own = environment;
+    own.insert("MUTTER_DEBUG_DUMMY_MODE_SPECS", QString("%1x%2").arg(screen.width()).arg(screen.height()));
+    own.insert("GSETTINGS_BACKEND", "memory");
+    process_.setProcessEnvironment(own);
+    process_.start("mutter", {"--wayland", "--nested", "--wayland-display=" + waylandDisplay_});
+    if (!process_.waitForStarted(10'000))
+        return fail(process_.errorString());
+    static const QRegularExpression publicDisplay("Using public X11 display (:\\d+)");
+    QRegularExpressionMatch found;
+    const bool named = pollUntil(
+        [&] { return (found = publicDisplay.match(log_)).hasMatch() || process_.state() != QProcess::Running; },
+        startTimeoutMs);
+    if (!named || !found.hasMatch())
+        return fail("its log names no XWayland display");
+    xwaylandDisplay_ = found.captured(1);
+    const QDir runtime(environment.value("XDG_RUNTIME_DIR"));
+    const QStringList authority = runtime.entryList({".mutter-Xwaylandauth.*"}, QDir::Files | QDir::Hidden);
+    if (authority.isEmpty())
+        return fail("no XWayland authority file in " + runtime.path());
+    xwaylandAuthority_ = runtime.filePath(authority.front());
+
+    // Connecting starts its XWayland; it is up once mutter manages the windows there. The
+    // connection stays: mutter 43 nested finds the windows of its host display and of its XWayland
+    // by id in one table, and this connection takes the ids that the application's windows would
+    // share with mutter's own window on the test's display (its second client, after the test).
+    qputenv("XAUTHORITY", xwaylandAuthority_.toLocal8Bit());
+    xwayland_ = xcb_connect(xwaylandDisplay_.toLocal8Bit().constData(), nullptr);
+    qunsetenv("XAUTHORITY");
+    if (xcb_connection_has_error(xwayland_))
+        return fail("its XWayland " + xwaylandDisplay_ + " refuses connections");
+    if (!pollUntil([&] { return managesWindows(xwayland_) || process_.state() != QProcess::Running; },
+                   startTimeoutMs)
+        || process_.state() != QProcess::Running)
+        return fail("its XWayland " + xwaylandDisplay_ + " has no window manager");
+    return true;
+}
+
+QProcessEnvironment TestDesktop::clientEnvironment(QProcessEnvironment environment) const
+{
+    if (!isWayland())
+        return environment;
+    environment.insert("DISPLAY", xwaylandDisplay_);
+    environment.insert("XAUTHORITY", xwaylandAuthority_);
+    environment.insert("WAYLAND_DISPLAY", waylandDisplay_);
+    environment.insert("XDG_SESSION_TYPE", "wayland");
+    environment.remove("QT_QPA_PLATFORM");
+    return environment;
+}
+
 bool TestDesktop::showNativeWindow()
 {
-    QProcessEnvironment environment = environment_;
-    environment.insert("QT_QPA_PLATFORM", "xcb");
+    QProcessEnvironment environment = clientEnvironment(environment_);
+    environment.insert("QT_QPA_PLATFORM", isWayland() ? "wayland" : "xcb");
     nativeWindow_ = std::make_unique<QProcess>();
     nativeWindow_->setProcessEnvironment(environment);
     nativeWindow_->setProcessChannelMode(QProcess::ForwardedChannels);

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+struct xcb_connection_t;
+
 namespace zelmor::e2e {
 
 // The test program, started with this argument alone, shows TestDesktop's native window instead
@@ -13,11 +15,13 @@ namespace zelmor::e2e {
 inline constexpr const char* nativeWindowArgument = "--native-window";
 int runNativeWindow(int argc, char** argv);
 
-// A window manager on the test's X display, started by the test and stopped with the object.
-// Needs a QGuiApplication on xcb.
+// A window manager or a Wayland compositor on the test's X display, started by the test and
+// stopped with the object. The X11 window managers manage the display itself; the compositor runs
+// nested in a window covering it and serves its own Wayland display and XWayland, on which the
+// application runs. Needs a QGuiApplication on xcb.
 class TestDesktop {
 public:
-    enum class Kind { xfwm4, mutterX11 };
+    enum class Kind { xfwm4, mutterX11, mutterWayland };
 
     // Starts it with `environment` (the application's home and bus) and waits until it manages
     // windows; failure() says why it did not.
@@ -28,6 +32,9 @@ public:
 
     // Empty once it runs; else what went wrong, with its log.
     const QString& failure() const { return failure_; }
+    bool isWayland() const { return kind_ == Kind::mutterWayland; }
+    // `environment` for a program shown on this desktop: under the compositor, its XWayland.
+    QProcessEnvironment clientEnvironment(QProcessEnvironment environment) const;
     // A native window that fills the screen grey (the backdrop the black shapes stand out from,
     // and a window of another application to click on), shown while the desktop runs; false
     // when it did not show.
@@ -37,12 +44,17 @@ public:
 
 private:
     bool start(const QStringList& command, const QProcessEnvironment& environment);
+    bool startCompositor(const QProcessEnvironment& environment);
     bool fail(const QString& why);
 
     Kind kind_;
     QProcess process_;
     QString log_;
     QProcessEnvironment environment_;
+    QString xwaylandDisplay_;
+    QString xwaylandAuthority_;
+    QString waylandDisplay_;
+    xcb_connection_t* xwayland_ = nullptr;
     std::unique_ptr<QProcess> nativeWindow_;
     QString failure_;
 };
