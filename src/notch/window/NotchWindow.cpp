@@ -171,10 +171,12 @@ void NotchWindow::setAcceptsKeyboardInput(bool accepts)
         return;
     acceptsKeyboardInput_ = accepts;
     applyInputFlags();
-    if (!accepts)
+    if (!accepts) {
+        activationHolder_.reset();
         giveKeyboardBack();
-    else if (panel_->isVisible())
+    } else if (panel_->isVisible()) {
         takeKeyboard();
+    }
 }
 
 // No window manager hands a window that bypasses it the keyboard, on a click or when asked: it
@@ -234,6 +236,7 @@ void NotchWindow::orderFrontRegardless()
 
 void NotchWindow::close()
 {
+    activationHolder_.reset();
     giveKeyboardBack();
     panel_->close();
 }
@@ -257,7 +260,24 @@ Subscription NotchWindow::observeScrolls(std::function<void(const ScrollEvent&)>
 
 Subscription NotchWindow::observeFocusLoss(std::function<void()> lost)
 {
-    return focusLost_.add(std::move(lost));
+    Subscription subscription = focusLost_.add(std::move(lost));
+    holdActivation();
+    return subscription;
+}
+
+// Under XWayland a compositor may tell a window that bypasses it nothing when a Wayland window of
+// another application is clicked (KWin leaves it the X focus). While the panel holds the keyboard
+// and its loss is watched, a window the compositor manages, a pixel hidden under the panel, holds
+// the activation instead: the compositor takes that back on such a click.
+void NotchWindow::holdActivation()
+{
+    if (seesOutsidePresses_ || !acceptsKeyboardInput_ || activationHolder_ || !panel_->isVisible())
+        return;
+    activationHolder_ = std::make_unique<QWindow>();
+    activationHolder_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    activationHolder_->setGeometry(QRect(panelRect_.center(), QSize(1, 1)));
+    activationHolder_->show();
+    activationHolder_->requestActivate();
 }
 
 // Resizing the window under the pointer makes X report a leave and an enter at once: a leave

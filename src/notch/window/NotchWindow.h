@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class QWheelEvent;
+class QWindow;
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,7 @@ private:
     void pointerCrossed(bool inside);
     void takeKeyboard(X11InputFocus::Timestamp time = std::nullopt);
     void giveKeyboardBack();
+    void holdActivation();
 
     ContentFactory makeContent_;
     std::unique_ptr<Panel> panel_;
@@ -83,6 +85,7 @@ private:
     bool ignoresMouseEvents_ = false;
     bool acceptsKeyboardInput_ = false;
     X11InputFocus inputFocus_;
+    std::unique_ptr<QWindow> activationHolder_;  // while the open panel's focus loss is watched under XWayland
     WheelScrolls wheelScrolls_;
     Listeners<> focusLost_;
     Listeners<bool> crossings_;

@@ -412,7 +412,9 @@ TEST_F(NotchWindowXvfbTest, TheWindowIsOnlyAsLargeAsTheZoneOfItsStateAndThePanel
     EXPECT_TRUE(processEventsUntil([&] { return below.presses.size() == 2; })) << "the former panel's place";
 }
 
-TEST_F(NotchWindowXvfbTest, UnderXWaylandTheOpenPanelTakesTheKeyboardAndCollapsesWhenAnotherApplicationTakesIt)
+// A compositor that tells a window bypassing it nothing of a click elsewhere (KWin) still takes
+// the activation back from a window it manages.
+TEST_F(NotchWindowXvfbTest, UnderXWaylandTheOpenPanelHoldsTheActivationInAManagedWindowAndCollapsesWhenAnotherApplicationTakesIt)
 {
     qputenv("XDG_SESSION_TYPE", "wayland");
     show(screens);
@@ -420,7 +422,12 @@ TEST_F(NotchWindowXvfbTest, UnderXWaylandTheOpenPanelTakesTheKeyboardAndCollapse
     ASSERT_FALSE(window->seesOutsidePresses());
     ForeignWindow other;
     expand();
-    ASSERT_TRUE(processEventsUntil([&] { return window->isKeyWindow(); })) << "the panel took the keyboard";
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QWindow* active = QGuiApplication::focusWindow();
+        return active && !active->flags().testFlag(Qt::X11BypassWindowManagerHint);
+    })) << "a managed window of ours is active";
+    const QRect holder = QGuiApplication::focusWindow()->geometry();
+    EXPECT_TRUE(window->widget().geometry().contains(holder)) << "under the panel";
 
     xtest.moveTo(100, 600);  // no press: XWayland would not see one there
     other.takeFocus();
