@@ -16,6 +16,7 @@ MenuBarPrayerController::MenuBarPrayerController(const Services& services)
 {
     services_.popover.onDidShow = [this] { popoverDidShow(); };
     services_.popover.onDidClose = [this] { popoverDidClose(); };
+    services_.popover.onFocusLost = [this] { handleOutsideClick(); };
     activation_ = services_.statusItem.observeActivation([this] { togglePopover(); });
     services_.statusItem.setVisible(true);
     stateObserver_.start();
@@ -70,6 +71,7 @@ void MenuBarPrayerController::teardown()
     panelInteractions_.stopScrollMonitor();
     services_.popover.onDidShow = nullptr;
     services_.popover.onDidClose = nullptr;
+    services_.popover.onFocusLost = nullptr;
     services_.popover.close();
     services_.statusItem.setVisible(false);
 }

@@ -23,6 +23,9 @@ public:
 
     std::function<void()> onDidShow;
     std::function<void()> onDidClose;
+    // Another application took the keyboard while the window was shown, where its presses are not
+    // seen (a Wayland window's, under XWayland).
+    std::function<void()> onFocusLost;
 };
 
 // Where the popover goes: centred under the anchor when the anchor is in the top half of its

@@ -134,6 +134,31 @@ TEST_F(MenuBarTest, OutsideClicksCloseUnlessAMenuIsOpenOrOnboardingShows)
     EXPECT_TRUE(popover.shown);
 }
 
+// Where another application's presses are not seen, its taking the keyboard is the outside click.
+TEST_F(MenuBarTest, FocusLostToAnotherApplicationClosesUnlessAMenuIsOpenOrOnboardingShows)
+{
+    click();
+    menus.openMenu();
+    popover.onFocusLost();
+    executor.runUntilIdle();
+    EXPECT_TRUE(popover.shown);
+    menus.closeMenu();
+    popover.onFocusLost();
+    executor.runUntilIdle();
+    EXPECT_FALSE(popover.shown);
+    EXPECT_EQ(model->state.get(), NotchState::idle);
+    // The tray click that took the keyboard arrives after it: the popover stays closed.
+    click();
+    EXPECT_FALSE(popover.shown);
+
+    send(NotchViewModel::ShowOnboarding{});
+    executor.advance(MenuBarPrayerController::onboardingOpenDelay);
+    ASSERT_TRUE(popover.shown);
+    popover.onFocusLost();
+    executor.runUntilIdle();
+    EXPECT_TRUE(popover.shown);
+}
+
 TEST_F(MenuBarTest, XEmbedIconClickIsNotAnOutsideClick)
 {
     click();

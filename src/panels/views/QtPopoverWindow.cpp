@@ -1,6 +1,7 @@
 #include "QtPopoverWindow.h"
 
 #include "notch/NotchLayout.h"
+#include "platform/qt/X11Compositing.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,12 +21,18 @@ QtPopoverWindow::QtPopoverWindow(Executor& executor)
     setPalette(black);
     winId();
     windowHandle()->installEventFilter(this);
+    if (isXWaylandSession())
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive && isVisible() && onFocusLost)
+                onFocusLost();
+        });
 }
 
 QtPopoverWindow::~QtPopoverWindow()
 {
     onDidShow = nullptr;
     onDidClose = nullptr;
+    onFocusLost = nullptr;
 }
 
 void QtPopoverWindow::setContent(QWidget* content)
