@@ -19,6 +19,8 @@ namespace zelmor::e2e {
 namespace {
 
 constexpr int cycles = 3;
+// A hand moving the pointer off the pill at an easy pace moves it this far between two reports.
+constexpr int handStep = 10;
 
 // The pill at rest: black down to its bottom, and no further.
 bool idleFormShown(const PanelPoints& points)
@@ -65,7 +67,8 @@ TEST_P(DesktopTest, ThePillsHoverEndsAndAClickOnAnotherWindowClosesThePanelCycle
         ASSERT_TRUE(warpPointer(pill.x(), pill.y() + 100));
         ASSERT_TRUE(movePointerBy(0, -100));
         EXPECT_TRUE(pollUntil([&] { return hoverFormShown(points); }, 10'000)) << "the pill hovers";
-        ASSERT_TRUE(movePointerBy(0, 100));
+        for (int step = 0; step < 100 / handStep; ++step)
+            ASSERT_TRUE(movePointerBy(0, handStep));
         EXPECT_TRUE(pollUntil([&] { return idleFormShown(points); }, 10'000)) << "the hover ends";
 
         ASSERT_TRUE(openPanel(points));
