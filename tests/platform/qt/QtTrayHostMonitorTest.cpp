@@ -129,11 +129,13 @@ TEST_F(QtTrayHostMonitorTest, OnceTheTrayKindIsSettledATrayOfTheOtherKindDoesNot
     auto observing = settled.observeChanges([&] { ++changes; });
 
     XEmbedTray tray;
-    EXPECT_TRUE(processEventsUntil([&] { return unsettled.isAvailable(); }));
     watcher.reset();
     EXPECT_TRUE(processEventsUntil([&] { return !settled.isAvailable(); })) << "only an XEmbed tray is left";
     EXPECT_EQ(changes, 1);
-    EXPECT_TRUE(unsettled.isAvailable());
+    // The tray's selection may reach the monitor after the watcher's end: wait for it.
+    EXPECT_TRUE(processEventsUntil([&] { return unsettled.isAvailable(); }));
+    EXPECT_FALSE(settled.isAvailable()) << "the settled monitor saw the same selection";
+    EXPECT_EQ(changes, 1);
 }
 
 }  // namespace
