@@ -351,6 +351,40 @@ TEST_P(FirstRunOnDesktopTest, AnEmailTypedInTheLinkStepReachesItsFieldAndReturnE
     expectSettingsAfterOnboarding();
 }
 
+// mutter keeps the windows it manages below every window that bypasses it: the city search, a dialog
+// of the panel's, is drawn above the panel where they overlap, also after a click on the panel.
+TEST_F(FirstRunTest, UnderMutterTheCitySearchIsDrawnAboveThePanel)
+{
+    TestDesktop desktop(TestDesktop::Kind::mutterX11, environment());
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    ASSERT_TRUE(desktop.showNativeWindow());
+    AppProcess app(environment());
+    ASSERT_NO_FATAL_FAILURE(awaitLocationStep());
+    const QPoint dontAllow = onPanel(onboarding().dontAllow);
+    ASSERT_TRUE(clickAt(dontAllow));
+    ASSERT_TRUE(pollUntil([] { return shownWindows("^Set Location") == 1; }));
+
+    // The window's title bar (mutter places its frame where the window asks to be), where the
+    // panel's lower right corner is.
+    const ScreenPoint origin = citySearchOrigin(dontAllow);
+    const QRect panelArea = screenRect({0, 0, panel().width, panel().height}, panel().x, panel().y);
+    const QRect titleBar(QPoint(int(origin.x) + 4, int(origin.y) + 8),
+                         QPoint(panelArea.right() - 4, int(origin.y) + 24));
+    ASSERT_TRUE(panelArea.contains(titleBar)) << "the windows overlap";
+    auto titleBarShown = [&] {
+        const QImage shot = grabScreen(titleBar);
+        int light = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                light += shot.pixelColor(x, y).lightness() >= 40;
+        return light > shot.width() * shot.height() / 2;
+    };
+    EXPECT_TRUE(pollUntil(titleBarShown)) << "the title bar over the panel";
+    ASSERT_TRUE(clickAt(onPanel({onboarding().dontAllow.x, onboarding().dontAllow.y - 60, 4, 4})));
+    EXPECT_TRUE(pollUntil(titleBarShown)) << "the title bar over the panel after a click on it";
+    ASSERT_NO_FATAL_FAILURE(quit(app));
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FirstRunOnDesktopTest,
                          ::testing::Values(TestDesktop::Kind::xfwm4, TestDesktop::Kind::mutterX11),
                          [](const auto& info) { return TestDesktop::name(info.param); });

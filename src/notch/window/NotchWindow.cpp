@@ -15,8 +15,15 @@ namespace zelmor {
 
 namespace {
 
-constexpr Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-    | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
+// A window the window manager manages, as a dock: placed where it asks, on no taskbar, focused on
+// no click, above ordinary windows and below the desktop's own pop-ups and banners (a window that
+// bypasses the window manager is drawn above those by GNOME Shell, and above our dialogs by mutter).
+// Not marked to stay on top: KWin moves such a dock into the layer of our dialogs, above which a
+// click on it raised it.
+constexpr Qt::WindowFlags panelFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+
+// The dock type among the window types of Qt's X11 plugin.
+constexpr int dockWindowType = 0x4;
 
 // A rectangle in whole pixels: the origin rounded down, the size rounded.
 QRect pixelRect(const Rect& frame)
@@ -37,6 +44,10 @@ public:
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_X11DoNotAcceptFocus);
         winId();  // the native window exists from here on, so its flags can be switched
+        // Qt's X11 plugin writes the window's type again on each switch of its flags, from this
+        // property (without it, as a normal window); the attribute writes it now.
+        windowHandle()->setProperty("_q_xcb_wm_window_type", dockWindowType);
+        setAttribute(Qt::WA_X11NetWmWindowTypeDock);
         windowHandle()->installEventFilter(this);
     }
 
@@ -58,10 +69,34 @@ private:
     NotchWindow& owner_;
 };
 
+// The application's other windows (the accessory and update windows, the prompts) are dialogs; while
+// the panel shows, each is made transient for it before it is mapped, so every window manager keeps
+// it above the panel.
+class NotchWindow::Dialogs final : public QObject {
+public:
+    explicit Dialogs(QWidget& panel) : panel_(panel) { qGuiApp->installEventFilter(this); }
+    ~Dialogs() override { qGuiApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWindowType() || !panel_.isVisible())
+            return false;
+        auto* window = static_cast<QWindow*>(watched);
+        if (window->type() == Qt::Dialog && !window->parent() && !window->transientParent())
+            window->setTransientParent(panel_.windowHandle());
+        return false;
+    }
+
+private:
+    QWidget& panel_;
+};
+
 NotchWindow::NotchWindow(Executor& executor, const Rect& frame, const NotchGeometry& geometry,
                          ContentFactory makeContent)
     : makeContent_(std::move(makeContent)),
       panel_(std::make_unique<Panel>(*this)),
+      dialogs_(std::make_unique<Dialogs>(*panel_)),
       panelRect_(pixelRect(frame)),
       followsShape_(!isCompositingManagerRunning()),
       seesOutsidePresses_(!isXWaylandSession()),
@@ -179,8 +214,8 @@ void NotchWindow::setAcceptsKeyboardInput(bool accepts)
     }
 }
 
-// No window manager hands a window that bypasses it the keyboard, on a click or when asked: it
-// sets the X input focus itself.
+// Window managers focus no dock on a click, and a window that asks for the keyboard may be refused
+// it: it sets the X input focus itself.
 void NotchWindow::takeKeyboard(X11InputFocus::Timestamp time)
 {
     if (!inputFocus_.take(*panel_->windowHandle(), time))
@@ -227,6 +262,8 @@ void NotchWindow::resignFirstResponder()
 
 void NotchWindow::orderFrontRegardless()
 {
+    if (!panel_->isVisible())
+        showOnEveryWorkspace(*panel_->windowHandle());
     panel_->show();
     panel_->raise();
     applyInputFlags();
@@ -243,10 +280,9 @@ void NotchWindow::close()
 
 void NotchWindow::setLevel(WindowLevel level)
 {
-    QWindow* window = panel_->windowHandle();
-    window->setFlag(Qt::WindowStaysOnTopHint, level == WindowLevel::status);
-    window->setFlag(Qt::WindowStaysOnBottomHint, level == WindowLevel::belowNormal);
-    // Nothing manages the window's stacking but its own raise and lower.
+    // A dock is above ordinary windows by itself.
+    panel_->windowHandle()->setFlag(Qt::WindowStaysOnBottomHint, level == WindowLevel::belowNormal);
+    // Without a window manager nothing stacks the window but its own raise and lower.
     if (level == WindowLevel::status)
         panel_->raise();
     else
@@ -265,9 +301,9 @@ Subscription NotchWindow::observeFocusLoss(std::function<void()> lost)
     return subscription;
 }
 
-// Under XWayland a compositor may tell a window that bypasses it nothing when a Wayland window of
+// Under XWayland a compositor may tell a window it does not activate nothing when a Wayland window of
 // another application is clicked (KWin leaves it the X focus). While the panel holds the keyboard
-// and its loss is watched, a window the compositor manages, a pixel hidden under the panel, holds
+// and its loss is watched, a window the compositor activates, a pixel hidden under the panel, holds
 // the activation instead: the compositor takes that back on such a click.
 void NotchWindow::holdActivation()
 {

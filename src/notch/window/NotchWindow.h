@@ -21,9 +21,9 @@ class QWindow;
 
 namespace zelmor {
 
-// The notch panel as a top-level Qt window: frameless, translucent, above other windows, never
-// managed by the window manager, and so taking the keyboard itself while allowed (and giving it
-// back after). Its content is the
+// The notch panel as a top-level Qt window: frameless, translucent, a dock above ordinary windows
+// and below the application's dialogs, taking the keyboard itself while allowed (and giving it
+// back after): window managers focus no dock on a click. Its content is the
 // root view built for the notch, placed where the panel is; the X window itself covers only the
 // active area and the content's outline (see NotchPanelWindow). Click-through and keyboard
 // permission are window flags switched on the shown window. Without a compositing manager X11
@@ -62,6 +62,7 @@ public:
 
 private:
     class Panel;
+    class Dialogs;
 
     void applyInputFlags();
     void relayout();
@@ -73,6 +74,7 @@ private:
 
     ContentFactory makeContent_;
     std::unique_ptr<Panel> panel_;
+    std::unique_ptr<Dialogs> dialogs_;
     QWidget* content_ = nullptr;   // owned by the panel
     ShapedView* shaped_ = nullptr;  // the content, when it tells its outline
     std::optional<Subscription> outlineWatch_;

@@ -33,6 +33,15 @@ bool isCompositingManagerRunning()
 
 namespace {
 
+xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name)
+{
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+
 // The application's X connection when its server has the shape extension, else null.
 xcb_connection_t* shapingConnection()
 {
@@ -69,6 +78,21 @@ bool takeInputOnlyIn(QWindow& window, const QRect& area)
                          xcb_window_t(window.winId()), 0, 0, device.isEmpty() ? 0 : 1, &rectangle);
     xcb_flush(connection);
     return true;
+}
+
+void showOnEveryWorkspace(QWindow& window)
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t sticky = internAtom(connection, "_NET_WM_STATE_STICKY");
+    if (state == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE)
+        return;
+    // Appended to the states already set, which Qt and the window manager read on the map.
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), state, XCB_ATOM_ATOM, 32, 1,
+                        &sticky);
 }
 
 bool isXWaylandSession()

@@ -7,9 +7,9 @@ class QWindow;
 
 namespace zelmor {
 
-// The X input focus for a window that bypasses the window manager: no window manager hands it
-// the keyboard, and asking one (_NET_ACTIVE_WINDOW) does nothing for it, so it sets the focus
-// itself and gives it back to whoever had it. Main thread only; does nothing off X11.
+// The X input focus for a window no window manager hands the keyboard (a dock, which none focuses
+// on a click, or a window that bypasses them, for which asking with _NET_ACTIVE_WINDOW does
+// nothing): it sets the focus itself and gives it back to whoever had it. Main thread only; does nothing off X11.
 class X11InputFocus {
 public:
     // The time of the X event that asks for the keyboard, or none for the server's current time.

@@ -14,7 +14,7 @@ namespace zelmor {
 
 AccessoryWindow::AccessoryWindow(const QString& title, QWidget* content, Executor& executor)
     : QWidget(nullptr,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::WindowStaysOnTopHint),
       content_(content),
       executor_(executor)
