@@ -29,8 +29,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <xcb/xcb.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace zelmor::e2e {
 namespace {
@@ -69,6 +76,70 @@ QRect screenRect(const Rect& area, double originX = 0, double originY = 0)
 {
     return QRect(static_cast<int>(std::lround(originX + area.x)), static_cast<int>(std::lround(originY + area.y)),
                  static_cast<int>(std::lround(area.width)), static_cast<int>(std::lround(area.height)));
+}
+
+// A window the window manager lists as managed (_NET_CLIENT_LIST), as the X server and its
+// properties tell it.
+struct ManagedWindow {
+    bool overrideRedirect = false;
+    std::set<std::string> types;   // _NET_WM_WINDOW_TYPE, by name
+    std::set<std::string> states;  // _NET_WM_STATE, by name
+};
+
+std::vector<xcb_atom_t> atomsOf(xcb_connection_t* connection, xcb_window_t window, const char* property)
+{
+    auto* name = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, std::strlen(property), property),
+                                       nullptr);
+    std::vector<xcb_atom_t> atoms;
+    if (!name)
+        return atoms;
+    auto* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, name->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    std::free(name);
+    if (reply && reply->format == 32) {
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return atoms;
+}
+
+std::set<std::string> atomNames(xcb_connection_t* connection, const std::vector<xcb_atom_t>& atoms)
+{
+    std::set<std::string> names;
+    for (const xcb_atom_t atom : atoms) {
+        auto* reply = xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
+        if (reply)
+            names.emplace(xcb_get_atom_name_name(reply), std::size_t(xcb_get_atom_name_name_length(reply)));
+        std::free(reply);
+    }
+    return names;
+}
+
+// The managed window that covers `area` of the screen, if any.
+std::optional<ManagedWindow> managedWindowOver(const QRect& area)
+{
+    auto* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    for (const xcb_window_t window : atomsOf(connection, root, "_NET_CLIENT_LIST")) {
+        auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        auto* origin = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+        const bool there = geometry && origin
+                           && QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height).contains(area);
+        std::free(geometry);
+        std::free(origin);
+        if (!there)
+            continue;
+        auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
+                                                           nullptr);
+        ManagedWindow found{attributes && attributes->override_redirect,
+                            atomNames(connection, atomsOf(connection, window, "_NET_WM_WINDOW_TYPE")),
+                            atomNames(connection, atomsOf(connection, window, "_NET_WM_STATE"))};
+        std::free(attributes);
+        return found;
+    }
+    return std::nullopt;
 }
 
 bool clickAt(QPoint point)
@@ -351,9 +422,10 @@ TEST_P(FirstRunOnDesktopTest, AnEmailTypedInTheLinkStepReachesItsFieldAndReturnE
     expectSettingsAfterOnboarding();
 }
 
-// mutter keeps the windows it manages below every window that bypasses it: the city search, a dialog
-// of the panel's, is drawn above the panel where they overlap, also after a click on the panel.
-TEST_F(FirstRunTest, UnderMutterTheCitySearchIsDrawnAboveThePanel)
+// mutter keeps the windows it manages below every window that bypasses it: the panel is a dock it
+// manages, and the city search, a dialog of the panel's, is drawn above it where they overlap, also
+// after a click on the panel.
+TEST_F(FirstRunTest, UnderMutterThePanelIsADockAndTheCitySearchIsDrawnAboveIt)
 {
     TestDesktop desktop(TestDesktop::Kind::mutterX11, environment());
     ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
@@ -371,6 +443,13 @@ TEST_F(FirstRunTest, UnderMutterTheCitySearchIsDrawnAboveThePanel)
     const QRect titleBar(QPoint(int(origin.x) + 4, int(origin.y) + 8),
                          QPoint(panelArea.right() - 4, int(origin.y) + 24));
     ASSERT_TRUE(panelArea.contains(titleBar)) << "the windows overlap";
+    // The panel's window, out of the taskbar and the pager and on every workspace.
+    const auto notchWindow = managedWindowOver(panelArea.adjusted(1, 1, -1, -1));
+    ASSERT_TRUE(notchWindow) << "mutter manages the panel's window";
+    EXPECT_FALSE(notchWindow->overrideRedirect);
+    EXPECT_TRUE(notchWindow->types.count("_NET_WM_WINDOW_TYPE_DOCK"));
+    for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY"})
+        EXPECT_TRUE(notchWindow->states.count(state)) << state;
     auto titleBarShown = [&] {
         const QImage shot = grabScreen(titleBar);
         int light = 0;
