@@ -2,6 +2,7 @@
 
 #include "AppProcess.h"
 #include "ScreenText.h"
+#include "platform/qt/X11Atoms.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 
 namespace zelmor::e2e {
 
@@ -24,16 +24,7 @@ constexpr int startTimeoutMs = 30'000;
 // Whether the X display behind `connection` has a window manager: someone owns WM_S0.
 bool managesWindows(xcb_connection_t* connection)
 {
-    constexpr std::string_view selection = "WM_S0";
-    auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, selection.size(), selection.data()),
-                                       nullptr);
-    if (!atom)
-        return false;
-    auto* owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-    std::free(atom);
-    const bool owned = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    return owned;
+    return hasSelectionOwner(connection, "WM_S0");
 }
 
 xcb_connection_t* testConnection()

@@ -1,5 +1,7 @@
 #include "platform/qt/QtTrayHostMonitor.h"
 
+#include "platform/qt/X11Atoms.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -10,7 +12,6 @@
 #include <xcb/xfixes.h>
 
 #include <cstdlib>
-#include <string>
 
 namespace zelmor {
 
@@ -117,14 +118,11 @@ void QtTrayHostMonitor::watchXEmbedTray()
         connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
     // The first screen's, as for the pointer: Qt's windows live there on every single-display desktop.
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const std::string name = "_NET_SYSTEM_TRAY_S0";
-    auto* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()), nullptr);
-    if (!atom)
+    const xcb_atom_t selection = internAtom(connection, "_NET_SYSTEM_TRAY_S0");
+    if (selection == XCB_ATOM_NONE)
         return;
     xembed_ = std::make_unique<XEmbedSelection>(XEmbedSelection{
-        connection, atom->atom, std::uint8_t(extension->first_event + XCB_XFIXES_SELECTION_NOTIFY)});
-    std::free(atom);
+        connection, selection, std::uint8_t(extension->first_event + XCB_XFIXES_SELECTION_NOTIFY)});
     qGuiApp->installNativeEventFilter(this);
     xcb_xfixes_select_selection_input(connection, root, xembed_->atom,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER

@@ -1,5 +1,7 @@
 #include "X11Compositing.h"
 
+#include "X11Atoms.h"
+
 #include <QGuiApplication>
 #include <QRect>
 #include <QWindow>
@@ -19,28 +21,10 @@ bool isCompositingManagerRunning()
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11)
         return true;
-    xcb_connection_t* connection = x11->connection();
-    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x11->display()));
-    auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, name.size(), name.c_str()), nullptr);
-    if (!atom)
-        return false;
-    auto* owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-    std::free(atom);
-    const bool owned = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    return owned;
+    return hasSelectionOwner(x11->connection(), "_NET_WM_CM_S" + std::to_string(DefaultScreen(x11->display())));
 }
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name)
-{
-    auto* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return atom;
-}
 
 // The application's X connection when its server has the shape extension, else null.
 xcb_connection_t* shapingConnection()

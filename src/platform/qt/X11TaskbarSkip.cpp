@@ -1,5 +1,7 @@
 #include "X11TaskbarSkip.h"
 
+#include "X11Atoms.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
@@ -8,23 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <string_view>
 #include <vector>
 
 namespace zelmor {
-
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name)
-{
-    auto* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return atom;
-}
-
-}  // namespace
 
 X11TaskbarSkip::X11TaskbarSkip()
 {

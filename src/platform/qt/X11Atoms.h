@@ -1,0 +1,17 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <string_view>
+
+namespace zelmor {
+
+// The atom of `name` on `connection`, made if it does not exist yet; XCB_ATOM_NONE when the server
+// does not answer. A round trip: ask once and keep the answer.
+xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name);
+
+// Whether some client owns the selection `name` (a window manager WM_S0, a compositing manager
+// _NET_WM_CM_S0, a tray _NET_SYSTEM_TRAY_S0).
+bool hasSelectionOwner(xcb_connection_t* connection, std::string_view name);
+
+}  // namespace zelmor
