@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <initializer_list>
 #include <string_view>
 
 namespace zelmor {
@@ -13,5 +14,9 @@ xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name);
 // Whether some client owns the selection `name` (a window manager WM_S0, a compositing manager
 // _NET_WM_CM_S0, a tray _NET_SYSTEM_TRAY_S0).
 bool hasSelectionOwner(xcb_connection_t* connection, std::string_view name);
+
+// Adds `states` to the window's _NET_WM_STATE, keeping the states already set and setting none
+// twice. Before the window is mapped: a window manager reads them when it takes the window on.
+void addWindowStates(xcb_connection_t* connection, xcb_window_t window, std::initializer_list<xcb_atom_t> states);
 
 }  // namespace zelmor

@@ -70,13 +70,7 @@ void showOnEveryWorkspace(QWindow& window)
     if (!x11)
         return;
     xcb_connection_t* connection = x11->connection();
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t sticky = internAtom(connection, "_NET_WM_STATE_STICKY");
-    if (state == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE)
-        return;
-    // Appended to the states already set, which Qt and the window manager read on the map.
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), state, XCB_ATOM_ATOM, 32, 1,
-                        &sticky);
+    addWindowStates(connection, xcb_window_t(window.winId()), {internAtom(connection, "_NET_WM_STATE_STICKY")});
 }
 
 bool isXWaylandSession()

@@ -23,12 +23,9 @@ protected:
 
 private:
     struct Atoms {
-        std::uint32_t state;
         std::uint32_t skipTaskbar;
         std::uint32_t skipPager;
     };
-
-    void mark(std::uint32_t window) const;
 
     void* connection_ = nullptr;  // the application's xcb_connection_t; null off X11
     Atoms atoms_{};
