@@ -18,6 +18,8 @@
 #include "panels/views/OnboardingView.h"
 #include "platform/qt/FontRegistry.h"
 #include "platform/qt/QtLocationManager.h"
+#include "platform/qt/X11Atoms.h"
+#include "platform/qt/X11Connection.h"
 #include "platform/settings/FileUserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "support/CapturingLogSink.h"
@@ -33,10 +35,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelmor::e2e {
@@ -86,22 +88,9 @@ struct ManagedWindow {
     std::set<std::string> states;  // _NET_WM_STATE, by name
 };
 
-std::vector<xcb_atom_t> atomsOf(xcb_connection_t* connection, xcb_window_t window, const char* property)
+std::vector<std::uint32_t> valuesOf(xcb_connection_t* connection, xcb_window_t window, std::string_view property)
 {
-    auto* name = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, std::strlen(property), property),
-                                       nullptr);
-    std::vector<xcb_atom_t> atoms;
-    if (!name)
-        return atoms;
-    auto* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, name->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
-    std::free(name);
-    if (reply && reply->format == 32) {
-        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return atoms;
+    return propertyValues(connection, window, internAtom(connection, property));
 }
 
 std::set<std::string> atomNames(xcb_connection_t* connection, const std::vector<xcb_atom_t>& atoms)
@@ -119,9 +108,9 @@ std::set<std::string> atomNames(xcb_connection_t* connection, const std::vector<
 // The managed window that covers `area` of the screen, if any.
 std::optional<ManagedWindow> managedWindowOver(const QRect& area)
 {
-    auto* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_connection_t* connection = applicationX11Connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    for (const xcb_window_t window : atomsOf(connection, root, "_NET_CLIENT_LIST")) {
+    for (const xcb_window_t window : valuesOf(connection, root, "_NET_CLIENT_LIST")) {
         auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
         auto* origin = xcb_translate_coordinates_reply(
             connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
@@ -134,8 +123,8 @@ std::optional<ManagedWindow> managedWindowOver(const QRect& area)
         auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
                                                            nullptr);
         ManagedWindow found{attributes && attributes->override_redirect,
-                            atomNames(connection, atomsOf(connection, window, "_NET_WM_WINDOW_TYPE")),
-                            atomNames(connection, atomsOf(connection, window, "_NET_WM_STATE"))};
+                            atomNames(connection, valuesOf(connection, window, "_NET_WM_WINDOW_TYPE")),
+                            atomNames(connection, valuesOf(connection, window, "_NET_WM_STATE"))};
         std::free(attributes);
         return found;
     }

@@ -3,6 +3,7 @@
 #include "AppProcess.h"
 #include "ScreenText.h"
 #include "platform/qt/X11Atoms.h"
+#include "platform/qt/X11Connection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,12 +26,6 @@ constexpr int startTimeoutMs = 30'000;
 bool managesWindows(xcb_connection_t* connection)
 {
     return hasSelectionOwner(connection, "WM_S0");
-}
-
-xcb_connection_t* testConnection()
-{
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
 }
 
 class GreyWindow final : public QRasterWindow {
@@ -106,7 +101,7 @@ bool TestDesktop::start(const QStringList& command, const QProcessEnvironment& e
     process_.start(command.front(), command.mid(1));
     if (!process_.waitForStarted(10'000))
         return fail(process_.errorString());
-    xcb_connection_t* connection = testConnection();
+    xcb_connection_t* connection = applicationX11Connection();
     if (!pollUntil([&] { return managesWindows(connection) || process_.state() != QProcess::Running; },
                    startTimeoutMs)
         || process_.state() != QProcess::Running)

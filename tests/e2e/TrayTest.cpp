@@ -8,6 +8,8 @@
 #include "async/Executor.h"
 #include "notch/NotchLayout.h"
 #include "panels/PopoverWindow.h"
+#include "platform/qt/X11Atoms.h"
+#include "platform/qt/X11Connection.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QGuiApplication>
@@ -21,7 +23,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 
 namespace zelmor::e2e {
 namespace {
@@ -121,14 +122,7 @@ QRect popoverFrame(int x, int y)
 // taskbars and pagers. No window manager runs: the window is a child of the root, placed as asked.
 bool isOffTaskbarsAt(const QRect& frame)
 {
-    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    const auto atom = [&](std::string_view name) {
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()),
-                                  nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    };
+    xcb_connection_t* connection = applicationX11Connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
@@ -140,16 +134,11 @@ bool isOffTaskbarsAt(const QRect& frame)
             xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr), &std::free);
         if (!geometry || QRect(geometry->x, geometry->y, geometry->width, geometry->height) != frame)
             continue;
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> state(
-            xcb_get_property_reply(
-                connection,
-                xcb_get_property(connection, 0, children[i], atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr),
-            &std::free);
-        if (!state || state->format != 32)
-            return false;
-        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
-        const std::set<xcb_atom_t> states(values, values + xcb_get_property_value_length(state.get()) / 4);
-        return states.contains(atom("_NET_WM_STATE_SKIP_TASKBAR")) && states.contains(atom("_NET_WM_STATE_SKIP_PAGER"));
+        const auto values =
+            propertyValues(connection, children[i], internAtom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+        const std::set<xcb_atom_t> states(values.begin(), values.end());
+        return states.contains(internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"))
+               && states.contains(internAtom(connection, "_NET_WM_STATE_SKIP_PAGER"));
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include "async/TaskHandle.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtUpdateWindow.h"
+#include "platform/qt/X11Connection.h"
 #include "platform/settings/InMemoryUserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "support/MessageBoxes.h"
@@ -30,7 +31,7 @@ namespace {
 // The top-level X windows from the bottom of the stack to its top.
 std::vector<xcb_window_t> stackingOrder()
 {
-    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_connection_t* connection = applicationX11Connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);

@@ -1,6 +1,6 @@
 #include "platform/qt/QtTrayHostMonitor.h"
 
-#include "platform/qt/X11Atoms.h"
+#include "platform/qt/X11Connection.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -106,10 +106,9 @@ void QtTrayHostMonitor::readStatusNotifierHost()
 // client gone.
 void QtTrayHostMonitor::watchXEmbedTray()
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    xcb_connection_t* connection = applicationX11Connection();
+    if (!connection)
         return;
-    xcb_connection_t* connection = x11->connection();
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xfixes_id);
     if (!extension || !extension->present)
         return;
@@ -118,7 +117,7 @@ void QtTrayHostMonitor::watchXEmbedTray()
         connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
     // The first screen's, as for the pointer: Qt's windows live there on every single-display desktop.
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t selection = internAtom(connection, "_NET_SYSTEM_TRAY_S0");
+    const xcb_atom_t selection = applicationAtom("_NET_SYSTEM_TRAY_S0");
     if (selection == XCB_ATOM_NONE)
         return;
     xembed_ = std::make_unique<XEmbedSelection>(XEmbedSelection{

@@ -1,9 +1,10 @@
 #include "X11Atoms.h"
 
+#include "X11Connection.h"
+
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 namespace zelmor {
 
@@ -27,17 +28,26 @@ bool hasSelectionOwner(xcb_connection_t* connection, std::string_view name)
     return owned;
 }
 
-void addWindowStates(xcb_connection_t* connection, xcb_window_t window, std::initializer_list<xcb_atom_t> states)
+std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                          xcb_atom_t type)
 {
-    const xcb_atom_t property = internAtom(connection, "_NET_WM_STATE");
-    std::vector<xcb_atom_t> set;
-    auto* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        set.assign(values, values + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
-    }
-    std::free(reply);
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr),
+        &std::free);
+    // A property of another type comes back with its type and no value.
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / sizeof(std::uint32_t)};
+}
+
+void addWindowStates(xcb_window_t window, std::initializer_list<xcb_atom_t> states)
+{
+    xcb_connection_t* connection = applicationX11Connection();
+    const xcb_atom_t property = applicationAtom("_NET_WM_STATE");
+    if (!connection || property == XCB_ATOM_NONE)
+        return;
+    std::vector<xcb_atom_t> set = propertyValues(connection, window, property, XCB_ATOM_ATOM);
     for (const xcb_atom_t wanted : states)
         if (wanted != XCB_ATOM_NONE && std::find(set.begin(), set.end(), wanted) == set.end())
             set.push_back(wanted);

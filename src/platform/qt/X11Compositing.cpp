@@ -1,12 +1,12 @@
 #include "X11Compositing.h"
 
 #include "X11Atoms.h"
+#include "X11Connection.h"
 
 #include <QGuiApplication>
 #include <QRect>
 #include <QWindow>
 
-#include <X11/Xlib.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -18,10 +18,10 @@ namespace zelmor {
 
 bool isCompositingManagerRunning()
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    xcb_connection_t* connection = applicationX11Connection();
+    if (!connection)
         return true;
-    return hasSelectionOwner(x11->connection(), "_NET_WM_CM_S" + std::to_string(DefaultScreen(x11->display())));
+    return hasSelectionOwner(connection, "_NET_WM_CM_S" + std::to_string(applicationX11Screen()));
 }
 
 namespace {
@@ -29,10 +29,9 @@ namespace {
 // The application's X connection when its server has the shape extension, else null.
 xcb_connection_t* shapingConnection()
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    xcb_connection_t* connection = applicationX11Connection();
+    if (!connection)
         return nullptr;
-    xcb_connection_t* connection = x11->connection();
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
     return shape && shape->present ? connection : nullptr;
 }
@@ -66,11 +65,7 @@ bool takeInputOnlyIn(QWindow& window, const QRect& area)
 
 void showOnEveryWorkspace(QWindow& window)
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
-        return;
-    xcb_connection_t* connection = x11->connection();
-    addWindowStates(connection, xcb_window_t(window.winId()), {internAtom(connection, "_NET_WM_STATE_STICKY")});
+    addWindowStates(xcb_window_t(window.winId()), {applicationAtom("_NET_WM_STATE_STICKY")});
 }
 
 bool isXWaylandSession()

@@ -1,6 +1,7 @@
 #include "X11InputFocus.h"
 
-#include <QGuiApplication>
+#include "X11Connection.h"
+
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -10,12 +11,6 @@
 namespace zelmor {
 
 namespace {
-
-xcb_connection_t* x11Connection()
-{
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 std::optional<xcb_window_t> focusedWindow(xcb_connection_t* connection)
 {
@@ -46,7 +41,7 @@ bool canTakeFocus(xcb_connection_t* connection, xcb_window_t window)
 
 bool X11InputFocus::take(QWindow& window, Timestamp time)
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = applicationX11Connection();
     if (!connection)
         return false;
     const auto own = xcb_window_t(window.winId());
@@ -62,7 +57,7 @@ bool X11InputFocus::take(QWindow& window, Timestamp time)
 
 void X11InputFocus::giveBack(QWindow& window)
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = applicationX11Connection();
     const std::optional<xcb_window_t> previous = previous_;
     previous_.reset();
     if (!connection || !previous || focusedWindow(connection) != xcb_window_t(window.winId()))

@@ -1,5 +1,7 @@
 #include "X11PointerMonitor.h"
 
+#include "X11Connection.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -40,10 +42,9 @@ struct X11PointerMonitor::Connection {
 
 std::unique_ptr<X11PointerMonitor> X11PointerMonitor::create(Executor& executor)
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    xcb_connection_t* connection = applicationX11Connection();
+    if (!connection)
         return nullptr;
-    xcb_connection_t* connection = x11->connection();
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
     if (!extension || !extension->present)
         return nullptr;

@@ -1,6 +1,7 @@
 #include "X11TaskbarSkip.h"
 
 #include "X11Atoms.h"
+#include "X11Connection.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -8,23 +9,19 @@
 
 #include <xcb/xcb.h>
 
-
 namespace zelmor {
 
 X11TaskbarSkip::X11TaskbarSkip()
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    if (!applicationX11Connection())
         return;
-    auto* connection = x11->connection();
-    atoms_ = {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"), internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
-    connection_ = connection;
+    onX11_ = true;
     qGuiApp->installEventFilter(this);
 }
 
 X11TaskbarSkip::~X11TaskbarSkip()
 {
-    if (connection_)
+    if (onX11_)
         qGuiApp->removeEventFilter(this);
 }
 
@@ -34,8 +31,8 @@ bool X11TaskbarSkip::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Show && watched->isWindowType()) {
         auto* window = static_cast<QWindow*>(watched);
         if (!window->parent() && window->handle())
-            addWindowStates(static_cast<xcb_connection_t*>(connection_), xcb_window_t(window->winId()),
-                            {atoms_.skipTaskbar, atoms_.skipPager});
+            addWindowStates(xcb_window_t(window->winId()), {applicationAtom("_NET_WM_STATE_SKIP_TASKBAR"),
+                                                             applicationAtom("_NET_WM_STATE_SKIP_PAGER")});
     }
     return false;
 }

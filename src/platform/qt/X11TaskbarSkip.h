@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-#include <cstdint>
-
 namespace zelmor {
 
 // Keeps every window of the application out of the desktop's taskbar and pager: the application
@@ -22,13 +20,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Atoms {
-        std::uint32_t skipTaskbar;
-        std::uint32_t skipPager;
-    };
-
-    void* connection_ = nullptr;  // the application's xcb_connection_t; null off X11
-    Atoms atoms_{};
+    bool onX11_ = false;
 };
 
 }  // namespace zelmor

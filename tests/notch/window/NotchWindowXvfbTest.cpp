@@ -16,6 +16,8 @@
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtMenuTracker.h"
 #include "platform/qt/QtScreenSource.h"
+#include "platform/qt/X11Atoms.h"
+#include "platform/qt/X11Connection.h"
 #include "platform/qt/X11PointerMonitor.h"
 #include "settings/SettingsStore.h"
 #include "support/CountingHaptics.h"
@@ -62,8 +64,7 @@ class XTest {
 public:
     XTest()
     {
-        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        connection_ = x11->connection();
+        connection_ = applicationX11Connection();
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     }
 
@@ -149,16 +150,14 @@ public:
     // (_NET_WORKAREA: x, y, width, height); `std::nullopt` removes it.
     void setWorkArea(std::optional<QRect> area)
     {
-        const char name[] = "_NET_WORKAREA";
-        auto* atom = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t workArea = internAtom(connection_, "_NET_WORKAREA");
         if (area) {
             const std::uint32_t values[] = {std::uint32_t(area->x()), std::uint32_t(area->y()),
                                             std::uint32_t(area->width()), std::uint32_t(area->height())};
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, atom->atom, XCB_ATOM_CARDINAL, 32, 4, values);
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, workArea, XCB_ATOM_CARDINAL, 32, 4, values);
         } else {
-            xcb_delete_property(connection_, root_, atom->atom);
+            xcb_delete_property(connection_, root_, workArea);
         }
-        std::free(atom);
         xcb_flush(connection_);
     }
 

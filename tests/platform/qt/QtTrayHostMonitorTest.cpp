@@ -2,6 +2,7 @@
 // and the XEmbed system-tray selection on the test's own X display.
 #include "FakeStatusNotifierWatcher.h"
 #include "platform/qt/QtTrayHostMonitor.h"
+#include "platform/qt/X11Atoms.h"
 #include "support/PrivateDBusDaemon.h"
 #include "support/ProcessEventsUntil.h"
 
@@ -32,11 +33,7 @@ public:
         const xcb_window_t window = xcb_generate_id(connection_);
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        const std::string name = "_NET_SYSTEM_TRAY_S0";
-        auto* atom = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, std::uint16_t(name.size()), name.data()), nullptr);
-        xcb_set_selection_owner(connection_, window, atom->atom, XCB_CURRENT_TIME);
-        std::free(atom);
+        xcb_set_selection_owner(connection_, window, internAtom(connection_, "_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
         xcb_flush(connection_);
     }
     ~XEmbedTray() { xcb_disconnect(connection_); }

@@ -1,5 +1,6 @@
 // The XInput pointer monitor on a real X server (run on a display of its own).
 #include "platform/qt/QtExecutor.h"
+#include "platform/qt/X11Connection.h"
 #include "platform/qt/X11PointerMonitor.h"
 #include "support/ProcessEventsUntil.h"
 
@@ -56,7 +57,7 @@ protected:
         xcb_flush(connection);
     }
 
-    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_connection_t* connection = applicationX11Connection();
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     QtExecutor executor;
     std::unique_ptr<X11PointerMonitor> monitor = X11PointerMonitor::create(executor);

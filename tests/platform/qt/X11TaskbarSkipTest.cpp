@@ -1,5 +1,7 @@
 // The taskbar and pager marks on a real X server: what a window manager reads when it takes a
 // window on. No window manager runs, so the property is exactly what the application wrote.
+#include "platform/qt/X11Atoms.h"
+#include "platform/qt/X11Connection.h"
 #include "platform/qt/X11TaskbarSkip.h"
 #include "support/ProcessEventsUntil.h"
 
@@ -23,30 +25,17 @@ using testing::processEventsUntil;
 
 xcb_connection_t* connection()
 {
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    return applicationX11Connection();
 }
 
 xcb_atom_t atom(std::string_view name)
 {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection(), xcb_intern_atom(connection(), 0, std::uint16_t(name.size()), name.data()),
-                              nullptr),
-        &std::free);
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return internAtom(connection(), name);
 }
 
 std::vector<xcb_atom_t> states(const QWidget& window)
 {
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection(),
-                               xcb_get_property(connection(), 0, xcb_window_t(window.winId()), atom("_NET_WM_STATE"),
-                                                XCB_ATOM_ATOM, 0, 1024),
-                               nullptr),
-        &std::free);
-    if (!reply || reply->format != 32)
-        return {};
-    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-    return {values, values + xcb_get_property_value_length(reply.get()) / sizeof(xcb_atom_t)};
+    return propertyValues(connection(), xcb_window_t(window.winId()), atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
 }
 
 bool has(const std::vector<xcb_atom_t>& states, std::string_view name)

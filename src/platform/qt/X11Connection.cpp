@@ -1,0 +1,66 @@
+#include "X11Connection.h"
+
+#include "X11Atoms.h"
+
+#include <QGuiApplication>
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace zelmor {
+
+namespace {
+
+const QNativeInterface::QX11Application* x11Application()
+{
+    return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
+// The atoms interned so far on the application's connection. Emptied when the application goes:
+// a later one may reach another server, or the same one reset, where the numbers differ.
+std::map<std::string, xcb_atom_t, std::less<>>& internedAtoms()
+{
+    static std::map<std::string, xcb_atom_t, std::less<>> atoms;
+    static bool watchingApplication = false;
+    if (!watchingApplication) {
+        watchingApplication = true;
+        QObject::connect(qGuiApp, &QObject::destroyed, [] {
+            atoms.clear();
+            watchingApplication = false;
+        });
+    }
+    return atoms;
+}
+
+}  // namespace
+
+xcb_connection_t* applicationX11Connection()
+{
+    const auto* x11 = x11Application();
+    return x11 ? x11->connection() : nullptr;
+}
+
+int applicationX11Screen()
+{
+    const auto* x11 = x11Application();
+    return x11 ? DefaultScreen(x11->display()) : 0;
+}
+
+xcb_atom_t applicationAtom(std::string_view name)
+{
+    xcb_connection_t* connection = applicationX11Connection();
+    if (!connection)
+        return XCB_ATOM_NONE;
+    auto& atoms = internedAtoms();
+    if (const auto known = atoms.find(name); known != atoms.end())
+        return known->second;
+    const xcb_atom_t atom = internAtom(connection, name);
+    if (atom != XCB_ATOM_NONE)
+        atoms.emplace(name, atom);
+    return atom;
+}
+
+}  // namespace zelmor

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <string_view>
+
+namespace zelmor {
+
+// The application's connection to its X server: Qt's, open as long as the QGuiApplication. Null
+// off X11 and while no QGuiApplication exists. Main thread only.
+xcb_connection_t* applicationX11Connection();
+
+// The number of the application's default X screen (the n of DISPLAY=:0.n); 0 off X11.
+int applicationX11Screen();
+
+// The atom of `name` on the application's X server, interned on its first use and kept for the
+// application's life: shows and checks that come often cost no round trip. XCB_ATOM_NONE off X11
+// or when the server does not answer (asked again next time). Main thread only.
+xcb_atom_t applicationAtom(std::string_view name);
+
+}  // namespace zelmor
