@@ -62,6 +62,8 @@ protected:
             owner_.takeKeyboard(std::uint32_t(static_cast<QMouseEvent*>(event)->timestamp()));
         else if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
             owner_.pointerCrossed(event->type() == QEvent::Enter);
+        else if (event->type() == QEvent::Expose || event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            matchFrameInput(*windowHandle());  // the window manager mapped, framed or resized it
         return false;  // the content still scrolls, hovers
     }
 
@@ -192,6 +194,7 @@ void NotchWindow::applyShape()
         return;
     shape_ = shape;
     panel_->setMask(shape);
+    matchFrameInput(*panel_->windowHandle());
 }
 
 void NotchWindow::setIgnoresMouseEvents(bool ignores)
@@ -247,6 +250,7 @@ void NotchWindow::applyInputFlags()
         window->setFlag(Qt::WindowTransparentForInput, true);
     else if (!ignoresMouseEvents_)
         takeInputWhereShown(*window);
+    matchFrameInput(*window);
 }
 
 bool NotchWindow::isKeyWindow() const

@@ -10,6 +10,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -61,6 +62,38 @@ bool takeInputOnlyIn(QWindow& window, const QRect& area)
                          xcb_window_t(window.winId()), 0, 0, device.isEmpty() ? 0 : 1, &rectangle);
     xcb_flush(connection);
     return true;
+}
+
+void matchFrameInput(QWindow& window)
+{
+    xcb_connection_t* connection = shapingConnection();
+    if (!connection)
+        return;
+    const auto client = xcb_window_t(window.winId());
+    int x = 0;  // the window's place in the ancestor at hand
+    int y = 0;
+    for (xcb_window_t child = client;;) {
+        const auto treeCookie = xcb_query_tree(connection, child);
+        const auto geometryCookie = xcb_get_geometry(connection, child);
+        auto* tree = xcb_query_tree_reply(connection, treeCookie, nullptr);
+        auto* geometry = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
+        const xcb_window_t frame = tree && geometry && tree->parent != tree->root ? tree->parent : XCB_NONE;
+        if (frame != XCB_NONE) {
+            x += geometry->x + geometry->border_width;
+            y += geometry->y + geometry->border_width;
+        }
+        std::free(tree);
+        std::free(geometry);
+        if (frame == XCB_NONE)
+            break;
+        // Where the window takes input: its input shape within its bounding shape.
+        xcb_shape_combine(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_INPUT, frame,
+                          std::int16_t(x), std::int16_t(y), client);
+        xcb_shape_combine(connection, XCB_SHAPE_SO_INTERSECT, XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_BOUNDING, frame,
+                          std::int16_t(x), std::int16_t(y), client);
+        child = frame;
+    }
+    xcb_flush(connection);
 }
 
 void showOnEveryWorkspace(QWindow& window)

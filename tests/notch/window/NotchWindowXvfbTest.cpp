@@ -233,6 +233,77 @@ private:
     xcb_window_t window_ = 0;
 };
 
+// A window manager's frame around the panel, made on a connection of its own as a window manager
+// makes it: it covers the screen at its origin, so the panel keeps its place, shows only around the
+// open panel, and takes input only where the panel did when it was framed, as xfwm4 leaves it.
+class Frame {
+public:
+    explicit Frame(WId client) : connection_(xcb_connect(nullptr, nullptr)), client_(xcb_window_t(client))
+    {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        frame_ = xcb_generate_id(connection_);
+        const std::uint32_t grey = 0x808080;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, frame_, screen->root, 0, 0, 1280, 800, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &grey);
+        const xcb_rectangle_t shown{452, 0, 375, 356};
+        xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, frame_, 0,
+                             0, 1, &shown);
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client_), nullptr);
+        const xcb_rectangle_t taken{geometry->x, geometry->y, geometry->width, geometry->height};
+        xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, frame_, 0, 0,
+                             1, &taken);
+        // Back to the root window when this connection closes, as from a window manager that quits.
+        xcb_change_save_set(connection_, XCB_SET_MODE_INSERT, client_);
+        xcb_reparent_window(connection_, client_, frame_, geometry->x, geometry->y);
+        xcb_map_window(connection_, frame_);
+        xcb_flush(connection_);
+        std::free(geometry);
+    }
+    ~Frame() { xcb_disconnect(connection_); }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    bool holdsClient() const
+    {
+        auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, client_), nullptr);
+        const bool held = tree && tree->parent == frame_;
+        std::free(tree);
+        return held;
+    }
+    // The bounds of where the frame takes pointer input, in its coordinates (the screen's).
+    QRect inputBounds() const
+    {
+        auto* shape = xcb_shape_get_rectangles_reply(
+            connection_, xcb_shape_get_rectangles(connection_, frame_, XCB_SHAPE_SK_INPUT), nullptr);
+        QRect bounds;
+        const xcb_rectangle_t* rectangles = shape ? xcb_shape_get_rectangles_rectangles(shape) : nullptr;
+        for (int i = 0; shape && i < xcb_shape_get_rectangles_rectangles_length(shape); ++i)
+            bounds |= QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
+        std::free(shape);
+        return bounds;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t client_;
+    xcb_window_t frame_ = 0;
+};
+
+// Counts the presses that reach a window.
+class Presses final : public QObject {
+public:
+    explicit Presses(QWindow& window) { window.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++count;
+        return false;
+    }
+};
+
 // A page that fades on its own, as the panel's pages do when they cross-fade: white at half opacity.
 class FadingPage final : public QWidget {
 public:
@@ -409,6 +480,25 @@ TEST_F(NotchWindowXvfbTest, TheWindowIsOnlyAsLargeAsTheZoneOfItsStateAndThePanel
     EXPECT_TRUE(processEventsUntil([&] { return pixel(640, 300) == belowColour; }));
     xtest.click(460, 300);
     EXPECT_TRUE(processEventsUntil([&] { return below.presses.size() == 2; })) << "the former panel's place";
+}
+
+TEST_F(NotchWindowXvfbTest, AFrameAroundTheWindowTakesInputWhereTheWindowDoesAsItGrowsAndShrinks)
+{
+    show(screens);
+    const Frame frame(window->widget().winId());
+    ASSERT_TRUE(processEventsUntil([&] { return frame.holdsClient(); }));
+    expand();
+    EXPECT_TRUE(processEventsUntil([&] { return frame.inputBounds() == QRect(452, 4, 375, 352); }));
+    const Presses presses(*window->widget().windowHandle());
+    xtest.click(640, 300);  // below the pill's first 44 px
+    EXPECT_TRUE(processEventsUntil([&] { return presses.count == 1; })) << "the panel's lower part takes the click";
+    EXPECT_EQ(below.presses, std::vector<QPoint>{});
+
+    xtest.click(100, 600);
+    ASSERT_TRUE(stateBecomes(NotchState::idle));
+    EXPECT_TRUE(processEventsUntil([&] { return QRect(470, 0, 340, 44).contains(frame.inputBounds()); }));
+    xtest.click(460, 300);
+    EXPECT_TRUE(processEventsUntil([&] { return below.presses.size() == 2; })) << "the former panel's place lets it through";
 }
 
 // A compositor that tells a window bypassing it nothing of a click elsewhere (KWin) still takes
