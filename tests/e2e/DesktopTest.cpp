@@ -1,11 +1,14 @@
 // A returning user under real window managers and a nested Wayland compositor started by the
 // test: the pill's hover ends when the pointer leaves, a click on the pill opens the panel and a
-// click on another application's window closes it, again and again.
+// click on another application's window closes it, again and again; clicks all over the open
+// panel reach it.
 #include "AppProcess.h"
 #include "PanelPoints.h"
 #include "ScreenText.h"
+#include "ScreenWords.h"
 #include "StoredSettings.h"
 #include "TestDesktop.h"
+#include "Xdotool.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -44,6 +47,11 @@ double longitudeAfterDhuhr()
     return std::remainder((12.5 - hoursUtc) * 15, 360.0);
 }
 
+bool clickAt(const QPoint& point)
+{
+    return warpPointer(point.x(), point.y()) && click();
+}
+
 class DesktopTest : public ::testing::TestWithParam<TestDesktop::Kind> {};
 
 TEST_P(DesktopTest, ThePillsHoverEndsAndAClickOnAnotherWindowClosesThePanelCycleAfterCycle)
@@ -77,6 +85,41 @@ TEST_P(DesktopTest, ThePillsHoverEndsAndAClickOnAnotherWindowClosesThePanelCycle
         ASSERT_TRUE(click());
         EXPECT_TRUE(pollUntil([&] { return idleFormShown(points); }, 10'000)) << "the panel closes";
     }
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
+}
+
+// The window grows from the pill to the panel after the window manager has framed it: its frame
+// must take the clicks below the pill's first height too.
+TEST_P(DesktopTest, ClicksInsideTheOpenPanelOpenItsMenuAndTurnItsPage)
+{
+    AppHome home;
+    storeReturningUser(home, 30, longitudeAfterDhuhr(), "Meridian");
+    TestDesktop desktop(GetParam(), home.environment());
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    ASSERT_TRUE(desktop.showNativeWindow());
+    AppProcess app(desktop.clientEnvironment(home.environment()));
+    PanelPoints points;
+    ASSERT_TRUE(pollUntil([&] { return idleFormShown(points); }));
+    ASSERT_TRUE(openPanel(points));
+
+    // The settings menu opens below and right of the "…" button.
+    const QRect ellipsis = points.ellipsisButton();
+    const QRect menus(ellipsis.bottomLeft(), QGuiApplication::primaryScreen()->geometry().bottomRight());
+    ASSERT_TRUE(clickAt(ellipsis.center()));
+    EXPECT_TRUE(pollUntil([&] { return findWord(grabScreen(menus), "Location").has_value(); }, 10'000))
+        << "the settings menu opens";
+    ASSERT_TRUE(pressKey("Escape"));
+    ASSERT_TRUE(pollUntil([&] { return !findWord(grabScreen(menus), "Location").has_value(); }, 10'000));
+
+    ASSERT_TRUE(clickAt(points.allPrayersTab()));
+    std::string row;
+    EXPECT_TRUE(pollUntil([&] { return (row = readLine(grabScreen(points.firstDetailRow()))).starts_with("Fajr "); },
+                          10'000))
+        << "the page turns; read \"" << row << "\"";
+    EXPECT_TRUE(panelShown(points));
 
     app.terminate();
     ASSERT_TRUE(app.waitForExit());
