@@ -3,9 +3,13 @@
 #include "api/Client.h"
 #include "api/DesktopTokenMiddleware.h"
 #include "async/TaskHandle.h"
+#include "core/AppLog.h"
+#include "link/DesktopLinkEndpoints.h"
 #include "link/KeychainDesktopCredentialStore.h"
 #include "platform/http/HttpTransport.h"
 #include "platform/http/URLText.h"
+#include "platform/location/NominatimClient.h"
+#include "platform/updates/FeedUpdater.h"
 #include "updates/BuildVersion.h"
 
 namespace zelmor {
@@ -55,6 +59,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (platform_.configureAnalytics)
         platform_.configureAnalytics();
     platform_.appHost.setActivationPolicy(ActivationPolicy::accessory);
+    reportIgnoredAddressOverrides();
     createServices();
     createSchedulers();
     installScreenParametersObserver();
@@ -67,6 +72,17 @@ void AppDelegate::applicationDidFinishLaunching()
         updateLoginItem(settings_->launchAtLogin());
     setServiceCallbacks();
     startBackgroundWork();
+}
+
+// An address variable that holds no web address leaves its service at the built-in host: said once,
+// at launch, or a typo would send every request there without a word.
+void AppDelegate::reportIgnoredAddressOverrides() const
+{
+    for (const std::string_view variable : {desktopLinkAPIBaseURLVariable, desktopLinkRealtimeBaseURLVariable,
+                                            NominatimClient::baseUrlVariable, FeedUpdater::feedUrlVariable}) {
+        if (isIgnoredOverride(platform_.environment(variable)))
+            AppLog::addressOverrideIgnored(variable);
+    }
 }
 
 // Steps up to the clock and the view model: settings, place, prayer times, the link, the copy

@@ -91,6 +91,7 @@ public:
 private:
     AppDelegate(AppPlatform platform, PresentationFactory& presentations, AppComponents components);
 
+    void reportIgnoredAddressOverrides() const;
     void createServices();
     void createSchedulers();
     void setCallbacks();

@@ -120,7 +120,7 @@ void holdQuitSignals(int how)
 
 std::string geocoderBaseUrl()
 {
-    return overriddenHttpUrl(processEnvironment("ZELMOR_GEOCODER_BASE_URL"), NominatimClient::defaultBaseUrl);
+    return overriddenHttpUrl(processEnvironment(NominatimClient::baseUrlVariable), NominatimClient::defaultBaseUrl);
 }
 
 // The Linux and Qt services the application runs on, made in this order, over the log and the

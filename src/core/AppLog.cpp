@@ -57,6 +57,12 @@ void loginItemUnregisterFailed(std::string_view errorDescription)
     app.log(LogLevel::error, "Login item unregister failed: %{public}s", errorDescription);
 }
 
+void addressOverrideIgnored(std::string_view variable)
+{
+    app.log(LogLevel::error, "%{public}s is ignored: it is not an http or https URL; the built-in address is used",
+            variable);
+}
+
 void notchPlaced(std::string_view notchRect, std::string_view panelRect, bool hasNotch)
 {
     notch.log(LogLevel::info, "notchRect=%s panelRect=%s hasNotch=%{bool}d", notchRect, panelRect, hasNotch);

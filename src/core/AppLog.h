@@ -47,6 +47,9 @@ void setSink(std::shared_ptr<LogSink> sink);
 // app, error
 void loginItemRegisterFailed(std::string_view errorDescription);
 void loginItemUnregisterFailed(std::string_view errorDescription);
+// An environment variable meant to override a service's address holds no http or https URL, so
+// the built-in address serves. Names the variable, not its value.
+void addressOverrideIgnored(std::string_view variable);
 
 // notch, information. Rectangles come in their textual form: "(x, y, width, height)".
 void notchPlaced(std::string_view notchRect, std::string_view panelRect, bool hasNotch);

@@ -15,12 +15,12 @@ std::optional<std::string> processEnvironment(std::string_view name)
 
 std::string desktopLinkAPIBaseURL(const EnvironmentLookup& environment)
 {
-    return overriddenHttpUrl(environment("ZELMOR_DESKTOP_API_BASE_URL"), ZELMOR_DESKTOP_API_URL);
+    return overriddenHttpUrl(environment(desktopLinkAPIBaseURLVariable), ZELMOR_DESKTOP_API_URL);
 }
 
 std::string desktopLinkRealtimeBaseURL(const EnvironmentLookup& environment)
 {
-    return environment("ZELMOR_DESKTOP_SUPABASE_URL").value_or(ZELMOR_DESKTOP_REALTIME_URL);
+    return overriddenHttpUrl(environment(desktopLinkRealtimeBaseURLVariable), ZELMOR_DESKTOP_REALTIME_URL);
 }
 
 bool desktopLinkRealtimeIsConfigured(const EnvironmentLookup& environment)

@@ -11,12 +11,15 @@ namespace zelmor {
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
 std::optional<std::string> processEnvironment(std::string_view name);
 
+inline constexpr std::string_view desktopLinkAPIBaseURLVariable = "ZELMOR_DESKTOP_API_BASE_URL";
+inline constexpr std::string_view desktopLinkRealtimeBaseURLVariable = "ZELMOR_DESKTOP_SUPABASE_URL";
+
 // The desktop-link API's base URL: ZELMOR_DESKTOP_API_BASE_URL when it holds an http or https
 // URL (overriddenHttpUrl), else the built-in one.
 std::string desktopLinkAPIBaseURL(const EnvironmentLookup& environment = processEnvironment);
 
-// The realtime backend's base URL: ZELMOR_DESKTOP_SUPABASE_URL whenever it is set, as it stands
-// (the realtime session refuses one that does not parse), else the built-in one.
+// The realtime backend's base URL, by the same rule: ZELMOR_DESKTOP_SUPABASE_URL when it holds an
+// http or https URL (the realtime client makes it ws or wss), else the built-in one.
 std::string desktopLinkRealtimeBaseURL(const EnvironmentLookup& environment = processEnvironment);
 
 // Whether the realtime channel can be followed: neither the API (which registers this computer)

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace zelmor::apptest {
 namespace {
@@ -70,6 +73,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LinkServerCase{"Placeholder", "https://api.zelmor-prayer.invalid", false},
                       LinkServerCase{"PlaceholderSubdomain", "https://link.staging.zelmor.invalid/v2", false},
                       LinkServerCase{"Configured", "https://link.example.com", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each address variable that holds no web address is named in the log, once, at launch; one that is
+// unset, empty or a web address is not.
+struct AddressOverrideCase {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> named;
+};
+
+class AppDelegateAddressOverrideTest : public AppDelegateTest,
+                                       public ::testing::WithParamInterface<AddressOverrideCase> {};
+
+TEST_P(AppDelegateAddressOverrideTest, AnIgnoredAddressVariableIsNamedOnceInTheLog)
+{
+    environment = GetParam().environment;
+    makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    executor.runUntilIdle();
+    delegate->applicationDidFinishLaunching();
+    std::vector<std::string> named;
+    for (const LogEntry& entry : log->entries()) {
+        if (entry.message.ends_with("is ignored: it is not an http or https URL; the built-in address is used")) {
+            EXPECT_EQ(entry.category, "app");
+            EXPECT_EQ(entry.level, LogLevel::error);
+            named.push_back(entry.message.substr(0, entry.message.find(' ')));
+        }
+    }
+    EXPECT_EQ(named, GetParam().named);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AppDelegateAddressOverrideTest,
+    ::testing::Values(
+        AddressOverrideCase{"NoneSet", {}, {}},
+        AddressOverrideCase{"WebAddressesAndEmpty",
+                            {{"ZELMOR_DESKTOP_API_BASE_URL", "https://link.example.com"},
+                             {"ZELMOR_DESKTOP_SUPABASE_URL", "HTTP://127.0.0.1:4000"},
+                             {"ZELMOR_GEOCODER_BASE_URL", ""},
+                             {"ZELMOR_UPDATE_FEED_URL", "http://127.0.0.1:9/feed.json"}},
+                            {}},
+        AddressOverrideCase{"EachOneIgnored",
+                            {{"ZELMOR_DESKTOP_API_BASE_URL", "link.example.com"},
+                             {"ZELMOR_DESKTOP_SUPABASE_URL", "wss://rt.example.com"},
+                             {"ZELMOR_GEOCODER_BASE_URL", "htps://geo.example.com"},
+                             {"ZELMOR_UPDATE_FEED_URL", "file:///tmp/feed.json"}},
+                            {"ZELMOR_DESKTOP_API_BASE_URL", "ZELMOR_DESKTOP_SUPABASE_URL", "ZELMOR_GEOCODER_BASE_URL",
+                             "ZELMOR_UPDATE_FEED_URL"}},
+        AddressOverrideCase{"OneAmongWebAddresses",
+                            {{"ZELMOR_DESKTOP_API_BASE_URL", "https://link.example.com"},
+                             {"ZELMOR_GEOCODER_BASE_URL", "not a url"}},
+                            {"ZELMOR_GEOCODER_BASE_URL"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppDelegateTest, ASecondLaunchCallDoesNothing)

@@ -3,6 +3,7 @@
 #include "async/Sleep.h"
 #include "async/TaskHandle.h"
 #include "link/DesktopRealtime.h"
+#include "platform/http/URLText.h"
 
 #include <gtest/gtest.h>
 
@@ -337,28 +338,30 @@ TEST_F(RealtimeSessionTest, CancellingDuringAnEventStopsItAndDisconnects)
     EXPECT_EQ(script.disconnects, 1);
 }
 
-TEST_F(RealtimeSessionTest, AnUnusableRealtimeURLFailsLikeAnUnreachableServer)
+// The rule of every address variable: one that holds no web address leaves the built-in one.
+TEST_F(RealtimeSessionTest, AnUnusableRealtimeURLLeavesTheBuiltInOne)
 {
-    for (const char* url : {"", "realtime.zelmor.test", "https://"}) {
+    const std::string builtIn = desktopLinkRealtimeBaseURL([](std::string_view) { return std::nullopt; });
+    for (const char* url : {"", "realtime.zelmor.test", "https://", "wss://rt.zelmor.test"}) {
+        script.url.clear();
         auto task = start({{"ZELMOR_DESKTOP_SUPABASE_URL", url}});
-        ASSERT_TRUE(task.isDone());
-        EXPECT_THROW(task.result(), RealtimeError) << url;
+        EXPECT_EQ(script.url, appendingPathComponents(builtIn, "realtime/v1")) << url;
+        task.cancel();
+        executor.runUntilIdle();
     }
-    EXPECT_EQ(script.clients, 0);
 }
 
-TEST_F(RealtimeSessionTest, TheLoopBacksOffFromAnUnusableRealtimeURL)
+TEST_F(RealtimeSessionTest, TheLoopBacksOffFromAConnectionThatFailsAtOnce)
 {
     std::vector<double> waits;
     DesktopRealtime loop(
         std::make_shared<RegisteringClient>(),
         DesktopRealtime::defaultSession(
-            executor, [](std::string, RealtimeClientOptions) -> std::shared_ptr<RealtimeClient> { return nullptr; },
-            [](std::string_view name) -> std::optional<std::string> {
-                if (name == "ZELMOR_DESKTOP_SUPABASE_URL")
-                    return "";
-                return std::nullopt;
-            }),
+            executor,
+            [](std::string, RealtimeClientOptions) -> std::shared_ptr<RealtimeClient> {
+                throw RealtimeError("the realtime server cannot be reached");
+            },
+            [](std::string_view) -> std::optional<std::string> { return std::nullopt; }),
         [&waits](double seconds) {
             waits.push_back(seconds);
             return DesktopRealtime::defaultSleep()(seconds);

@@ -329,7 +329,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"ZELMOR_DESKTOP_API_BASE_URL", ""},
                       {"ZELMOR_DESKTOP_SUPABASE_URL", ""},
                       {"ZELMOR_DESKTOP_SUPABASE_PUBLISHABLE_KEY", ""}},
-                     builtInAPI, "", "", builtInAPIConfigured},
+                     builtInAPI, builtInRealtime, "", builtInConfigured},
+        EndpointCase{"UnusableRealtime",
+                     {{"ZELMOR_DESKTOP_API_BASE_URL", "http://127.0.0.1:8080/api"},
+                      {"ZELMOR_DESKTOP_SUPABASE_URL", "rt.example"}},
+                     "http://127.0.0.1:8080/api", builtInRealtime, "", !isPlaceholderURL(builtInRealtime)},
+        // The realtime client makes the web address a socket's itself: a socket's address is no override.
+        EndpointCase{"WebSocketRealtime", {{"ZELMOR_DESKTOP_SUPABASE_URL", "wss://rt.example"}}, builtInAPI,
+                     builtInRealtime, "", builtInConfigured},
         EndpointCase{"UnusableAPIBase", {{"ZELMOR_DESKTOP_API_BASE_URL", "not a url"}}, builtInAPI, builtInRealtime,
                      "", builtInConfigured},
         // Only the web's own schemes: anything else would make and store a token for requests that all fail.

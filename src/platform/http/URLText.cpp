@@ -78,6 +78,11 @@ std::string overriddenHttpUrl(std::optional<std::string_view> overridden, std::s
     return std::string(overridden && isHttpUrl(*overridden) ? *overridden : builtIn);
 }
 
+bool isIgnoredOverride(std::optional<std::string_view> overridden)
+{
+    return overridden && !overridden->empty() && !isHttpUrl(*overridden);
+}
+
 std::string appendingPathComponents(std::string_view base, std::string_view path)
 {
     base = base.substr(0, base.find_first_of("?#"));

@@ -24,6 +24,10 @@ bool isHttpUrl(std::string_view url);
 // non-empty http or https URL (isHttpUrl), else `builtIn`. The rule of every such variable.
 std::string overriddenHttpUrl(std::optional<std::string_view> overridden, std::string_view builtIn);
 
+// Whether overriddenHttpUrl passes over `overridden` although it was meant to count: it is set and
+// not empty (an empty variable stands for an unset one), but not an http or https URL.
+bool isIgnoredOverride(std::optional<std::string_view> overridden);
+
 // `base` without its query and fragment, then "/" and `path`, with exactly one "/" between them
 // whatever either side brings: ("https://h/api/", "/v1") gives "https://h/api/v1".
 std::string appendingPathComponents(std::string_view base, std::string_view path);

@@ -22,6 +22,8 @@ struct QueryItem {
 class NominatimClient {
 public:
     static constexpr std::string_view defaultBaseUrl = "https://nominatim.openstreetmap.org";
+    // The environment variable that overrides it, by overriddenHttpUrl's rule.
+    static constexpr std::string_view baseUrlVariable = "ZELMOR_GEOCODER_BASE_URL";
     static constexpr std::string_view userAgent = "ZelmorPrayer/1.0 (prayer times app)";
     static constexpr double minimumSpacingSeconds = 1;
     static constexpr double timeoutSeconds = 60;

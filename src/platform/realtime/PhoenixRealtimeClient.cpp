@@ -1,5 +1,6 @@
 #include "platform/realtime/PhoenixRealtimeClient.h"
 
+#include "platform/http/HttpTransport.h"
 #include "platform/http/URLText.h"
 #include "platform/json/JsonNesting.h"
 #include "platform/logging/AppLogSubsystem.h"
@@ -410,10 +411,12 @@ PhoenixRealtimeClient::~PhoenixRealtimeClient()
 std::string PhoenixRealtimeClient::socketURL(std::string_view url, std::string_view apiKey)
 {
     std::string socket = appendingPathComponents(url, "websocket");
-    if (socket.starts_with("https:"))
-        socket.replace(0, 5, "wss");
-    else if (socket.starts_with("http:"))
-        socket.replace(0, 4, "ws");
+    // Schemes are read in any case ("HTTPS://h" is an https URL), and written in lower case.
+    const std::string_view scheme = std::string_view(socket).substr(0, socket.find(':'));
+    if (sameTextIgnoringCase(scheme, "https"))
+        socket.replace(0, scheme.size(), "wss");
+    else if (sameTextIgnoringCase(scheme, "http"))
+        socket.replace(0, scheme.size(), "ws");
     return socket + "?apikey=" + percentEncoded(apiKey) + "&vsn=" + protocolVersion;
 }
 

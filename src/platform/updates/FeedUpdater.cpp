@@ -33,7 +33,7 @@ std::string FeedUpdater::feedUrl(std::optional<std::string_view> environmentOver
 
 std::string FeedUpdater::feedUrlFromEnvironment()
 {
-    const char* value = std::getenv("ZELMOR_UPDATE_FEED_URL");
+    const char* value = std::getenv(std::string(feedUrlVariable).c_str());
     return feedUrl(value ? std::optional<std::string_view>(value) : std::nullopt);
 }
 

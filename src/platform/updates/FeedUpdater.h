@@ -56,6 +56,8 @@ public:
     FeedUpdater(const FeedUpdater&) = delete;
     FeedUpdater& operator=(const FeedUpdater&) = delete;
 
+    static constexpr std::string_view feedUrlVariable = "ZELMOR_UPDATE_FEED_URL";
+
     // The feed address: `environmentOverride` (ZELMOR_UPDATE_FEED_URL) when it is set, non-empty and
     // an http or https URL, else the one this build was configured with.
     static std::string feedUrl(std::optional<std::string_view> environmentOverride);

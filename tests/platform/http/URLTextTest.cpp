@@ -63,6 +63,18 @@ TEST(URLText, AnOverrideCountsOnlyWhenItIsAWebAddress)
             << overridden.value_or("(unset)");
 }
 
+// What the log names: a value that was meant to count and did not. Empty is the same as unset.
+TEST(URLText, AnOverrideIsIgnoredWhenItIsSetButNoWebAddress)
+{
+    const std::pair<std::optional<std::string_view>, bool> cases[] = {
+        {std::nullopt, false}, {"", false}, {"http://127.0.0.1:8080/api", false}, {"HTTPS://host.example", false},
+        {"not a url", true}, {"htps://host.example", true}, {"host.example", true}, {"wss://host.example", true},
+        {" https://host.example", true},
+    };
+    for (const auto& [overridden, ignored] : cases)
+        EXPECT_EQ(isIgnoredOverride(overridden), ignored) << overridden.value_or("(unset)");
+}
+
 TEST(URLText, PathsJoinWithOneSlashAndNoQuery)
 {
     EXPECT_EQ(appendingPathComponents("https://h", "api/x"), "https://h/api/x");

@@ -141,6 +141,9 @@ TEST(PhoenixSocketURL, FollowsTheScheme)
     EXPECT_EQ(PhoenixRealtimeClient::socketURL("http://127.0.0.1:4000/realtime/v1/", "k"),
               "ws://127.0.0.1:4000/realtime/v1/websocket?apikey=k&vsn=2.0.0");
     EXPECT_EQ(PhoenixRealtimeClient::socketURL("wss://h/realtime/v1", ""), "wss://h/realtime/v1/websocket?apikey=&vsn=2.0.0");
+    EXPECT_EQ(PhoenixRealtimeClient::socketURL("HTTPS://h/realtime/v1", ""),
+              "wss://h/realtime/v1/websocket?apikey=&vsn=2.0.0");
+    EXPECT_EQ(PhoenixRealtimeClient::socketURL("Http://h/realtime/v1", ""), "ws://h/realtime/v1/websocket?apikey=&vsn=2.0.0");
 }
 
 
