@@ -210,7 +210,7 @@ void NotchWindow::setAcceptsKeyboardInput(bool accepts)
     acceptsKeyboardInput_ = accepts;
     applyInputFlags();
     if (!accepts) {
-        activationHolder_.reset();
+        activationHolder_.release();
         giveKeyboardBack();
     } else if (panel_->isVisible()) {
         takeKeyboard();
@@ -277,7 +277,7 @@ void NotchWindow::orderFrontRegardless()
 
 void NotchWindow::close()
 {
-    activationHolder_.reset();
+    activationHolder_.release();
     giveKeyboardBack();
     panel_->close();
 }
@@ -311,13 +311,9 @@ Subscription NotchWindow::observeFocusLoss(std::function<void()> lost)
 // the activation instead: the compositor takes that back on such a click.
 void NotchWindow::holdActivation()
 {
-    if (seesOutsidePresses_ || !acceptsKeyboardInput_ || activationHolder_ || !panel_->isVisible())
+    if (seesOutsidePresses_ || !acceptsKeyboardInput_ || !panel_->isVisible())
         return;
-    activationHolder_ = std::make_unique<QWindow>();
-    activationHolder_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    activationHolder_->setGeometry(QRect(panelRect_.center(), QSize(1, 1)));
-    activationHolder_->show();
-    activationHolder_->requestActivate();
+    activationHolder_.hold(*panel_->windowHandle(), panelRect_.center());
 }
 
 // Resizing the window under the pointer makes X report a leave and an enter at once: a leave

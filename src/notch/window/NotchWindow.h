@@ -5,6 +5,7 @@
 #include "notch/NotchPanelWindow.h"
 #include "notch/views/ShapedView.h"
 #include "notch/window/WheelScrolls.h"
+#include "platform/qt/ActivationHolder.h"
 #include "platform/qt/X11InputFocus.h"
 
 #include <QObject>
@@ -87,7 +88,7 @@ private:
     bool ignoresMouseEvents_ = false;
     bool acceptsKeyboardInput_ = false;
     X11InputFocus inputFocus_;
-    std::unique_ptr<QWindow> activationHolder_;  // while the open panel's focus loss is watched under XWayland
+    ActivationHolder activationHolder_;  // while the open panel's focus loss is watched under XWayland
     WheelScrolls wheelScrolls_;
     Listeners<> focusLost_;
     Listeners<bool> crossings_;

@@ -111,6 +111,30 @@ public:
         return result;
     }
 
+    // The window holding the X input focus.
+    xcb_window_t inputFocus() const
+    {
+        auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
+        std::free(reply);
+        return focus;
+    }
+    // Whether the window bypasses the window manager.
+    bool isOverrideRedirect(WId window) const
+    {
+        auto* attributes = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, xcb_window_t(window)), nullptr);
+        const bool bypasses = attributes && attributes->override_redirect;
+        std::free(attributes);
+        return bypasses;
+    }
+    // The window's WM_TRANSIENT_FOR, none when it has none.
+    xcb_window_t transientFor(WId window) const
+    {
+        const auto owner = propertyValues(connection_, xcb_window_t(window), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+        return owner.empty() ? XCB_NONE : owner.front();
+    }
+
     // Whether the window is mapped.
     bool isViewable(WId window) const
     {
@@ -501,9 +525,9 @@ TEST_F(NotchWindowXvfbTest, AFrameAroundTheWindowTakesInputWhereTheWindowDoesAsI
     EXPECT_TRUE(processEventsUntil([&] { return below.presses.size() == 2; })) << "the former panel's place lets it through";
 }
 
-// A compositor that tells a window bypassing it nothing of a click elsewhere (KWin) still takes
-// the activation back from a window it manages.
-TEST_F(NotchWindowXvfbTest, UnderXWaylandTheOpenPanelHoldsTheActivationInAManagedWindowAndCollapsesWhenAnotherApplicationTakesIt)
+// A compositor that tells a dock nothing of a click elsewhere (KWin) still takes the activation
+// back from a window it manages and activated: a pixel of ours under the open panel holds it.
+TEST_F(NotchWindowXvfbTest, UnderXWaylandAPixelUnderTheOpenPanelHoldsTheActivationAndItsLossCollapses)
 {
     qputenv("XDG_SESSION_TYPE", "wayland");
     show(screens);
@@ -511,17 +535,23 @@ TEST_F(NotchWindowXvfbTest, UnderXWaylandTheOpenPanelHoldsTheActivationInAManage
     ASSERT_FALSE(window->seesOutsidePresses());
     ForeignWindow other;
     expand();
+    const auto panel = xcb_window_t(window->widget().winId());
     ASSERT_TRUE(processEventsUntil([&] {
         const QWindow* active = QGuiApplication::focusWindow();
-        return active && !active->flags().testFlag(Qt::X11BypassWindowManagerHint);
-    })) << "a managed window of ours is active";
-    const QRect holder = QGuiApplication::focusWindow()->geometry();
-    EXPECT_TRUE(window->widget().geometry().contains(holder)) << "under the panel";
+        return active && active->winId() != panel && xtest.inputFocus() == active->winId();
+    })) << "another window of ours holds the X focus";
+    const QPointer<QWindow> holder = QGuiApplication::focusWindow();
+    const WId id = holder->winId();
+    EXPECT_FALSE(xtest.isOverrideRedirect(id)) << "the window manager manages it";
+    EXPECT_EQ(xtest.transientFor(id), panel) << "transient for the shown panel, not for Qt's unmapped group leader";
+    EXPECT_EQ(xtest.placement(id).size(), QSize(1, 1));
+    EXPECT_TRUE(window->widget().geometry().contains(xtest.placement(id))) << "under the panel";
 
     xtest.moveTo(100, 600);  // no press: XWayland would not see one there
     other.takeFocus();
     EXPECT_TRUE(stateBecomes(NotchState::idle));
     EXPECT_FALSE(window->acceptsKeyboardInput());
+    EXPECT_TRUE(processEventsUntil([&] { return !holder || !holder->isVisible(); })) << "shown only while it holds";
 }
 
 TEST_F(NotchWindowXvfbTest, AClickOnThePillExpandsAndAClickBelowCollapsesAndStillArrives)

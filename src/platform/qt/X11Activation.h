@@ -1,0 +1,17 @@
+#pragma once
+
+class QWindow;
+
+namespace zelmor {
+
+// Asks the window manager to activate a shown window on the user's behalf: a _NET_ACTIVE_WINDOW
+// request marked as a direct user action (source indication 2, as a pager sends), which window
+// managers honour whatever the application's last input was. For a window shown in answer to a
+// click that another client received, a tray host's: the application's own time of last input is
+// then stale, and KWin's focus-stealing prevention refuses an ordinary request (under XWayland a
+// click on a Wayland panel never reaches the X side at all). Where no window manager takes such
+// requests (a bare X server), and off X11, the window asks Qt instead, which sets the X input
+// focus itself. Main thread only.
+void activateForUser(QWindow& window);
+
+}  // namespace zelmor
