@@ -1,6 +1,7 @@
 #include "QtPopoverWindow.h"
 
 #include "notch/NotchLayout.h"
+#include "platform/qt/X11Activation.h"
 #include "platform/qt/X11Compositing.h"
 
 #include <QGuiApplication>
@@ -10,9 +11,22 @@
 
 namespace zelmor {
 
+namespace {
+
+// A utility window, as a tool window is, but an ordinary one for Qt: Qt makes a tool window
+// without a parent transient for its unmapped group leader, which GNOME Shell logs as invalid at
+// each show.
+constexpr Qt::WindowFlags popoverFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+// The utility type among the window types of Qt's X11 plugin.
+constexpr int utilityWindowType = 0x20;
+
+}  // namespace
+
 QtPopoverWindow::QtPopoverWindow(Executor& executor)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      wheelScrolls_(executor)
+    : QWidget(nullptr, popoverFlags),
+      wheelScrolls_(executor),
+      focusTellsOutsideClicks_(isXWaylandSession())
 {
     setFixedSize(int(NotchLayout::panelWidth), int(NotchLayout::popoverHeight));
     setAutoFillBackground(true);
@@ -20,8 +34,12 @@ QtPopoverWindow::QtPopoverWindow(Executor& executor)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     winId();
+    // Qt's X11 plugin writes the type again from this property whenever the flags switch; the
+    // attribute writes it now.
+    windowHandle()->setProperty("_q_xcb_wm_window_type", utilityWindowType);
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
     windowHandle()->installEventFilter(this);
-    if (isXWaylandSession())
+    if (focusTellsOutsideClicks_)
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive && isVisible() && onFocusLost)
                 onFocusLost();
@@ -59,6 +77,10 @@ void QtPopoverWindow::show(const Rect& anchor)
     }
     QWidget::show();
     raise();
+    // Where presses on other applications are not seen, losing the keyboard is the only news of
+    // a click elsewhere: the popover takes it as it shows.
+    if (focusTellsOutsideClicks_)
+        activate();
 }
 
 void QtPopoverWindow::close()
@@ -71,10 +93,10 @@ bool QtPopoverWindow::isShown() const
     return isVisible();
 }
 
+// It shows in answer to a click on the tray item, which the tray host received.
 void QtPopoverWindow::activate()
 {
-    activateWindow();
-    windowHandle()->requestActivate();
+    activateForUser(*windowHandle());
 }
 
 bool QtPopoverWindow::contains(Point point) const

@@ -9,9 +9,10 @@
 
 namespace zelmor {
 
-// The tray's popover on X11: a frameless tool window above the others, 375 x 321, black, placed
-// by the tray item's anchor on that anchor's screen. Its show and hide are the popover's
-// didShow and didClose. It sees the window's wheel events before its content. Main thread only.
+// The tray's popover on X11: a frameless utility window above the others, 375 x 321, black,
+// placed by the tray item's anchor on that anchor's screen. Its show and hide are the popover's
+// didShow and didClose. It sees the window's wheel events before its content. Under XWayland it
+// takes the keyboard as it shows, and reports its loss as onFocusLost. Main thread only.
 class QtPopoverWindow final : public QWidget, public PopoverWindow {
 public:
     explicit QtPopoverWindow(Executor& executor);
@@ -36,6 +37,7 @@ protected:
 private:
     QWidget* content_ = nullptr;
     WheelScrolls wheelScrolls_;
+    const bool focusTellsOutsideClicks_;  // presses on other applications are not seen (XWayland)
 };
 
 }  // namespace zelmor
