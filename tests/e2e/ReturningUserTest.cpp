@@ -122,6 +122,17 @@ bool idleFormShown(const PanelPoints& points)
     return isDark({pill.center().x(), pill.bottom() - 2}) && !isDark({pill.center().x(), pill.bottom() + 4});
 }
 
+// The lines of standard error that are not the application's own log, which goes there when no
+// journal listens: what the libraries under it printed.
+std::vector<std::string> foreignLines(const QByteArray& standardError)
+{
+    std::vector<std::string> lines;
+    for (const QByteArray& line : standardError.split('\n'))
+        if (!line.isEmpty() && !line.startsWith("[com.zelmor.prayer:"))
+            lines.push_back(line.toStdString());
+    return lines;
+}
+
 bool clickAt(const QPoint& point)
 {
     return warpPointer(point.x(), point.y()) && click();
@@ -211,7 +222,11 @@ TEST(ReturningUserTest, ThePanelsTabsSwitchPagesAndItsMenuSetsTheClockAndQuits)
     ASSERT_TRUE(chooseInMenu(menus, "Quit"));
     ASSERT_TRUE(app.waitForExit());
     EXPECT_TRUE(app.exitedNormally());
-    EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
+    const QByteArray standardError = app.standardError();
+    EXPECT_EQ(app.exitCode(), 0) << standardError.toStdString();
+    // The panel played its video (FFmpeg probing for hardware decoders, Qt converting frames)
+    // and left no line of a library on the terminal.
+    EXPECT_EQ(foreignLines(standardError), std::vector<std::string>{}) << standardError.toStdString();
 }
 
 // Window managers warp the pointer and remote-desktop tools move it without a motion event of

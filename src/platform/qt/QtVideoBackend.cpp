@@ -18,7 +18,9 @@ extern "C" {
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -35,6 +37,22 @@ namespace {
 QUrl urlOf(const std::filesystem::path& file)
 {
     return QUrl::fromLocalFile(QString::fromStdString(file.string()));
+}
+
+std::atomic<QtMessageHandler> handlerBeforeVideo = nullptr;
+
+// Qt converts a video frame to an image on the GPU where it can make a context for it, and where
+// it cannot (no OpenGL, as under Xvfb) warns once per thread, uncategorised, that it converts on
+// the processor: how every frame here would end anyway (frameOf). That warning alone is dropped;
+// every other message goes on to the handler that was there before.
+void dropProcessorConversionWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.endsWith(QLatin1String("No RHI backend. Using CPU conversion.")))
+        return;
+    if (const QtMessageHandler before = handlerBeforeVideo.load())
+        before(type, context, message);
+    else  // another thread's message while the filter is being installed
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 VideoFrame frameOf(const QVideoFrame& videoFrame)
@@ -278,6 +296,12 @@ QtVideoBackend::QtVideoBackend(std::shared_ptr<const std::set<std::string>> mapp
     prepareMediaEnvironment();
     // FFmpeg's own log, where its hardware probing prints on every load.
     av_log_set_level(AV_LOG_QUIET);
+    // Once per process: Qt hands back the handler it had, its own default at first.
+    static const bool filtered = [] {
+        handlerBeforeVideo = qInstallMessageHandler(dropProcessorConversionWarning);
+        return true;
+    }();
+    (void)filtered;
 }
 
 void QtVideoBackend::loadAsset(const std::filesystem::path& file, AssetResult done)
