@@ -48,6 +48,9 @@ public:
     [[nodiscard]] virtual Subscription observeFocusLoss(std::function<void()> lost) = 0;
     // Calls `crossed` with true when the pointer enters the window and false when it leaves it.
     [[nodiscard]] virtual Subscription observePointerCrossings(std::function<void(bool inside)> crossed) = 0;
+    // How far from the place it asked for the window really is (global logical pixels): zero
+    // once a window manager has put it there. Its content is drawn where the window is.
+    virtual Point displacement() const = 0;
 };
 
 }  // namespace zelmor

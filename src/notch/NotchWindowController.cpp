@@ -211,7 +211,7 @@ void NotchWindowController::updateMouseInteraction(bool sendEvents)
     }
     if (!geometry_)
         return;
-    const bool inside = contains(hoverRect(state, *geometry_, screenTop_), pointer_.position());
+    const bool inside = isPointerIn(hoverRect(state, *geometry_, screenTop_));
     if (window_->ignoresMouseEvents() == inside)
         window_->setIgnoresMouseEvents(!inside);
     if (!sendEvents)
@@ -290,7 +290,14 @@ bool NotchWindowController::isPointerInsidePanel() const
 {
     if (!geometry_)
         return false;
-    return contains(hoverRect(viewModel_.panelState().get(), *geometry_, screenTop_), pointer_.position());
+    return isPointerIn(hoverRect(viewModel_.panelState().get(), *geometry_, screenTop_));
+}
+
+// A zone moves with the window where a window manager put it elsewhere than it asked.
+bool NotchWindowController::isPointerIn(const Rect& zone) const
+{
+    const Point offset = window_ ? window_->displacement() : Point{};
+    return contains({zone.x + offset.x, zone.y + offset.y, zone.width, zone.height}, pointer_.position());
 }
 
 }  // namespace zelmor

@@ -84,6 +84,7 @@ private:
     void handleStateChange(NotchState old, NotchState current);
     void onOutsideClick();
     bool isPointerInsidePanel() const;
+    bool isPointerIn(const Rect& zone) const;
     bool outsidePressesUnseen() const;
     void focusLost();
     void pointerCrossed(bool inside);

@@ -484,6 +484,32 @@ TEST_F(NotchWindowControllerTest, SwipesReachTheModelOnlyOverThePanelWithoutAMen
     EXPECT_TRUE(model.events.empty());
 }
 
+// A window manager that puts the window elsewhere (a spot of its own, 32 px in from the screen's
+// corner): the pill and the panel are drawn there, and the pointer is tested there.
+TEST_F(NotchWindowControllerTest, WhereTheWindowManagerPutTheWindowElsewhereHoverAndClicksFollowIt)
+{
+    showIn(NotchState::idle);
+    window->displaced = {32 - 452.5, 32 - 4};
+    const Point onDisplacedPill{32 + 187, 32 + 16};
+    moveTo(onPill);
+    EXPECT_TRUE(model.events.empty()) << "where the pill asked to be";
+    EXPECT_TRUE(window->ignoresMouse);
+    moveTo(onDisplacedPill);
+    EXPECT_EQ(model.events, (Events{enterHover}));
+    EXPECT_FALSE(window->ignoresMouse);
+
+    enter(NotchState::expanded);
+    model.events.clear();
+    pointer.at = {32 + 187, 32 + 300};  // the panel's lower part, where it is drawn
+    pointer.press();
+    executor.runUntilIdle();
+    EXPECT_TRUE(model.events.empty()) << "a press on the panel";
+    pointer.at = panelBottom;  // where it asked to be
+    pointer.press();
+    executor.runUntilIdle();
+    EXPECT_EQ(model.events, (Events{collapse}));
+}
+
 TEST_F(NotchWindowControllerTest, AScreenChangeMovesThePanelOnALaterTurn)
 {
     showIn(NotchState::idle);

@@ -201,6 +201,7 @@ public:
     {
         return crossings.add(std::move(crossed));
     }
+    Point displacement() const override { return displaced; }
 
     Rect frame;
     Rect activeArea;
@@ -217,6 +218,7 @@ public:
     bool xwayland = false;  // presses elsewhere never reach the pointer monitor
     Listeners<> focusLosses;
     Listeners<bool> crossings;
+    Point displaced;  // where a window manager put it, from where it asked
 };
 
 }  // namespace zelmor::paneltest

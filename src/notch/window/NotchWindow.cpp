@@ -1,6 +1,7 @@
 #include "NotchWindow.h"
 
 #include "platform/qt/X11Compositing.h"
+#include "platform/qt/X11WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -32,6 +33,11 @@ QRect pixelRect(const Rect& frame)
             int(std::lround(frame.height))};
 }
 
+Rect rectOf(const QRect& rect)
+{
+    return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+}
+
 }  // namespace
 
 // The top-level widget. It sees the window's wheel events before the content does, and the
@@ -43,6 +49,21 @@ public:
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_X11DoNotAcceptFocus);
+        makeNativeWindow();
+    }
+
+    // Replaces the hidden window's native window with one made with `flags` (a window manager
+    // takes the flag that bypasses it only from a window made with it).
+    void remakeNativeWindow(Qt::WindowFlags flags)
+    {
+        destroy();
+        setWindowFlags(flags);
+        makeNativeWindow();
+    }
+
+private:
+    void makeNativeWindow()
+    {
         winId();  // the native window exists from here on, so its flags can be switched
         // Qt's X11 plugin writes the window's type again on each switch of its flags, from this
         // property (without it, as a normal window); the attribute writes it now.
@@ -63,11 +84,10 @@ protected:
         else if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
             owner_.pointerCrossed(event->type() == QEvent::Enter);
         else if (event->type() == QEvent::Expose || event->type() == QEvent::Resize || event->type() == QEvent::Move)
-            matchFrameInput(*windowHandle());  // the window manager mapped, framed or resized it
+            owner_.windowPlaced();  // the window manager mapped, framed, moved or resized it
         return false;  // the content still scrolls, hovers
     }
 
-private:
     NotchWindow& owner_;
 };
 
@@ -168,6 +188,7 @@ void NotchWindow::relayout()
         wanted |= *windowRect_;
     if (wanted != windowRect_) {
         windowRect_ = wanted;
+        placement_.asked(rectOf(wanted));
         shape_.reset();
         applyShape();  // before the move, so the old shape never shows at the new place
         panel_->setGeometry(wanted);
@@ -314,6 +335,52 @@ void NotchWindow::holdActivation()
     if (seesOutsidePresses_ || !acceptsKeyboardInput_ || !panel_->isVisible())
         return;
     activationHolder_.hold(*panel_->windowHandle(), panelRect_.center());
+}
+
+// Where the window manager really put the window: its frame takes input where the window does,
+// hover and clicks are tested where the window is, and a window manager that puts the dock
+// elsewhere, sizes it its own way or frames it with a border or a title bar is bypassed.
+void NotchWindow::windowPlaced()
+{
+    QWindow* window = panel_->windowHandle();
+    matchFrameInput(*window);
+    const auto placed = x11WindowPlacement(*window);
+    if (!placed || !windowRect_)
+        return;
+    const QPoint offset = placed->window.topLeft() - windowRect_->topLeft();
+    displacement_ = {double(offset.x()), double(offset.y())};
+    if (!bypassesWindowManager_
+        && placement_.placed(rectOf(placed->window), rectOf(placed->frame)) == DockPlacement::Verdict::refused) {
+        bypassesWindowManager_ = true;
+        QTimer::singleShot(0, &context_, [this] { bypassWindowManager(); });  // out of the window's event
+    }
+}
+
+// Every window manager leaves a window that bypasses it where it asks to be (i3 takes a dock into
+// its dock area across the screen, awesome places it by its own rules with a border, fvwm gives
+// it a title bar, weston's puts it at its default spot). The managed window goes (the window
+// manager withdraws and forgets it) and one made to bypass it takes its place: a window switched
+// to bypass it is still placed by what it knew of it (weston's). No window manager stacks or
+// focuses it from then on: it stays above ordinary windows as mapped last, and takes the keyboard
+// itself as the dock did.
+void NotchWindow::bypassWindowManager()
+{
+    const bool shown = panel_->isVisible();
+    const Qt::WindowFlags flags = panel_->windowHandle()->flags() | Qt::X11BypassWindowManagerHint;
+    panel_->hide();
+    giveKeyboardBack();
+    panel_->remakeNativeWindow(flags);
+    panel_->setGeometry(*windowRect_);
+    shape_.reset();
+    applyShape();
+    applyInputFlags();
+    if (!shown)
+        return;
+    panel_->show();
+    panel_->raise();
+    applyInputFlags();
+    if (acceptsKeyboardInput_)
+        takeKeyboard();
 }
 
 // Resizing the window under the pointer makes X report a leave and an enter at once: a leave

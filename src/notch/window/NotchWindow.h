@@ -2,6 +2,7 @@
 
 #include "async/Executor.h"
 #include "async/Listeners.h"
+#include "notch/DockPlacement.h"
 #include "notch/NotchPanelWindow.h"
 #include "notch/views/ShapedView.h"
 #include "notch/window/WheelScrolls.h"
@@ -24,7 +25,9 @@ namespace zelmor {
 
 // The notch panel as a top-level Qt window: frameless, translucent, a dock above ordinary windows
 // and below the application's dialogs, taking the keyboard itself while allowed (and giving it
-// back after): window managers focus no dock on a click. Its content is the
+// back after): window managers focus no dock on a click. Under a window manager that does not
+// leave the dock where it asks, as large as it asks and unframed, it bypasses the window manager
+// from then on. Its content is the
 // root view built for the notch, placed where the panel is; the X window itself covers only the
 // active area and the content's outline (see NotchPanelWindow). Click-through and keyboard
 // permission are window flags switched on the shown window. Without a compositing manager X11
@@ -57,6 +60,9 @@ public:
     bool seesOutsidePresses() const override { return seesOutsidePresses_; }
     [[nodiscard]] Subscription observeFocusLoss(std::function<void()> lost) override;
     [[nodiscard]] Subscription observePointerCrossings(std::function<void(bool inside)> crossed) override;
+    Point displacement() const override { return displacement_; }
+    // Whether the window bypasses the window manager, one that did not leave it where it asked.
+    bool bypassesWindowManager() const { return bypassesWindowManager_; }
 
     QWidget& widget();
     QWidget* content() const { return content_; }
@@ -72,6 +78,8 @@ private:
     void takeKeyboard(X11InputFocus::Timestamp time = std::nullopt);
     void giveKeyboardBack();
     void holdActivation();
+    void windowPlaced();
+    void bypassWindowManager();
 
     ContentFactory makeContent_;
     std::unique_ptr<Panel> panel_;
@@ -93,6 +101,9 @@ private:
     Listeners<> focusLost_;
     Listeners<bool> crossings_;
     bool pointerInside_ = false;
+    DockPlacement placement_;
+    bool bypassesWindowManager_ = false;
+    Point displacement_;
     QObject context_;  // owns the signal connections
 };
 

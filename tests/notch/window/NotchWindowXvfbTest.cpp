@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -258,30 +259,29 @@ private:
 };
 
 // A window manager's frame around the panel, made on a connection of its own as a window manager
-// makes it: it covers the screen at its origin, so the panel keeps its place, shows only around the
-// open panel, and takes input only where the panel did when it was framed, as xfwm4 leaves it.
+// makes it and served by the test's event loop: it follows the panel's requests to move and resize,
+// and keeps the input shape the panel had when it was framed, as xfwm4 does.
 class Frame {
 public:
     explicit Frame(WId client) : connection_(xcb_connect(nullptr, nullptr)), client_(xcb_window_t(client))
     {
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        frame_ = xcb_generate_id(connection_);
-        const std::uint32_t grey = 0x808080;
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, frame_, screen->root, 0, 0, 1280, 800, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &grey);
-        const xcb_rectangle_t shown{452, 0, 375, 356};
-        xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, frame_, 0,
-                             0, 1, &shown);
         auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client_), nullptr);
-        const xcb_rectangle_t taken{geometry->x, geometry->y, geometry->width, geometry->height};
+        frame_ = xcb_generate_id(connection_);
+        const std::uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, frame_, screen->root, geometry->x, geometry->y,
+                          geometry->width, geometry->height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_EVENT_MASK, &redirect);
+        const xcb_rectangle_t taken{0, 0, geometry->width, geometry->height};
         xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, frame_, 0, 0,
                              1, &taken);
         // Back to the root window when this connection closes, as from a window manager that quits.
         xcb_change_save_set(connection_, XCB_SET_MODE_INSERT, client_);
-        xcb_reparent_window(connection_, client_, frame_, geometry->x, geometry->y);
+        xcb_reparent_window(connection_, client_, frame_, 0, 0);
         xcb_map_window(connection_, frame_);
         xcb_flush(connection_);
         std::free(geometry);
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
     }
     ~Frame() { xcb_disconnect(connection_); }
     Frame(const Frame&) = delete;
@@ -294,23 +294,96 @@ public:
         std::free(tree);
         return held;
     }
-    // The bounds of where the frame takes pointer input, in its coordinates (the screen's).
+    // The bounds of where the frame takes pointer input, on the screen.
     QRect inputBounds() const
     {
         auto* shape = xcb_shape_get_rectangles_reply(
             connection_, xcb_shape_get_rectangles(connection_, frame_, XCB_SHAPE_SK_INPUT), nullptr);
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, frame_), nullptr);
         QRect bounds;
         const xcb_rectangle_t* rectangles = shape ? xcb_shape_get_rectangles_rectangles(shape) : nullptr;
         for (int i = 0; shape && i < xcb_shape_get_rectangles_rectangles_length(shape); ++i)
             bounds |= QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
+        bounds.translate(geometry ? QPoint(geometry->x, geometry->y) : QPoint());
         std::free(shape);
+        std::free(geometry);
         return bounds;
     }
 
 private:
+    // The frame takes the place and size the panel asks for; the panel fills it.
+    void serve()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_CONFIGURE_REQUEST) {
+                const auto* request = reinterpret_cast<xcb_configure_request_event_t*>(event);
+                const std::uint32_t outer[] = {std::uint32_t(request->x), std::uint32_t(request->y), request->width,
+                                               request->height};
+                xcb_configure_window(connection_, frame_,
+                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                                         | XCB_CONFIG_WINDOW_HEIGHT,
+                                     outer);
+                const std::uint32_t inner[] = {0, 0, request->width, request->height};
+                xcb_configure_window(connection_, client_,
+                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                                         | XCB_CONFIG_WINDOW_HEIGHT,
+                                     inner);
+            }
+            std::free(event);
+        }
+        xcb_flush(connection_);
+    }
+
     xcb_connection_t* connection_;
     xcb_window_t client_;
     xcb_window_t frame_ = 0;
+    QSocketNotifier notifier_{xcb_get_file_descriptor(connection_), QSocketNotifier::Read};
+};
+
+// A window manager that puts every window it manages at its own spot, 32 px in from the screen's
+// corner, whatever place the window asks for (as weston's does with a dock), on a connection of
+// its own served by the test's event loop.
+class SpotPlacingWindowManager {
+public:
+    SpotPlacingWindowManager() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
+    }
+    ~SpotPlacingWindowManager() { xcb_disconnect(connection_); }
+    SpotPlacingWindowManager(const SpotPlacingWindowManager&) = delete;
+    SpotPlacingWindowManager& operator=(const SpotPlacingWindowManager&) = delete;
+
+private:
+    void serve()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_MAP_REQUEST) {
+                const xcb_window_t window = reinterpret_cast<xcb_map_request_event_t*>(event)->window;
+                place(window, std::nullopt);
+                xcb_map_window(connection_, window);
+            } else if ((event->response_type & 0x7f) == XCB_CONFIGURE_REQUEST) {
+                const auto* request = reinterpret_cast<xcb_configure_request_event_t*>(event);
+                place(request->window, QSize(request->width, request->height));
+            }
+            std::free(event);
+        }
+        xcb_flush(connection_);
+    }
+    void place(xcb_window_t window, std::optional<QSize> size)
+    {
+        const std::uint32_t spot[] = {32, 32, std::uint32_t(size ? size->width() : 0),
+                                      std::uint32_t(size ? size->height() : 0)};
+        const std::uint16_t fields = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y
+            | (size ? XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT : 0);
+        xcb_configure_window(connection_, window, fields, spot);
+    }
+
+    xcb_connection_t* connection_;
+    QSocketNotifier notifier_{xcb_get_file_descriptor(connection_), QSocketNotifier::Read};
 };
 
 // Counts the presses that reach a window.
@@ -523,6 +596,23 @@ TEST_F(NotchWindowXvfbTest, AFrameAroundTheWindowTakesInputWhereTheWindowDoesAsI
     EXPECT_TRUE(processEventsUntil([&] { return QRect(470, 0, 340, 44).contains(frame.inputBounds()); }));
     xtest.click(460, 300);
     EXPECT_TRUE(processEventsUntil([&] { return below.presses.size() == 2; })) << "the former panel's place lets it through";
+}
+
+TEST_F(NotchWindowXvfbTest, AWindowManagerThatPutsTheWindowAtASpotOfItsOwnIsBypassedAndThePillWorksWhereItAsked)
+{
+    const SpotPlacingWindowManager manager;
+    show(screens);
+    EXPECT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return xtest.isViewable(window->widget().winId())
+            && xtest.placement(window->widget().winId()) == QRect(470, 0, 340, 44);
+    })) << "the idle hover zone, where it asked to be";
+    EXPECT_EQ(window->displacement(), Point{});
+
+    expand();
+    EXPECT_TRUE(processEventsUntil([&] { return xtest.placement(window->widget().winId()) == QRect(452, 4, 375, 352); }));
+    xtest.click(100, 600);
+    EXPECT_TRUE(stateBecomes(NotchState::idle));
 }
 
 // A compositor that tells a dock nothing of a click elsewhere (KWin) still takes the activation
