@@ -1,5 +1,7 @@
 #include "QtScreenSource.h"
 
+#include "X11Struts.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -24,7 +26,19 @@ QtScreenSource::~QtScreenSource() = default;
 ScreenDescription QtScreenSource::describe(const QScreen& screen)
 {
     const auto rect = [](const QRect& r) { return Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())}; };
-    return {screen.name().toStdString(), rect(screen.geometry()), 0, {}, {}, rect(screen.availableGeometry())};
+    return {screen.name().toStdString(), rect(screen.geometry()), 0, {}, {}, rect(workArea(screen))};
+}
+
+// Qt's available geometry, or where the window manager publishes none, what the bars' reserved
+// edges leave.
+QRect QtScreenSource::workArea(const QScreen& screen)
+{
+    const qreal scale = screen.devicePixelRatio();
+    const QRect frame = screen.geometry();
+    const QRect device = QRectF(QPointF(frame.topLeft()) * scale, QSizeF(frame.size()) * scale).toAlignedRect();
+    if (const auto area = x11WorkAreaFromStruts(device))
+        return QRectF(QPointF(area->topLeft()) / scale, QSizeF(area->size()) / scale).toAlignedRect();
+    return screen.availableGeometry();
 }
 
 std::vector<ScreenDescription> QtScreenSource::screens() const

@@ -6,13 +6,15 @@
 #include "platform/desktop/ScreenSource.h"
 
 #include <QObject>
+#include <QRect>
 
 class QScreen;
 
 namespace zelmor {
 
 // The screens of QGuiApplication, each with its work area (Qt's available geometry: the X work
-// area the desktop's panels leave). Linux screens have no camera housing: no inset, no areas.
+// area the desktop's panels leave; where the window manager publishes none, what the edges its
+// bars reserve leave). Linux screens have no camera housing: no inset, no areas.
 // A change (a screen added or removed, the primary one changed, a geometry or a work area
 // changed) reaches every listener one turn later.
 class QtScreenSource final : public ScreenSource {
@@ -27,6 +29,8 @@ public:
     static ScreenDescription describe(const QScreen& screen);
 
 private:
+    static QRect workArea(const QScreen& screen);
+
     void watch(QScreen* screen);
 
     QObject context_;  // owns the signal connections

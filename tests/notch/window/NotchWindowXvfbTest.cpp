@@ -186,6 +186,19 @@ public:
         xcb_flush(connection_);
     }
 
+    // Marks `window` as a bar reserving the screen's top `height` pixels (_NET_WM_STRUT_PARTIAL),
+    // as awesome's bar does.
+    void reserveTop(WId window, int height)
+    {
+        const char name[] = "_NET_WM_STRUT_PARTIAL";
+        auto* atom = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+        const std::uint32_t values[] = {0, 0, std::uint32_t(height), 0, 0, 0, 0, 0, 0, 1279, 0, 0};
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, xcb_window_t(window), atom->atom, XCB_ATOM_CARDINAL, 32,
+                            12, values);
+        std::free(atom);
+        xcb_flush(connection_);
+    }
+
 private:
     void fake(std::uint8_t type, std::uint8_t detail, int x, int y)
     {
@@ -791,6 +804,19 @@ TEST_F(NotchWindowXvfbTest, ATopBarHoldsThePillBelowItAndKeepsItsCentreUntilItGo
 
     xtest.setWorkArea(std::nullopt);  // the bar's panel quit
     EXPECT_TRUE(processEventsUntil([&] { return controller->geometry()->notchRect.y == 4; }));
+}
+
+// awesome publishes no work area; its bar reserves the top edge.
+TEST_F(NotchWindowXvfbTest, WhereNoWorkAreaIsPublishedABarReservingTheTopEdgeHoldsThePillBelowIt)
+{
+    TopBar bar;
+    xtest.reserveTop(bar.winId(), 32);
+    bar.show();
+    ASSERT_TRUE(processEventsUntil([&] { return bar.windowHandle()->isExposed(); }));
+    show(screens);
+    EXPECT_EQ(controller->geometry(), (NotchGeometry{{540, 36, 200, 32}, false}));
+    EXPECT_TRUE(processEventsUntil([&] { return pixel(640, 38) == QColor(Qt::black); })) << "the pill's top";
+    EXPECT_EQ(pixel(640, 16), QColor(Qt::darkGray)) << "the bar's centre shows";
 }
 
 TEST_F(NotchWindowXvfbTest, WithoutACompositorTheWindowBelowShowsThroughTheEmptyPart)
