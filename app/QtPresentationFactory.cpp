@@ -19,7 +19,7 @@ class QtNotchPresentation final : public NotchPresentation {
 public:
     QtNotchPresentation(NotchViewModel& viewModel, const QtPresentationFactory::Services& services)
         : panelModel_(viewModel),
-          controller_({panelModel_, services.screens, services.pointer, services.menus,
+          controller_({panelModel_, services.screens, services.pointer, services.menus, services.executor,
                        [&executor = services.executor, &viewModel, makeContent = services.makeNotchContent](
                            const Rect& frame, const NotchGeometry& geometry) -> std::unique_ptr<NotchPanelWindow> {
                            return std::make_unique<NotchWindow>(

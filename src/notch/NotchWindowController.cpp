@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace zelmor {
@@ -44,6 +45,7 @@ NotchWindowController::NotchWindowController(Services services)
       pointer_(services.pointer),
       menus_(services.menus),
       makeWindow_(std::move(services.makeWindow)),
+      departures_(services.executor, [this] { pointerDeparted(); }),
       stateObserver_(viewModel_.panelState(), [this](NotchState old, NotchState current) {
           handleStateChange(old, current);
       })
@@ -81,7 +83,7 @@ Rect NotchWindowController::hoverRect(NotchState state, const NotchGeometry& geo
 
 NotchWindowController::Placement NotchWindowController::placement(const ScreenDescription& screen)
 {
-    return {NotchGeometry(screen), screen.usableArea().y, screen.frame.y};
+    return {NotchGeometry(screen), screen.usableArea(), screen.frame};
 }
 
 // XWayland tells of the pointer leaving our window for another X window only: under mutter it
@@ -91,11 +93,22 @@ NotchWindowController::Placement NotchWindowController::placement(const ScreenDe
 // it has left the zone (a click there is outside the panel).
 Rect NotchWindowController::activeArea(NotchState state) const
 {
-    const Rect zone = hoverRect(state, *geometry_, screenTop_);
+    const Rect zone = hoverRect(state, *geometry_, workArea_.y);
     if ((state != NotchState::hover && !isExpanded(state)) || !outsidePressesUnseen())
         return zone;
-    const double top = std::max(screenEdge_, zone.y - leaveReach);
+    const double top = std::max(screen_.y, zone.y - leaveReach);
     return {zone.x - leaveReach, top, zone.width + 2 * leaveReach, zone.maxY() + leaveReach - top};
+}
+
+// Where a move over the window is reported: not where a bar lies above it.
+Rect NotchWindowController::seenArea(NotchState state) const
+{
+    const Rect window = activeArea(state);
+    const double left = std::max(window.x, workArea_.x);
+    const double top = std::max(window.y, workArea_.y);
+    const double right = std::min(window.maxX(), workArea_.maxX());
+    const double bottom = std::min(window.maxY(), workArea_.maxY());
+    return {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
 }
 
 void NotchWindowController::show()
@@ -111,10 +124,10 @@ void NotchWindowController::show()
 
 void NotchWindowController::showOnScreen(const ScreenDescription& screen)
 {
-    const auto [geometry, screenTop, screenEdge] = placement(screen);
+    const auto [geometry, workArea, screenFrame] = placement(screen);
     geometry_ = geometry;
-    screenTop_ = screenTop;
-    screenEdge_ = screenEdge;
+    workArea_ = workArea;
+    screen_ = screenFrame;
     const Rect frame = panelRect(geometry);
     AppLog::notchPlaced(rectText(geometry.notchRect), rectText(frame), geometry.hasPhysicalNotch);
 
@@ -126,7 +139,7 @@ void NotchWindowController::showOnScreen(const ScreenDescription& screen)
     window_->orderFrontRegardless();
 
     menuTrackingObserver_ = menus_.observeDepth([this] { menuDepthChanged(); });
-    mouseMoveMonitor_ = pointer_.observeMoves([this] { updateMouseInteraction(true); });
+    mouseMoveMonitor_ = pointer_.observeMoves([this] { pointerMoved(); });
     panelInteractions_ = std::make_unique<PanelInteractionController>(
         viewModel_, pointer_, *window_,
         PanelInteractionController::Callbacks{
@@ -156,11 +169,11 @@ void NotchWindowController::reposition()
     const auto screen = notchScreen(screens_);
     if (!screen)
         return;
-    const auto [geometry, screenTop, screenEdge] = placement(*screen);
+    const auto [geometry, workArea, screenFrame] = placement(*screen);
     AppLog::notchRepositioned(rectText(geometry.notchRect), geometry.hasPhysicalNotch);
     geometry_ = geometry;
-    screenTop_ = screenTop;
-    screenEdge_ = screenEdge;
+    workArea_ = workArea;
+    screen_ = screenFrame;
     window_->setActiveArea(activeArea(viewModel_.panelState().get()));
     window_->setFrame(panelRect(geometry));
     window_->setGeometry(geometry);
@@ -177,6 +190,7 @@ void NotchWindowController::tearDown()
     mouseMoveMonitor_.reset();
     focusLossObserver_.reset();
     crossingObserver_.reset();
+    departures_.reset();
     stateObserver_.stop();
     screenParametersObserver_.reset();
     menuTrackingObserver_.reset();
@@ -192,6 +206,9 @@ void NotchWindowController::menuDepthChanged()
 {
     const int before = menuTrackingDepth_;
     menuTrackingDepth_ = std::max(0, menus_.depth());
+    // Over a menu the pointer is seen beyond the window without leaving the application.
+    if (menuTrackingDepth_ > 0)
+        departures_.reset();
     // The last menu closed: what was frozen while it was open is decided afresh.
     if (before > 0 && menuTrackingDepth_ == 0)
         updateMouseInteraction(false);
@@ -202,8 +219,12 @@ void NotchWindowController::updateMouseInteraction(bool sendEvents)
     if (!window_ || menuTrackingDepth_ >= 1)
         return;
     const NotchState state = viewModel_.panelState().get();
-    if (geometry_)
-        window_->setActiveArea(activeArea(state));
+    if (geometry_) {
+        const Rect area = activeArea(state);
+        window_->setActiveArea(area);
+        if (outsidePressesUnseen())
+            watchWindow(area, state);
+    }
     if (!isCollapsed(state)) {
         if (window_->ignoresMouseEvents())
             window_->setIgnoresMouseEvents(false);
@@ -211,7 +232,7 @@ void NotchWindowController::updateMouseInteraction(bool sendEvents)
     }
     if (!geometry_)
         return;
-    const bool inside = isPointerIn(hoverRect(state, *geometry_, screenTop_));
+    const bool inside = isPointerIn(hoverRect(state, *geometry_, workArea_.y));
     if (window_->ignoresMouseEvents() == inside)
         window_->setIgnoresMouseEvents(!inside);
     if (!sendEvents)
@@ -263,18 +284,57 @@ void NotchWindowController::handleStateChange(NotchState old, NotchState current
 
 // A compositor may take the focus back from the panel at once (weston gives none to
 // override-redirect windows): only a loss while the pointer is elsewhere is a click elsewhere.
-// Elsewhere is also where it was last seen beyond the panel, since no leave may follow that.
+// Elsewhere is also where it was last seen beyond the panel, since no leave may follow that, and
+// wherever its last moves were carrying it beyond the window: a loss during the silence after
+// them (a click on the bar, a desktop pop-up opening) is not a pointer resting on the panel.
 void NotchWindowController::focusLost()
 {
+    // The loss settles it: the pointer went where its moves were carrying it.
+    if (departures_.isDeparting()) {
+        departures_.reset();
+        pointerInWindow_ = false;
+    }
     if (!pointerInWindow_ || !isPointerInsidePanel())
         onOutsideClick();
 }
 
-// XWayland keeps the X pointer where it left our windows and reports no move after: the leave is
-// the last news of it, so it ends a hover, and only an enter starts one again.
+// The watch judges moves by where they can be seen, and hears of the window's moves: the window
+// is placed in whole pixels.
+void NotchWindowController::watchWindow(const Rect& area, NotchState state)
+{
+    const Rect shown = displaced(area);
+    const Point origin{std::floor(shown.x), std::floor(shown.y)};
+    if (watchedOrigin_ && origin != *watchedOrigin_)
+        departures_.windowMoved({origin.x - watchedOrigin_->x, origin.y - watchedOrigin_->y});
+    watchedOrigin_ = origin;
+    departures_.setSeenRegion(displaced(seenArea(state)), screen_);
+}
+
+// A move is fresh news of where the pointer is. Where it is seen only over X windows, it is over
+// the window when it is seen where the window is; XWayland keeps the X pointer where it left our
+// windows and reports no move after, so moves carrying it beyond are watched for a departure.
+void NotchWindowController::pointerMoved()
+{
+    if (outsidePressesUnseen() && geometry_ && menuTrackingDepth_ < 1) {
+        pointerInWindow_ = isPointerIn(seenArea(viewModel_.panelState().get()));
+        departures_.reportMotion(pointer_.position());
+    }
+    updateMouseInteraction(true);
+}
+
+// A leave is news of the pointer, so it ends a hover; an enter, or a move seen over the window,
+// starts one again.
 void NotchWindowController::pointerCrossed(bool inside)
 {
     pointerInWindow_ = inside;
+    if (!inside)
+        departures_.reset();
+    updateMouseInteraction(true);
+}
+
+void NotchWindowController::pointerDeparted()
+{
+    pointerInWindow_ = false;
     updateMouseInteraction(true);
 }
 
@@ -290,14 +350,19 @@ bool NotchWindowController::isPointerInsidePanel() const
 {
     if (!geometry_)
         return false;
-    return isPointerIn(hoverRect(viewModel_.panelState().get(), *geometry_, screenTop_));
+    return isPointerIn(hoverRect(viewModel_.panelState().get(), *geometry_, workArea_.y));
+}
+
+bool NotchWindowController::isPointerIn(const Rect& zone) const
+{
+    return contains(displaced(zone), pointer_.position());
 }
 
 // A zone moves with the window where a window manager put it elsewhere than it asked.
-bool NotchWindowController::isPointerIn(const Rect& zone) const
+Rect NotchWindowController::displaced(const Rect& zone) const
 {
     const Point offset = window_ ? window_->displacement() : Point{};
-    return contains({zone.x + offset.x, zone.y + offset.y, zone.width, zone.height}, pointer_.position());
+    return {zone.x + offset.x, zone.y + offset.y, zone.width, zone.height};
 }
 
 }  // namespace zelmor

@@ -5,6 +5,8 @@
 #include "NotchPanelWindow.h"
 #include "NotchStateObserver.h"
 #include "PanelInteractionController.h"
+#include "PointerDepartureWatch.h"
+#include "async/Executor.h"
 #include "async/Observed.h"
 #include "platform/desktop/MenuTracker.h"
 #include "platform/desktop/PointerMonitor.h"
@@ -23,9 +25,10 @@ namespace zelmor {
 // freezes all of it while a menu is open. Where the pointer is seen only over X windows
 // (XWayland), the open panel takes the keyboard, and its loss to another application while the
 // pointer is away from the panel counts as an outside click; the pointer leaving the window ends
-// a hover, since no move tells of it; the hovered pill's and the open panel's window reach beyond
-// their zone, since XWayland may not tell of that leave either. Main thread only. Created → shown → torn down; nothing it
-// registered acts after tearDown().
+// a hover, told by a leave or inferred from the last moves (XWayland may tell of neither a leave
+// nor a move once the pointer is over a Wayland window or the shell's bar); the hovered pill's and
+// the open panel's window reach beyond their zone, where the pointer is still seen leaving it.
+// Main thread only. Created → shown → torn down; nothing it registered acts after tearDown().
 class NotchWindowController {
 public:
     // Makes the panel's window with this frame (in global logical pixels) and the content for
@@ -38,6 +41,7 @@ public:
         ScreenSource& screens;
         PointerMonitor& pointer;
         MenuTracker& menus;
+        Executor& executor;
         WindowFactory makeWindow;
     };
 
@@ -71,12 +75,13 @@ public:
 private:
     struct Placement {
         NotchGeometry geometry;
-        double screenTop;   // the work area's top edge
-        double screenEdge;  // the screen's own
+        Rect workArea;
+        Rect screen;  // the screen's frame
     };
 
     static Placement placement(const ScreenDescription& screen);
     Rect activeArea(NotchState state) const;
+    Rect seenArea(NotchState state) const;
     void showOnScreen(const ScreenDescription& screen);
     void screensChanged();
     void menuDepthChanged();
@@ -85,9 +90,13 @@ private:
     void onOutsideClick();
     bool isPointerInsidePanel() const;
     bool isPointerIn(const Rect& zone) const;
+    Rect displaced(const Rect& zone) const;
     bool outsidePressesUnseen() const;
     void focusLost();
+    void watchWindow(const Rect& area, NotchState state);
+    void pointerMoved();
     void pointerCrossed(bool inside);
+    void pointerDeparted();
     bool acceptsKeyboardInput(NotchState state) const;
 
     NotchPanelModel& viewModel_;
@@ -102,11 +111,15 @@ private:
     std::optional<Subscription> menuTrackingObserver_;
     std::optional<Subscription> focusLossObserver_;
     std::optional<Subscription> crossingObserver_;
-    bool pointerInWindow_ = false;  // followed only where the pointer is seen over X windows alone
+    // Followed only where the pointer is seen over X windows alone: the last news of it (a move, a
+    // crossing, a departure inferred) had it over the window.
+    bool pointerInWindow_ = false;
+    PointerDepartureWatch departures_;
+    std::optional<Point> watchedOrigin_;  // the window's, as the watch last heard of it
     int menuTrackingDepth_ = 0;
     std::optional<NotchGeometry> geometry_;
-    double screenTop_ = 0;
-    double screenEdge_ = 0;
+    Rect workArea_;
+    Rect screen_;
     std::unique_ptr<PanelInteractionController> panelInteractions_;
     NotchStateObserver stateObserver_;
     bool tornDown_ = false;

@@ -38,7 +38,7 @@ struct NotchWindowControllerTest : ::testing::Test {
     FakePanelWindow* window = nullptr;
     int windowsMade = 0;
     bool xwayland = false;  // the windows made see no presses on other applications
-    NotchWindowController controller{{model, screens, pointer, menus, [this](const Rect& frame, const NotchGeometry& g) {
+    NotchWindowController controller{{model, screens, pointer, menus, executor, [this](const Rect& frame, const NotchGeometry& g) {
                                           auto made = std::make_unique<FakePanelWindow>(frame, g);
                                           made->xwayland = xwayland;
                                           window = made.get();
@@ -174,7 +174,7 @@ TEST_F(NotchWindowControllerTest, ClickThroughAndHoverEventsPerStateAndPointer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NotchWindowController fresh{{model, screens, pointer, menus, [this](const Rect& frame, const NotchGeometry& g) {
+        NotchWindowController fresh{{model, screens, pointer, menus, executor, [this](const Rect& frame, const NotchGeometry& g) {
                                          auto made = std::make_unique<FakePanelWindow>(frame, g);
                                          window = made.get();
                                          return made;
@@ -292,7 +292,7 @@ TEST_F(NotchWindowControllerTest, HandleStateChange)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NotchWindowController fresh{{model, screens, pointer, menus, [this](const Rect& frame, const NotchGeometry& g) {
+        NotchWindowController fresh{{model, screens, pointer, menus, executor, [this](const Rect& frame, const NotchGeometry& g) {
                                          auto made = std::make_unique<FakePanelWindow>(frame, g);
                                          window = made.get();
                                          return made;
@@ -455,6 +455,113 @@ TEST_F(NotchWindowControllerTest, UnderXWaylandTheOpenPanelReachesBeyondItAndAFo
     window->focusLosses.call();  // a click on that window
     executor.runUntilIdle();
     EXPECT_EQ(model.events, (Events{collapse}));
+}
+
+// Under XWayland a pointer that goes on beyond the window, into the bar above it or onto a Wayland
+// window past the margin, is reported neither leaving nor moving: the last moves tell where it went.
+struct NotchWindowControllerDepartureTest : NotchWindowControllerTest {
+    // A 32 px top bar: the pill's window reaches up under it, where the pointer is never seen.
+    const ScreenDescription withBar{"eDP-1", {0, 0, 1280, 800}, 0, {}, {}, Rect{0, 32, 1280, 768}};
+    const Rect idleZone{470, 32, 340, 44};
+
+    void SetUp() override
+    {
+        NotchWindowControllerTest::SetUp();
+        xwayland = true;
+        screens.list = {withBar};
+        showIn(NotchState::idle);
+    }
+    // Moves the pointer as a 125 Hz mouse reports it.
+    void moveAlong(const std::vector<Point>& points)
+    {
+        for (const Point& point : points) {
+            moveTo(point);
+            executor.advance(0.008);
+        }
+    }
+    // In from below, slowing down to rest on the pill.
+    void hoverThePill()
+    {
+        executor.advance(1);
+        moveAlong({{640, 120}, {640, 100}, {640, 85}, {640, 75}, {640, 70}, {640, 68}, {640, 67}});
+        ASSERT_EQ(model.state.get(), NotchState::hover);
+        model.events.clear();
+    }
+};
+
+TEST_F(NotchWindowControllerDepartureTest, LeavingTheHoveredPillAtAnySpeedEndsTheHoverWithinASecond)
+{
+    const struct {
+        const char* name;
+        std::vector<Point> leaving;
+    } cases[] = {
+        {"slowly up into the bar", {{640, 60}, {640, 50}, {640, 42}, {640, 37}, {640, 34}, {640, 33}, {640, 32}}},
+        {"a flick up into the bar", {{640, 64}, {640, 55}}},
+        {"a flick sideways over the margin", {{644, 67}, {652, 67}, {668, 67}, {700, 67}, {764, 67}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hoverThePill();
+        moveAlong(c.leaving);
+        EXPECT_TRUE(model.events.empty()) << "not before a silence";
+        executor.advance(1);
+        EXPECT_EQ(model.events, (Events{exitHover}));
+        EXPECT_EQ(window->activeArea, idleZone) << "the next click below the pill reaches the window there";
+    }
+}
+
+TEST_F(NotchWindowControllerDepartureTest, APointerRestingOnThePillKeepsItsHover)
+{
+    hoverThePill();
+    executor.advance(10);
+    moveAlong({{640, 62}, {640, 56}, {640, 52}, {640, 50}, {640, 49}});  // up, slowing down
+    executor.advance(10);
+    moveTo({640, 49});  // nudged against nothing
+    executor.advance(10);
+    EXPECT_TRUE(model.events.empty());
+    EXPECT_EQ(model.state.get(), NotchState::hover);
+}
+
+TEST_F(NotchWindowControllerDepartureTest, APointerSeenAgainOverThePillHoversWithoutACrossing)
+{
+    hoverThePill();
+    moveAlong({{640, 60}, {640, 50}});
+    executor.advance(1);
+    ASSERT_EQ(model.state.get(), NotchState::idle);
+
+    moveAlong({{640, 40}, {640, 45}});  // back from the bar, with no enter: the X pointer never left
+    EXPECT_EQ(model.state.get(), NotchState::hover);
+    executor.advance(1);
+    EXPECT_EQ(model.state.get(), NotchState::hover) << "moving down, well inside";
+}
+
+TEST_F(NotchWindowControllerDepartureTest, AFocusLossWhileThePointerIsCarriedIntoTheBarClosesThePanel)
+{
+    hoverThePill();
+    enter(NotchState::expanded);
+    model.events.clear();
+    window->focusLosses.call();  // the compositor took it back at once
+    executor.runUntilIdle();
+    EXPECT_TRUE(model.events.empty()) << "the pointer rests on the panel";
+
+    moveAlong({{640, 60}, {640, 48}, {640, 36}});
+    window->focusLosses.call();  // a click on the bar's clock, before the silence has lasted
+    executor.runUntilIdle();
+    EXPECT_EQ(model.events, (Events{collapse}));
+}
+
+TEST_F(NotchWindowControllerTest, OnX11APointerLeavingUnseenIsNoNews)
+{
+    showIn(NotchState::idle);
+    executor.advance(1);
+    for (const Point& point : std::vector<Point>{{640, 60}, {640, 30}, {640, 0}}) {
+        moveTo(point);
+        executor.advance(0.008);
+    }
+    ASSERT_EQ(model.state.get(), NotchState::hover);
+    executor.advance(1);
+    EXPECT_EQ(model.state.get(), NotchState::hover) << "every move is seen: it rests against the top";
+    EXPECT_EQ(executor.pendingTimerCount(), 0u);
 }
 
 TEST_F(NotchWindowControllerTest, OnX11TheOpenPanelLeavesTheKeyboardAndFocusAlone)

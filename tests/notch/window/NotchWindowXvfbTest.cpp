@@ -470,7 +470,7 @@ protected:
     void show(ScreenSource& screenSource)
     {
         controller = std::make_unique<NotchWindowController>(NotchWindowController::Services{
-            panelModel, screenSource, *pointer, menus, [this](const Rect& frame, const NotchGeometry& geometry) {
+            panelModel, screenSource, *pointer, menus, executor, [this](const Rect& frame, const NotchGeometry& geometry) {
                 auto made = std::make_unique<NotchWindow>(executor, frame, geometry, [this](const NotchGeometry& g) {
                     auto view = std::make_unique<NotchRootView>(
                         *model, g, NotchRootView::Services{executor, wallClock, measurer, artwork, panels});

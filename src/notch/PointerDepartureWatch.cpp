@@ -1,0 +1,147 @@
+#include "PointerDepartureWatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace zelmor {
+
+namespace {
+
+// How far a motion is judged to go on, in its last steps. The last report before the pointer
+// leaves is at most a step or two from the edge (a compositor passes on one report a frame, so a
+// quick hand's steps grow unevenly). A hand about to rest slows down, to a pixel or two a step at
+// the end: such a motion goes on a little, and only a pointer resting within a few pixels of the
+// edge is taken for gone. One that kept its pace or sped up goes on further, the more so as it
+// sped up.
+// A motion setting off from rest speeds up, at a pace its first step does not tell yet.
+constexpr double slowingStepsAhead = 3;
+constexpr double startingStepsAhead = 4;
+constexpr double steadyStepsAhead = 6;
+constexpr double mostSpeedUp = 3;
+// A report after a pause this close to where the pointer rested is its first step from there;
+// one further away may come after the pointer went and came back unseen.
+constexpr double firstStepReach = 32;
+
+double length(Point vector)
+{
+    return std::hypot(vector.x, vector.y);
+}
+
+double distance(Point from, Point to)
+{
+    return length({to.x - from.x, to.y - from.y});
+}
+
+}  // namespace
+
+PointerDepartureWatch::PointerDepartureWatch(Executor& executor, std::function<void()> departed)
+    : executor_(executor), departed_(std::move(departed))
+{
+}
+
+PointerDepartureWatch::~PointerDepartureWatch()
+{
+    timer_.cancel();
+}
+
+void PointerDepartureWatch::setSeenRegion(const Rect& seen, const Rect& screen)
+{
+    if (seen == seen_ && screen == screen_)
+        return;
+    seen_ = seen;
+    screen_ = screen;
+    judge();
+}
+
+void PointerDepartureWatch::windowMoved(Point shift)
+{
+    skew_.x += shift.x;
+    skew_.y += shift.y;
+}
+
+void PointerDepartureWatch::reportMotion(Point reported)
+{
+    // XWayland reports a move once per device it came through: the second report, and one of a
+    // pointer pushed against the screen's edge, tell nothing new.
+    if (reported == lastReported_)
+        return;
+    lastReported_ = reported;
+    const Point position = unskewed(reported);
+    const double now = executor_.monotonicNow();
+    if (last_ && now - last_->time <= silence) {
+        stepBefore_ = step_;
+        step_ = Point{position.x - last_->position.x, position.y - last_->position.y};
+    } else if (last_ && distance(last_->position, position) <= firstStepReach) {
+        stepBefore_ = Point{};  // at rest
+        step_ = Point{position.x - last_->position.x, position.y - last_->position.y};
+    } else {
+        step_.reset();
+        stepBefore_.reset();
+    }
+    last_ = Report{position, now};
+    judge();
+}
+
+void PointerDepartureWatch::reset()
+{
+    timer_.cancel();
+    lastReported_.reset();
+    skew_ = {};
+    last_.reset();
+    step_.reset();
+    stepBefore_.reset();
+}
+
+// After the window moved, the report as it came or as it would be without that move: whichever
+// goes on from where the motion was heading.
+Point PointerDepartureWatch::unskewed(Point reported)
+{
+    const Point skew = std::exchange(skew_, Point{});
+    if ((skew.x == 0 && skew.y == 0) || !last_)
+        return reported;
+    Point expected = last_->position;
+    if (step_ && executor_.monotonicNow() - last_->time <= silence)
+        expected = {expected.x + step_->x, expected.y + step_->y};
+    const Point shifted{reported.x - skew.x, reported.y - skew.y};
+    return distance(shifted, expected) < distance(reported, expected) ? shifted : reported;
+}
+
+// Arms the departure for the end of the silence after the last report, or cancels it. A motion
+// followed by a longer silence than that ended where it was last seen.
+void PointerDepartureWatch::judge()
+{
+    timer_.cancel();
+    if (!headsOut())
+        return;
+    const double due = last_->time + silence - executor_.monotonicNow();
+    if (due < 0)
+        return;
+    timer_ = executor_.postAfter(due, [this] {
+        reset();
+        departed_();
+    });
+}
+
+bool PointerDepartureWatch::headsOut() const
+{
+    if (!last_ || !step_)
+        return false;
+    double ahead = slowingStepsAhead;
+    if (stepBefore_ && length(*stepBefore_) == 0) {
+        ahead = startingStepsAhead;
+    } else if (stepBefore_) {
+        const double speedUp = length(*step_) / length(*stepBefore_);
+        if (speedUp >= 1)
+            ahead = steadyStepsAhead * std::min(speedUp, mostSpeedUp);
+    }
+    Point reached{last_->position.x + step_->x * ahead, last_->position.y + step_->y * ahead};
+    // The pointer stops at the screen's edges: one pushed against them is still where it was seen.
+    if (screen_.width > 0 && screen_.height > 0) {
+        reached.x = std::clamp(reached.x, screen_.x, screen_.maxX() - 1);
+        reached.y = std::clamp(reached.y, screen_.y, screen_.maxY() - 1);
+    }
+    return !contains(seen_, reached);
+}
+
+}  // namespace zelmor
