@@ -1,7 +1,7 @@
 // A returning user under real window managers and a nested Wayland compositor started by the
-// test: the pill's hover ends when the pointer leaves, a click on the pill opens the panel and a
-// click on another application's window closes it, again and again; clicks all over the open
-// panel reach it.
+// test: the pill's hover ends when the pointer leaves, slowly or in one long move, a click on the
+// pill opens the panel and a click on another application's window closes it, again and again;
+// clicks all over the open panel reach it.
 #include "AppProcess.h"
 #include "PanelPoints.h"
 #include "ScreenText.h"
@@ -24,6 +24,12 @@ namespace {
 constexpr int cycles = 3;
 // A hand moving the pointer off the pill at an easy pace moves it this far between two reports.
 constexpr int handStep = 10;
+// A hand flicking the pointer sideways off the pill: it speeds up over a few reports, still over
+// the hover zone (170 px each side of the centre), then one long move takes it far beyond the
+// window. Under XWayland nothing reports that move, nor the leave: only the speeding up tells
+// where it went.
+constexpr int flickStart[] = {4, 8, 16, 24, 32, 40};
+constexpr int flickJump = 200;
 
 // The pill at rest: black down to its bottom, and no further.
 bool idleFormShown(const PanelPoints& points)
@@ -78,6 +84,14 @@ TEST_P(DesktopTest, ThePillsHoverEndsAndAClickOnAnotherWindowClosesThePanelCycle
         for (int step = 0; step < 100 / handStep; ++step)
             ASSERT_TRUE(movePointerBy(0, handStep));
         EXPECT_TRUE(pollUntil([&] { return idleFormShown(points); }, 10'000)) << "the hover ends";
+
+        ASSERT_TRUE(warpPointer(pill.x(), pill.y() + 100));
+        ASSERT_TRUE(movePointerBy(0, -100));
+        EXPECT_TRUE(pollUntil([&] { return hoverFormShown(points); }, 10'000)) << "the pill hovers again";
+        for (const int step : flickStart)
+            ASSERT_TRUE(movePointerBy(step, 0));
+        ASSERT_TRUE(movePointerBy(flickJump, 0));
+        EXPECT_TRUE(pollUntil([&] { return idleFormShown(points); }, 10'000)) << "the hover ends after a flick";
 
         ASSERT_TRUE(openPanel(points));
         ASSERT_TRUE(warpPointer(elsewhere.x(), elsewhere.y()));
