@@ -23,12 +23,14 @@ TEST(DockPlacement, WhatTheWindowManagerDoesWithAWindowThatGrewFromThePillToTheP
         Verdict verdict;
     } cases[] = {
         {"as asked, unframed", panel, panel, Verdict::honoured},
+        {"as asked, a pixel off by a fractional scale", {451, 4, 376, 352}, {451, 4, 376, 352}, Verdict::honoured},
         {"where it was, the request not answered yet", pill, pill, Verdict::honoured},
         {"moved, not resized yet", {452, 4, 340, 44}, {452, 4, 340, 44}, Verdict::inFlight},
         {"resized, its frame not yet", panel, {452, 4, 340, 44}, Verdict::inFlight},
         {"a dock area across the screen", {0, 0, 1280, 352}, {0, 0, 1280, 352}, Verdict::refused},
         {"a spot of its own", {32, 32, 375, 352}, {32, 32, 375, 352}, Verdict::refused},
         {"below a bar, with a border", {453, 22, 375, 352}, {452, 21, 377, 354}, Verdict::refused},
+        {"in place, with a border", panel, {451, 3, 377, 354}, Verdict::refused},
         {"in place under a title bar", panel, {452, -14, 375, 370}, Verdict::refused},
     };
     for (const auto& c : cases) {
