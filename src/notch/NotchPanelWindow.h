@@ -44,7 +44,8 @@ public:
     // XWayland it does not: the X server sees the pointer only over X windows.
     virtual bool seesOutsidePresses() const = 0;
     // Calls `lost` on a later turn when the keyboard focus leaves the application's windows for
-    // another application's (not for one of ours: a menu, an accessory window).
+    // another application's (not for one of ours: a menu, an accessory window), or comes back
+    // from one that took it without a word (a key let go that went down there).
     [[nodiscard]] virtual Subscription observeFocusLoss(std::function<void()> lost) = 0;
     // Calls `crossed` with true when the pointer enters the window and false when it leaves it.
     [[nodiscard]] virtual Subscription observePointerCrossings(std::function<void(bool inside)> crossed) = 0;

@@ -129,6 +129,13 @@ NotchWindow::NotchWindow(Executor& executor, const Rect& frame, const NotchGeome
         if (state != Qt::ApplicationActive)
             focusLost_.call();
     });
+    // Under XWayland a desktop's pop-up may take the keyboard while the X focus stays ours: a key
+    // let go that went down there is the only news of it, once the keyboard is back.
+    if (!seesOutsidePresses_)
+        keyboardReturns_ = std::make_unique<KeyboardReturnWatch>([this] {
+            if (acceptsKeyboardInput_)
+                QTimer::singleShot(0, &context_, [this] { focusLost_.call(); });
+        });
     setGeometry(geometry);
 }
 

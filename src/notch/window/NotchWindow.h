@@ -5,6 +5,7 @@
 #include "notch/DockPlacement.h"
 #include "notch/NotchPanelWindow.h"
 #include "notch/views/ShapedView.h"
+#include "notch/window/KeyboardReturnWatch.h"
 #include "notch/window/WheelScrolls.h"
 #include "platform/qt/ActivationHolder.h"
 #include "platform/qt/X11InputFocus.h"
@@ -99,6 +100,7 @@ private:
     ActivationHolder activationHolder_;  // while the open panel's focus loss is watched under XWayland
     WheelScrolls wheelScrolls_;
     Listeners<> focusLost_;
+    std::unique_ptr<KeyboardReturnWatch> keyboardReturns_;  // where presses elsewhere go unseen
     Listeners<bool> crossings_;
     bool pointerInside_ = false;
     DockPlacement placement_;

@@ -29,6 +29,9 @@
 #include "support/ProcessEventsUntil.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
@@ -655,6 +658,32 @@ TEST_F(NotchWindowXvfbTest, UnderXWaylandAPixelUnderTheOpenPanelHoldsTheActivati
     EXPECT_TRUE(stateBecomes(NotchState::idle));
     EXPECT_FALSE(window->acceptsKeyboardInput());
     EXPECT_TRUE(processEventsUntil([&] { return !holder || !holder->isVisible(); })) << "shown only while it holds";
+}
+
+// GNOME Shell's calendar, opened from its bar over the open panel, holds the keyboard while the X
+// focus stays ours; closed with Escape, only that key's release reaches the window holding ours.
+TEST_F(NotchWindowXvfbTest, UnderXWaylandAKeyLetGoThatWentDownElsewhereIsAClickElsewhereWhenThePointerLeft)
+{
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    show(screens);
+    qunsetenv("XDG_SESSION_TYPE");
+    expand();
+    ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() != nullptr; }));
+    const auto releaseEscape = [] {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, 9, 0, 0);
+        QCoreApplication::sendEvent(QGuiApplication::focusWindow(), &release);
+        bool handled = false;  // what the release set off runs before this
+        QTimer::singleShot(0, [&] { handled = true; });
+        return processEventsUntil([&] { return handled; });
+    };
+
+    ASSERT_TRUE(releaseEscape());
+    EXPECT_EQ(model->state.get(), NotchState::expanded) << "the pointer rests on the panel";
+
+    xtest.moveTo(100, 600);
+    ASSERT_TRUE(processEventsUntil([&] { return QCursor::pos() == QPoint(100, 600); }));
+    ASSERT_TRUE(releaseEscape());
+    EXPECT_TRUE(stateBecomes(NotchState::idle));
 }
 
 TEST_F(NotchWindowXvfbTest, AClickOnThePillExpandsAndAClickBelowCollapsesAndStillArrives)
