@@ -12,9 +12,8 @@ namespace {
 // leaves is at most a step or two from the edge (a compositor passes on one report a frame, so a
 // quick hand's steps grow unevenly). A hand about to rest slows down, to a pixel or two a step at
 // the end: such a motion goes on a little, and only a pointer resting within a few pixels of the
-// edge is taken for gone. One that kept its pace or sped up goes on further, the more so as it
-// sped up.
-// A motion setting off from rest speeds up, at a pace its first step does not tell yet.
+// edge is taken for gone. One setting off from rest speeds up, at a pace its first step does not
+// tell yet; one that kept its pace or sped up goes on further, the more so as it sped up.
 constexpr double slowingStepsAhead = 3;
 constexpr double startingStepsAhead = 4;
 constexpr double steadyStepsAhead = 6;

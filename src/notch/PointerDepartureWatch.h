@@ -14,8 +14,9 @@ namespace zelmor {
 // a pointer that moves within the seen region is reported every few milliseconds; so when the
 // last reports were carrying it beyond that region, in the direction they went and at their pace,
 // and silence follows, it went there. A hand slows down before it rests, so a motion that was
-// slowing down short of the edge, or a report after a pause (an arrival), leaves the pointer
-// where it is. A pointer that leaves from rest in a single report tells nothing of it.
+// slowing down short of the edge leaves the pointer where it is; a first report after a pause
+// far from where the pointer rested (an arrival) tells no direction. A pointer that leaves from
+// rest within a single report tells nothing of it.
 // Main thread only; the executor's monotonic clock times the reports.
 class PointerDepartureWatch {
 public:
@@ -60,8 +61,8 @@ private:
     std::optional<Point> lastReported_;  // as it came, to know a report again
     Point skew_;                         // the window's moves since the last report
     std::optional<Report> last_;
-    std::optional<Point> step_;      // from the report before the last, within the motion
-    std::optional<Point> stepBefore_;  // the one before it
+    std::optional<Point> step_;          // from the report before the last, within the motion
+    std::optional<Point> stepBefore_;    // the one before it; zero when the motion set off from rest
     TimerHandle timer_;
 };
 
