@@ -218,15 +218,17 @@ TEST(ReturningUserTest, ThePanelsTabsSwitchPagesAndItsMenuSetsTheClockAndQuits)
         return (text = readLine(grabScreen(points.firstDetailRow()))) == fajrRow(home, longitude, true);
     })) << "read \"" << text << "\"";
 
+    // The panel played its video (FFmpeg probing for hardware decoders, Qt converting frames)
+    // and left no line of a library on the terminal. Read before quitting: a sanitizer build
+    // reports at exit.
+    const QByteArray whileOpen = app.standardError();
+    EXPECT_EQ(foreignLines(whileOpen), std::vector<std::string>{}) << whileOpen.toStdString();
+
     ASSERT_TRUE(clickAt(ellipsis.center()));
     ASSERT_TRUE(chooseInMenu(menus, "Quit"));
     ASSERT_TRUE(app.waitForExit());
     EXPECT_TRUE(app.exitedNormally());
-    const QByteArray standardError = app.standardError();
-    EXPECT_EQ(app.exitCode(), 0) << standardError.toStdString();
-    // The panel played its video (FFmpeg probing for hardware decoders, Qt converting frames)
-    // and left no line of a library on the terminal.
-    EXPECT_EQ(foreignLines(standardError), std::vector<std::string>{}) << standardError.toStdString();
+    EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
 }
 
 // Window managers warp the pointer and remote-desktop tools move it without a motion event of
