@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 namespace zelmor::e2e {
 namespace {
@@ -58,18 +59,36 @@ bool clickAt(const QPoint& point)
     return warpPointer(point.x(), point.y()) && click();
 }
 
-class DesktopTest : public ::testing::TestWithParam<TestDesktop::Kind> {};
+// A returning user's application on the desktop under test, beside another application's window
+// that fills the screen, its pill shown at rest.
+class DesktopTest : public ::testing::TestWithParam<TestDesktop::Kind> {
+protected:
+    void SetUp() override
+    {
+        storeReturningUser(home, 30, longitudeAfterDhuhr(), "Meridian");
+        desktop.emplace(GetParam(), home.environment());
+        ASSERT_TRUE(desktop->failure().isEmpty()) << desktop->failure().toStdString();
+        ASSERT_TRUE(desktop->showNativeWindow());
+        app.emplace(desktop->clientEnvironment(home.environment()));
+        ASSERT_TRUE(pollUntil([&] { return idleFormShown(points); }));
+    }
+
+    // Quits the application as SIGTERM asks, in order.
+    void quitApp()
+    {
+        app->terminate();
+        ASSERT_TRUE(app->waitForExit());
+        EXPECT_EQ(app->exitCode(), 0) << app->standardError().toStdString();
+    }
+
+    AppHome home;
+    std::optional<TestDesktop> desktop;
+    std::optional<AppProcess> app;
+    PanelPoints points;
+};
 
 TEST_P(DesktopTest, ThePillsHoverEndsAndAClickOnAnotherWindowClosesThePanelCycleAfterCycle)
 {
-    AppHome home;
-    storeReturningUser(home, 30, longitudeAfterDhuhr(), "Meridian");
-    TestDesktop desktop(GetParam(), home.environment());
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    ASSERT_TRUE(desktop.showNativeWindow());
-    AppProcess app(desktop.clientEnvironment(home.environment()));
-    PanelPoints points;
-    ASSERT_TRUE(pollUntil([&] { return idleFormShown(points); }));
 
     // On the native window, well below the panel.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -100,23 +119,13 @@ TEST_P(DesktopTest, ThePillsHoverEndsAndAClickOnAnotherWindowClosesThePanelCycle
         EXPECT_TRUE(pollUntil([&] { return idleFormShown(points); }, 10'000)) << "the panel closes";
     }
 
-    app.terminate();
-    ASSERT_TRUE(app.waitForExit());
-    EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
+    quitApp();
 }
 
 // The window grows from the pill to the panel after the window manager has framed it: its frame
 // must take the clicks below the pill's first height too.
 TEST_P(DesktopTest, ClicksInsideTheOpenPanelOpenItsMenuAndTurnItsPage)
 {
-    AppHome home;
-    storeReturningUser(home, 30, longitudeAfterDhuhr(), "Meridian");
-    TestDesktop desktop(GetParam(), home.environment());
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    ASSERT_TRUE(desktop.showNativeWindow());
-    AppProcess app(desktop.clientEnvironment(home.environment()));
-    PanelPoints points;
-    ASSERT_TRUE(pollUntil([&] { return idleFormShown(points); }));
     ASSERT_TRUE(openPanel(points));
 
     // The settings menu opens below and right of the "…" button.
@@ -135,9 +144,7 @@ TEST_P(DesktopTest, ClicksInsideTheOpenPanelOpenItsMenuAndTurnItsPage)
         << "the page turns; read \"" << row << "\"";
     EXPECT_TRUE(panelShown(points));
 
-    app.terminate();
-    ASSERT_TRUE(app.waitForExit());
-    EXPECT_EQ(app.exitCode(), 0) << app.standardError().toStdString();
+    quitApp();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest,
