@@ -20,10 +20,11 @@ const QNativeInterface::QX11Application* x11Application()
 }
 
 // The atoms interned so far on the application's connection. Emptied when the application goes:
-// a later one may reach another server, or the same one reset, where the numbers differ.
+// a later one may reach another server, or the same one reset, where the numbers differ. Never
+// destroyed: an application made static goes after the statics made later than it.
 std::map<std::string, xcb_atom_t, std::less<>>& internedAtoms()
 {
-    static std::map<std::string, xcb_atom_t, std::less<>> atoms;
+    static auto& atoms = *new std::map<std::string, xcb_atom_t, std::less<>>;
     static bool watchingApplication = false;
     if (!watchingApplication) {
         watchingApplication = true;
