@@ -350,9 +350,13 @@ void NotchWindow::holdActivation()
 void NotchWindow::windowPlaced()
 {
     QWindow* window = panel_->windowHandle();
-    matchFrameInput(*window);
     const auto placed = x11WindowPlacement(*window);
-    if (!placed || !windowRect_)
+    if (!placed) {
+        matchFrameInput(*window);
+        return;
+    }
+    matchFrameInput(*window, placed->frames);
+    if (!windowRect_)
         return;
     const QPoint offset = placed->window.topLeft() - windowRect_->topLeft();
     displacement_ = {double(offset.x()), double(offset.y())};

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 
 namespace zelmor {
@@ -24,8 +22,8 @@ constexpr std::uint32_t userActionSource = 2;
 // _NET_ACTIVE_WINDOW requests there (it lists the atom in the root's _NET_SUPPORTED).
 std::optional<xcb_window_t> activationRoot(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t request)
 {
-    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
+    const X11Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (!geometry)
         return std::nullopt;
     const auto supported =

@@ -3,18 +3,14 @@
 #include "X11Connection.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 
 namespace zelmor {
 
 xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name)
 {
-    auto* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return atom;
+    const X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
 bool hasSelectionOwner(xcb_connection_t* connection, std::string_view name)
@@ -22,18 +18,26 @@ bool hasSelectionOwner(xcb_connection_t* connection, std::string_view name)
     const xcb_atom_t selection = internAtom(connection, name);
     if (selection == XCB_ATOM_NONE)
         return false;
-    auto* owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    return owned;
+    const X11Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+bool isViewable(xcb_connection_t* connection, xcb_window_t window)
+{
+    // A window gone since is an error answered here, not one for Qt's event queue.
+    xcb_generic_error_t* error = nullptr;
+    const X11Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), &error));
+    const X11Reply<xcb_generic_error_t> answered(error);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                                           xcb_atom_t type)
 {
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr),
-        &std::free);
+    const X11Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr));
     // A property of another type comes back with its type and no value.
     if (!reply || reply->format != 32)
         return {};

@@ -17,6 +17,10 @@ xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name);
 // _NET_WM_CM_S0, a tray _NET_SYSTEM_TRAY_S0).
 bool hasSelectionOwner(xcb_connection_t* connection, std::string_view name);
 
+// Whether `window` exists and is shown (mapped, and its ancestors too). A window gone meanwhile is
+// not, and leaves no error for Qt's event queue.
+bool isViewable(xcb_connection_t* connection, xcb_window_t window);
+
 // The values of a window's property of 32-bit items (atoms, windows, cardinals), up to 1024 of
 // them; empty when the window lacks it, or it has another format or, unless `type` is
 // XCB_GET_PROPERTY_TYPE_ANY, another type.

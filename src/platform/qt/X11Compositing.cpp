@@ -69,29 +69,23 @@ void matchFrameInput(QWindow& window)
     xcb_connection_t* connection = shapingConnection();
     if (!connection)
         return;
+    if (const auto frames = x11Frames(connection, xcb_window_t(window.winId())))
+        matchFrameInput(window, *frames);
+}
+
+void matchFrameInput(QWindow& window, const std::vector<X11Frame>& frames)
+{
+    xcb_connection_t* connection = shapingConnection();
+    if (!connection || frames.empty())
+        return;
     const auto client = xcb_window_t(window.winId());
-    int x = 0;  // the window's place in the ancestor at hand
-    int y = 0;
-    for (xcb_window_t child = client;;) {
-        const auto treeCookie = xcb_query_tree(connection, child);
-        const auto geometryCookie = xcb_get_geometry(connection, child);
-        auto* tree = xcb_query_tree_reply(connection, treeCookie, nullptr);
-        auto* geometry = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
-        const xcb_window_t frame = tree && geometry && tree->parent != tree->root ? tree->parent : XCB_NONE;
-        if (frame != XCB_NONE) {
-            x += geometry->x + geometry->border_width;
-            y += geometry->y + geometry->border_width;
-        }
-        std::free(tree);
-        std::free(geometry);
-        if (frame == XCB_NONE)
-            break;
+    for (const X11Frame& frame : frames) {
         // Where the window takes input: its input shape within its bounding shape.
-        xcb_shape_combine(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_INPUT, frame,
-                          std::int16_t(x), std::int16_t(y), client);
-        xcb_shape_combine(connection, XCB_SHAPE_SO_INTERSECT, XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_BOUNDING, frame,
-                          std::int16_t(x), std::int16_t(y), client);
-        child = frame;
+        const auto x = std::int16_t(frame.windowOffset.x());
+        const auto y = std::int16_t(frame.windowOffset.y());
+        xcb_shape_combine(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_INPUT, frame.id, x, y, client);
+        xcb_shape_combine(connection, XCB_SHAPE_SO_INTERSECT, XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_BOUNDING, frame.id, x, y,
+                          client);
     }
     xcb_flush(connection);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "X11WindowPlacement.h"
+
+#include <vector>
+
 class QRect;
 class QWindow;
 
@@ -32,6 +36,8 @@ bool takeInputOnlyIn(QWindow& window, const QRect& area);
 // change of the window's shapes, size or frame. Does nothing for a window directly under the
 // root window, or off X11.
 void matchFrameInput(QWindow& window);
+// The same with the window's frames known (x11Frames).
+void matchFrameInput(QWindow& window, const std::vector<X11Frame>& frames);
 
 // Asks the window manager to show a window that is not mapped yet on every workspace: marks it
 // _NET_WM_STATE_STICKY, read when it takes the window on (xfwm4 takes _NET_WM_DESKTOP 0xFFFFFFFF

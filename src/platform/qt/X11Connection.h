@@ -2,9 +2,18 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 
 namespace zelmor {
+
+// An xcb reply (or error), freed as xcb asks; null where the server gave none.
+struct X11ReplyFree {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <class Reply>
+using X11Reply = std::unique_ptr<Reply, X11ReplyFree>;
 
 // The application's connection to its X server: Qt's, open as long as the QGuiApplication. Null
 // off X11 and while no QGuiApplication exists. Main thread only.

@@ -1,5 +1,6 @@
 #include "X11InputFocus.h"
 
+#include "X11Atoms.h"
 #include "X11Connection.h"
 
 #include <QWindow>
@@ -14,27 +15,17 @@ namespace {
 
 std::optional<xcb_window_t> focusedWindow(xcb_connection_t* connection)
 {
-    auto* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const X11Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     if (!reply)
         return std::nullopt;
-    const xcb_window_t focus = reply->focus;
-    std::free(reply);
-    return focus;
+    return reply->focus;
 }
 
 // Whether the focus can be set on `window`: it exists and is shown. None and PointerRoot always can.
 bool canTakeFocus(xcb_connection_t* connection, xcb_window_t window)
 {
-    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT)
-        return true;
-    // A window gone since is an error answered here, not one for Qt's event queue.
-    xcb_generic_error_t* error = nullptr;
-    auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
-                                                       &error);
-    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attributes);
-    std::free(error);
-    return viewable;
+    return window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || isViewable(connection, window);
 }
 
 }  // namespace

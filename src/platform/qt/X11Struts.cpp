@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace zelmor {
@@ -24,10 +22,7 @@ struct Strut {
 
 std::optional<Strut> strutOf(xcb_connection_t* connection, xcb_window_t window)
 {
-    auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
-    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attributes);
-    if (!shown)
+    if (!isViewable(connection, window))
         return std::nullopt;
     const auto partial = propertyValues(connection, window, applicationAtom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL);
     if (partial.size() >= 12)
@@ -51,12 +46,11 @@ bool meets(std::uint32_t start, std::uint32_t end, int low, int high)
 std::vector<xcb_window_t> candidates(xcb_connection_t* connection, xcb_window_t root)
 {
     std::vector<xcb_window_t> windows;
-    auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    const X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
     if (tree) {
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        windows.assign(children, children + xcb_query_tree_children_length(tree));
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
     }
-    std::free(tree);
     const auto clients = propertyValues(connection, root, applicationAtom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     windows.insert(windows.end(), clients.begin(), clients.end());
     return windows;
