@@ -122,7 +122,8 @@ NotchWindow::NotchWindow(Executor& executor, const Rect& frame, const NotchGeome
       panelRect_(pixelRect(frame)),
       followsShape_(!isCompositingManagerRunning()),
       seesOutsidePresses_(!isXWaylandSession()),
-      wheelScrolls_(executor)
+      wheelScrolls_(executor),
+      bypass_(executor, [this] { bypassWindowManager(); })
 {
     // Another application took the keyboard: our own menus and windows keep the application active.
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &context_, [this](Qt::ApplicationState state) {
@@ -195,7 +196,7 @@ void NotchWindow::relayout()
         wanted |= *windowRect_;
     if (wanted != windowRect_) {
         windowRect_ = wanted;
-        placement_.asked(rectOf(wanted));
+        bypass_.asked(rectOf(wanted));
         shape_.reset();
         applyShape();  // before the move, so the old shape never shows at the new place
         panel_->setGeometry(wanted);
@@ -356,15 +357,7 @@ void NotchWindow::windowPlaced()
         return;
     }
     matchFrameInput(*window, placed->frames);
-    if (!windowRect_)
-        return;
-    const QPoint offset = placed->window.topLeft() - windowRect_->topLeft();
-    displacement_ = {double(offset.x()), double(offset.y())};
-    if (!bypassesWindowManager_
-        && placement_.placed(rectOf(placed->window), rectOf(placed->frame)) == DockPlacement::Verdict::refused) {
-        bypassesWindowManager_ = true;
-        QTimer::singleShot(0, &context_, [this] { bypassWindowManager(); });  // out of the window's event
-    }
+    bypass_.placed(rectOf(placed->window), rectOf(placed->frame));
 }
 
 // Every window manager leaves a window that bypasses it where it asks to be (i3 takes a dock into

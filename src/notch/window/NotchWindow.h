@@ -2,8 +2,8 @@
 
 #include "async/Executor.h"
 #include "async/Listeners.h"
-#include "notch/DockPlacement.h"
 #include "notch/NotchPanelWindow.h"
+#include "notch/WindowManagerBypass.h"
 #include "notch/views/ShapedView.h"
 #include "notch/window/KeyboardReturnWatch.h"
 #include "notch/window/WheelScrolls.h"
@@ -61,9 +61,9 @@ public:
     bool seesOutsidePresses() const override { return seesOutsidePresses_; }
     [[nodiscard]] Subscription observeFocusLoss(std::function<void()> lost) override;
     [[nodiscard]] Subscription observePointerCrossings(std::function<void(bool inside)> crossed) override;
-    Point displacement() const override { return displacement_; }
+    Point displacement() const override { return bypass_.displacement(); }
     // Whether the window bypasses the window manager, one that did not leave it where it asked.
-    bool bypassesWindowManager() const { return bypassesWindowManager_; }
+    bool bypassesWindowManager() const { return bypass_.bypassesWindowManager(); }
 
     QWidget& widget();
     QWidget* content() const { return content_; }
@@ -103,9 +103,7 @@ private:
     std::unique_ptr<KeyboardReturnWatch> keyboardReturns_;  // where presses elsewhere go unseen
     Listeners<bool> crossings_;
     bool pointerInside_ = false;
-    DockPlacement placement_;
-    bool bypassesWindowManager_ = false;
-    Point displacement_;
+    WindowManagerBypass bypass_;
     QObject context_;  // owns the signal connections
 };
 
