@@ -1,5 +1,6 @@
 #include "QtScreenSource.h"
 
+#include "X11ScreenPixels.h"
 #include "X11Struts.h"
 
 #include <QGuiApplication>
@@ -33,11 +34,9 @@ ScreenDescription QtScreenSource::describe(const QScreen& screen)
 // edges leave.
 QRect QtScreenSource::workArea(const QScreen& screen)
 {
-    const qreal scale = screen.devicePixelRatio();
-    const QRect frame = screen.geometry();
-    const QRect device = QRectF(QPointF(frame.topLeft()) * scale, QSizeF(frame.size()) * scale).toAlignedRect();
-    if (const auto area = x11WorkAreaFromStruts(device))
-        return QRectF(QPointF(area->topLeft()) / scale, QSizeF(area->size()) / scale).toAlignedRect();
+    const X11ScreenPixels pixels = X11ScreenPixels::of(screen);
+    if (const auto area = x11WorkAreaFromStruts(pixels.device()))
+        return pixels.toLogical(*area);
     return screen.availableGeometry();
 }
 

@@ -1,6 +1,7 @@
 #include "StatusNotifierItem.h"
 
 #include "QtStatusItem.h"
+#include "X11ScreenPixels.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
@@ -8,7 +9,6 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QtEndian>
 
 namespace zelmor {
@@ -102,17 +102,13 @@ QList<StatusNotifierPixmap> pixmaps(const StatusItemIcon& icon)
     return made;
 }
 
-// Hosts tell X screen pixels; Qt's global coordinates are device independent where it scales a
-// screen, about the screen's top left corner.
+// Hosts tell X screen pixels; a point on no screen is taken as it stands.
 Point logicalPoint(int x, int y)
 {
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect frame = screen->geometry();
-        const qreal ratio = screen->devicePixelRatio();
-        if (QRect(frame.topLeft(), frame.size() * ratio).contains(x, y))
-            return {frame.x() + (x - frame.x()) / ratio, frame.y() + (y - frame.y()) / ratio};
-    }
-    return {double(x), double(y)};
+    QPoint point(x, y);
+    if (const auto screen = X11ScreenPixels::holding(point))
+        point = screen->toLogical(point);
+    return {double(point.x()), double(point.y())};
 }
 
 }  // namespace

@@ -2,19 +2,12 @@
 
 #include "X11Atoms.h"
 #include "X11Connection.h"
+#include "X11ScreenPixels.h"
 
+#include <QScreen>
 #include <QWindow>
 
 namespace zelmor {
-
-namespace {
-
-QRect logical(const QRect& device, qreal scale)
-{
-    return QRectF(QPointF(device.topLeft()) / scale, QSizeF(device.size()) / scale).toAlignedRect();
-}
-
-}  // namespace
 
 std::optional<std::vector<X11Frame>> x11Frames(xcb_connection_t* connection, xcb_window_t window)
 {
@@ -66,8 +59,13 @@ std::optional<X11WindowPlacement> x11WindowPlacement(QWindow& window)
         const QPoint corner = own.topLeft() - outer.windowOffset - QPoint(outer.border, outer.border);
         frame = QRect(corner, outer.outerSize);
     }
-    const qreal scale = window.devicePixelRatio();
-    return X11WindowPlacement{logical(own, scale), logical(frame, scale), *std::move(frames)};
+    // The frame converts on the window's screen, so the two compare.
+    auto screen = X11ScreenPixels::holding(own.center());
+    if (!screen && window.screen())
+        screen = X11ScreenPixels::of(*window.screen());
+    if (!screen)
+        return std::nullopt;
+    return X11WindowPlacement{screen->toLogical(own), screen->toLogical(frame), *std::move(frames)};
 }
 
 }  // namespace zelmor
