@@ -3,6 +3,8 @@
 #include "X11Atoms.h"
 #include "X11Connection.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -17,6 +19,9 @@ namespace {
 
 // The source indication of a request that stands for the user's own action.
 constexpr std::uint32_t userActionSource = 2;
+
+// The property whose change tells the server's time.
+constexpr std::string_view timeProperty = "_ZELMOR_PRAYER_TIME";
 
 // The root window of the window's screen when a window manager announces that it takes
 // _NET_ACTIVE_WINDOW requests there (it lists the atom in the root's _NET_SUPPORTED).
@@ -33,30 +38,78 @@ std::optional<xcb_window_t> activationRoot(xcb_connection_t* connection, xcb_win
     return geometry->root;
 }
 
+void sendActivation(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root, xcb_timestamp_t time)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = applicationAtom("_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = userActionSource;
+    event.data.data32[1] = time;
+    event.data.data32[2] = XCB_NONE;  // the requester's active window: none
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+// An activation waiting for the server's time. Window managers take a request without one for a
+// buggy client's (mutter, marco and muffin log it at each), and the time of the application's last
+// input may be older than a focus change since, before which the window manager's own focus
+// request would be refused. Data of zero length appended to a property of the window change
+// nothing, yet the server reports the change with its time: the request goes out as that report
+// arrives. Owned by the window, so it goes with it; sends nothing for a window hidden meanwhile.
+class PendingActivation final : public QObject, public QAbstractNativeEventFilter {
+public:
+    PendingActivation(QWindow& window, xcb_window_t root)
+        : QObject(&window), window_(xcb_window_t(window.winId())), root_(root), property_(applicationAtom(timeProperty))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        xcb_connection_t* connection = applicationX11Connection();
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window_, property_, XCB_ATOM_INTEGER, 32, 0, nullptr);
+        xcb_flush(connection);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->window != window_ || change->atom != property_ || change->state != XCB_PROPERTY_NEW_VALUE)
+            return false;
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        xcb_connection_t* connection = applicationX11Connection();
+        xcb_delete_property(connection, window_, property_);
+        if (static_cast<QWindow*>(parent())->isVisible())
+            sendActivation(connection, window_, root_, change->time);
+        xcb_flush(connection);
+        deleteLater();
+        return true;
+    }
+
+private:
+    xcb_window_t window_;
+    xcb_window_t root_;
+    xcb_atom_t property_;
+};
+
 }  // namespace
 
 void activateForUser(QWindow& window)
 {
     xcb_connection_t* connection = applicationX11Connection();
     const xcb_atom_t request = applicationAtom("_NET_ACTIVE_WINDOW");
-    const auto id = xcb_window_t(window.winId());
-    const std::optional<xcb_window_t> root =
-        connection && request != XCB_ATOM_NONE ? activationRoot(connection, id, request) : std::nullopt;
+    const xcb_atom_t property = applicationAtom(timeProperty);
+    const std::optional<xcb_window_t> root = connection && request != XCB_ATOM_NONE && property != XCB_ATOM_NONE
+                                                 ? activationRoot(connection, xcb_window_t(window.winId()), request)
+                                                 : std::nullopt;
     if (!root) {
         window.requestActivate();
         return;
     }
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = id;
-    event.type = request;
-    event.data.data32[0] = userActionSource;
-    event.data.data32[1] = XCB_CURRENT_TIME;  // the window manager's own time of the request
-    event.data.data32[2] = XCB_NONE;          // the requester's active window: none
-    xcb_send_event(connection, 0, *root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    new PendingActivation(window, *root);
 }
 
 }  // namespace zelmor

@@ -11,7 +11,8 @@ namespace zelmor {
 // then stale, and KWin's focus-stealing prevention refuses an ordinary request (under XWayland a
 // click on a Wayland panel never reaches the X side at all). Where no window manager takes such
 // requests (a bare X server), and off X11, the window asks Qt instead, which sets the X input
-// focus itself. Main thread only.
+// focus itself. The request carries the X server's time, read first: it goes out once the
+// server's answer comes through the event loop. Main thread only.
 void activateForUser(QWindow& window);
 
 }  // namespace zelmor

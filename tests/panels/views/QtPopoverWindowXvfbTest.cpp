@@ -60,6 +60,30 @@ public:
         return propertyValues(connection_, window, name);
     }
     xcb_atom_t atom(std::string_view name) const { return internAtom(connection_, name); }
+    // The server's time now: what it reports of a property change on a window of this client.
+    std::optional<xcb_timestamp_t> serverTime()
+    {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(connection_);
+        std::optional<xcb_timestamp_t> time;
+        processEventsUntil([&] {
+            while (!time) {
+                const Reply<xcb_generic_event_t> event(xcb_poll_for_event(connection_), &std::free);
+                if (!event)
+                    return false;
+                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+                    time = reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->time;
+            }
+            return true;
+        });
+        xcb_destroy_window(connection_, window);
+        xcb_flush(connection_);
+        return time;
+    }
 
 protected:
     xcb_connection_t* connection_;
@@ -90,6 +114,7 @@ public:
     struct Request {
         xcb_window_t window;
         std::uint32_t source;  // 1: an application, 2: the user's direct action
+        xcb_timestamp_t time;  // the requester's, or 0 (XCB_CURRENT_TIME) from a client that tells none
     };
 
     ActivatingWindowManager()
@@ -117,7 +142,7 @@ public:
                     return false;
                 const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
                 if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == atom("_NET_ACTIVE_WINDOW"))
-                    request = Request{message->window, message->data.data32[0]};
+                    request = Request{message->window, message->data.data32[0], message->data.data32[1]};
             }
             return true;
         });
@@ -168,6 +193,28 @@ TEST(QtPopoverWindowXvfbTest, UnderXWaylandItAsksToBeActivatedForTheUserAndRepor
     EXPECT_EQ(losses, 0);
     other.takeKeyboard();
     EXPECT_TRUE(processEventsUntil([&] { return losses == 1; }));
+}
+
+// A request without the server's time is a buggy client's for mutter, marco and muffin, which log
+// it at each; a stale one may be older than a focus change since, and the window manager's own
+// request for the focus then refused.
+TEST(QtPopoverWindowXvfbTest, ItsActivationRequestCarriesTheServersTimeOfItsShowing)
+{
+    ActivatingWindowManager windowManager;
+    const XWaylandSession session;
+    ManualExecutor executor(0);
+    QtPopoverWindow popover(executor);
+    const auto before = windowManager.serverTime();
+    ASSERT_TRUE(before);
+
+    popover.show(topRightAnchor());
+    const auto request = windowManager.nextRequest();
+    ASSERT_TRUE(request);
+    EXPECT_NE(request->time, xcb_timestamp_t(XCB_CURRENT_TIME));
+    EXPECT_GE(request->time, *before);
+    const auto after = windowManager.serverTime();
+    ASSERT_TRUE(after);
+    EXPECT_LE(request->time, *after);
 }
 
 // GNOME Shell logs a window transient for one it does not manage (Qt's unmapped group leader) as
