@@ -9,6 +9,7 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -97,11 +98,20 @@ void showOnEveryWorkspace(QWindow& window)
 
 bool isXWaylandSession()
 {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+    xcb_connection_t* connection = applicationX11Connection();
+    if (!connection)
         return false;
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    return (display && *display) || (session && std::string_view(session) == "wayland");
+    // xcb asks the server on the connection's first look only.
+    static xcb_extension_t xwayland{"XWAYLAND", 0};
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xwayland);
+    return isXWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"),
+                             extension && extension->present);
+}
+
+bool isXWaylandSession(const char* waylandDisplay, const char* sessionType, bool hasXWaylandExtension)
+{
+    return (waylandDisplay && *waylandDisplay) || (sessionType && std::string_view(sessionType) == "wayland")
+        || hasXWaylandExtension;
 }
 
 }  // namespace zelmor

@@ -14,10 +14,14 @@ namespace zelmor {
 // True off X11: other window systems always composite.
 bool isCompositingManagerRunning();
 
-// Whether the application's X server is a Wayland compositor's XWayland: it runs on xcb in a
-// Wayland session (WAYLAND_DISPLAY set, or XDG_SESSION_TYPE=wayland). There the X server sees
-// the pointer only over X windows and may ignore input shapes.
+// Whether the application's X server is a Wayland compositor's XWayland: it runs on xcb, and the
+// session's environment says so or the server itself does (a login's environment may lack both
+// variables). There the X server sees the pointer only over X windows and may ignore input shapes.
+// The server is asked once per connection.
 bool isXWaylandSession();
+// The same judged from WAYLAND_DISPLAY and XDG_SESSION_TYPE (null when unset) and whether the
+// server has the XWAYLAND extension: WAYLAND_DISPLAY set, XDG_SESSION_TYPE=wayland, or the extension.
+bool isXWaylandSession(const char* waylandDisplay, const char* sessionType, bool hasXWaylandExtension);
 
 // Lets a window take pointer input wherever it is drawn: its X input shape follows its bounding
 // shape (its mask) again. Qt, when a window stops being transparent for input, limits its input
