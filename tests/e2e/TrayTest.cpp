@@ -164,15 +164,14 @@ TEST(TrayTest, WithATrayHostTheItemCountsDownInItsToolTipAndAClickOpensThePopove
         << (toolTip ? toolTip->text.toStdString() : "") << "\"";
     EXPECT_TRUE(darkRun(screen(), 640, 5).isEmpty()) << "no pill beside the tray";
 
-    // A host passes the click's point; the popover hangs below it, wherever the X server last saw
-    // the pointer (a click on a Wayland panel is not seen). Its left edge is clear of the panel's
-    // texts.
+    // A host passes the click's point, the pointer on the icon; the popover hangs below that point.
+    // Its left edge is clear of the panel's texts.
     const int x = 1000;
     const int y = 30;
     const QRect expected = popoverFrame(x, y);
     const QPoint probe = expected.topLeft() + QPoint(2, 2);
     ASSERT_TRUE(darkArea(screen(), probe.x(), probe.y()).isEmpty()) << "nothing there before the click";
-    ASSERT_TRUE(warpPointer(200, 600));
+    ASSERT_TRUE(warpPointer(x + 10, 10));
     ASSERT_TRUE(watcher.activate(item, x, y));
     QRect popover;
     EXPECT_TRUE(pollUntil([&] {
@@ -182,6 +181,20 @@ TEST(TrayTest, WithATrayHostTheItemCountsDownInItsToolTipAndAClickOpensThePopove
     EXPECT_TRUE(isOffTaskbarsAt(expected)) << "a window manager would list the popover in its taskbar";
     ASSERT_TRUE(watcher.activate(item, x, y));
     EXPECT_TRUE(pollUntil([&] { return darkArea(screen(), probe.x(), probe.y()).isEmpty(); }))
+        << "a second click closes it";
+
+    // MATE's panel tells x 0 and its height wherever its icon is: the popover hangs below the
+    // pointer, which is on the icon.
+    const QRect belowPointer = popoverFrame(900, 10);
+    const QPoint belowPointerProbe = belowPointer.topLeft() + QPoint(2, 2);
+    ASSERT_TRUE(warpPointer(900, 10));
+    ASSERT_TRUE(watcher.activate(item, 0, 27));
+    EXPECT_TRUE(pollUntil([&] {
+        popover = darkArea(screen(), belowPointerProbe.x(), belowPointerProbe.y());
+        return popover == belowPointer;
+    })) << "popover at " << popover.x() << "," << popover.y() << " " << popover.width() << "x" << popover.height();
+    ASSERT_TRUE(watcher.activate(item, 0, 27));
+    EXPECT_TRUE(pollUntil([&] { return darkArea(screen(), belowPointerProbe.x(), belowPointerProbe.y()).isEmpty(); }))
         << "a second click closes it";
 
     app.terminate();

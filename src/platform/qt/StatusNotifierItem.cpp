@@ -1,8 +1,12 @@
 #include "StatusNotifierItem.h"
 
+#include "QtScreenSource.h"
 #include "QtStatusItem.h"
+#include "X11Compositing.h"
 #include "X11ScreenPixels.h"
+#include "platform/desktop/TrayClickPoint.h"
 
+#include <QCursor>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -109,6 +113,23 @@ Point logicalPoint(int x, int y)
     if (const auto screen = X11ScreenPixels::holding(point))
         point = screen->toLogical(point);
     return {double(point.x()), double(point.y())};
+}
+
+// The pointer as the user clicked the icon, where the X server sees it there.
+std::optional<Point> pointerAtClick()
+{
+    if (isXWaylandSession())
+        return std::nullopt;
+    const QPoint pointer = QCursor::pos();
+    return Point{double(pointer.x()), double(pointer.y())};
+}
+
+std::vector<ScreenDescription> screenDescriptions()
+{
+    std::vector<ScreenDescription> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(QtScreenSource::describe(*screen));
+    return screens;
 }
 
 }  // namespace
@@ -218,12 +239,10 @@ Subscription StatusNotifierItem::observeActivation(std::function<void()> activat
 void StatusNotifierItem::activate(int x, int y)
 {
     // (0, 0) is what hosts that know no position send.
-    if (x == 0 && y == 0) {
-        clickAnchor_.reset();
-    } else {
-        const Point point = logicalPoint(x, y);
-        clickAnchor_ = Rect{point.x, point.y, 0, 0};
-    }
+    const std::optional<Point> handed = x == 0 && y == 0 ? std::nullopt : std::optional(logicalPoint(x, y));
+    // A point that cannot be the icon's leaves the last one that could.
+    if (const auto point = trayClickPoint({handed, pointerAtClick()}, screenDescriptions()))
+        clickAnchor_ = Rect{point->x, point->y, 0, 0};
     listeners_.call();
 }
 

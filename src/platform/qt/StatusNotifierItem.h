@@ -26,8 +26,9 @@ public:
     void setIcon(const StatusItemIcon& icon) override;
     void setToolTip(const std::string& title, const std::string& text) override;
     void setVisible(bool visible) override;
-    // The point of the last click as its host told it; before any click, or where the host told
-    // no point (0, 0), the likely corner of the tray (`trayCorner`) on the primary screen.
+    // The point of the last click that could be the icon's (`trayClickPoint`): the host's, else
+    // the pointer's on plain X11; before any such click, the likely corner of the tray
+    // (`trayCorner`) on the primary screen.
     std::optional<Rect> anchor() const override;
     [[nodiscard]] Subscription observeActivation(std::function<void()> activated) override;
 

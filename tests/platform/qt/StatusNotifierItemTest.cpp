@@ -6,6 +6,7 @@
 #include "support/PrivateDBusDaemon.h"
 #include "support/ProcessEventsUntil.h"
 
+#include <QCursor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -125,7 +126,8 @@ TEST_F(StatusNotifierItemTest, AShownItemIsRegisteredWithItsToolTipAndItsIconInN
     EXPECT_EQ(count, 5);
 }
 
-TEST_F(StatusNotifierItemTest, AClickIsAnchoredWhereTheHostSaysItWas)
+// On this X server the pointer is where the user clicked the icon.
+TEST_F(StatusNotifierItemTest, AClickIsAnchoredWhereTheHostSaysItWasWhereThatCanBeTheIcon)
 {
     FakeStatusNotifierWatcher watcher(address());
     StatusNotifierItem item(itemBus);
@@ -134,14 +136,22 @@ TEST_F(StatusNotifierItemTest, AClickIsAnchoredWhereTheHostSaysItWas)
     auto observing = item.observeActivation([&] { ++activations; });
     EXPECT_EQ(item.anchor(), primaryScreenTrayCorner()) << "before any click";
 
+    QCursor::setPos(1060, 770);
     ASSERT_TRUE(activate(item, 1063, 778));
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(item.anchor(), (Rect{1063, 778, 0, 0}));
 
-    // What hosts send that know no place.
-    ASSERT_TRUE(activate(item, 0, 0));
+    // MATE's panel tells x 0 and its height wherever its icon is.
+    QCursor::setPos(1250, 12);
+    ASSERT_TRUE(activate(item, 0, 27));
     EXPECT_EQ(activations, 2);
-    EXPECT_EQ(item.anchor(), primaryScreenTrayCorner());
+    EXPECT_EQ(item.anchor(), (Rect{1250, 12, 0, 0}));
+
+    // What hosts send that know no place.
+    QCursor::setPos(1240, 790);
+    ASSERT_TRUE(activate(item, 0, 0));
+    EXPECT_EQ(activations, 3);
+    EXPECT_EQ(item.anchor(), (Rect{1240, 790, 0, 0}));
 }
 
 TEST_F(StatusNotifierItemTest, AHiddenItemGivesUpItsNameAndAWatcherThatComesLaterGetsTheShownOne)
