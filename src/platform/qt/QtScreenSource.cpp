@@ -1,5 +1,6 @@
 #include "QtScreenSource.h"
 
+#include "X11BarWatch.h"
 #include "X11ScreenPixels.h"
 #include "X11Struts.h"
 
@@ -10,7 +11,8 @@
 namespace zelmor {
 
 QtScreenSource::QtScreenSource(Executor& executor)
-    : announcement_(executor, [this] { listeners_.call(); })
+    : announcement_(executor, [this] { listeners_.call(); }),
+      bars_(X11BarWatch::create([this] { announcement_.request(); }))
 {
     for (QScreen* screen : QGuiApplication::screens())
         watch(screen);

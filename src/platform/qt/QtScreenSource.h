@@ -8,15 +8,19 @@
 #include <QObject>
 #include <QRect>
 
+#include <memory>
+
 class QScreen;
 
 namespace zelmor {
+
+class X11BarWatch;
 
 // The screens of QGuiApplication, each with its work area (Qt's available geometry: the X work
 // area the desktop's panels leave; where the window manager publishes none, what the edges its
 // bars reserve leave). Linux screens have no camera housing: no inset, no areas.
 // A change (a screen added or removed, the primary one changed, a geometry or a work area
-// changed) reaches every listener one turn later.
+// changed, a bar come, gone or reserving other edges) reaches every listener one turn later.
 class QtScreenSource final : public ScreenSource {
 public:
     explicit QtScreenSource(Executor& executor);
@@ -36,6 +40,7 @@ private:
     QObject context_;  // owns the signal connections
     Listeners<> listeners_;
     OncePerTurn announcement_;  // the changes of a turn are one report
+    std::unique_ptr<X11BarWatch> bars_;  // where no work area is published, the bars' struts make it
 };
 
 }  // namespace zelmor

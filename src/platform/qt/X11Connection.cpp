@@ -50,6 +50,17 @@ int applicationX11Screen()
     return x11 ? DefaultScreen(x11->display()) : 0;
 }
 
+const xcb_screen_t* applicationX11RootScreen()
+{
+    xcb_connection_t* connection = applicationX11Connection();
+    if (!connection)
+        return nullptr;
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < applicationX11Screen() && roots.rem; ++i)
+        xcb_screen_next(&roots);
+    return roots.rem > 0 ? roots.data : nullptr;
+}
+
 xcb_atom_t applicationAtom(std::string_view name)
 {
     xcb_connection_t* connection = applicationX11Connection();

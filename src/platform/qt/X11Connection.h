@@ -22,6 +22,9 @@ xcb_connection_t* applicationX11Connection();
 // The number of the application's default X screen (the n of DISPLAY=:0.n); 0 off X11.
 int applicationX11Screen();
 
+// That screen: its root window and size in device pixels. Null off X11.
+const xcb_screen_t* applicationX11RootScreen();
+
 // The atom of `name` on the application's X server, interned on its first use and kept for the
 // application's life: shows and checks that come often cost no round trip. XCB_ATOM_NONE off X11
 // or when the server does not answer (asked again next time). Main thread only.

@@ -1,38 +1,126 @@
 #include "X11Struts.h"
 
-#include "X11Atoms.h"
 #include "X11Connection.h"
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <cstdint>
-#include <vector>
+#include <cstdlib>
 
 namespace zelmor {
 
 namespace {
 
-// _NET_WM_STRUT_PARTIAL's values: the four widths, then each edge's start and end.
-struct Strut {
-    std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
-    std::uint32_t leftStartY = 0, leftEndY = 0, rightStartY = 0, rightEndY = 0;
-    std::uint32_t topStartX = 0, topEndX = 0, bottomStartX = 0, bottomEndX = 0;
+// A root window's child, a frame's wrapper (as in KWin's frames), the client inside.
+constexpr int frameDepth = 3;
+
+// A reply taken with its error, if any, freed here: a window gone meanwhile leaves nothing for
+// Qt's event queue.
+template <class Reply, class Cookie>
+X11Reply<Reply> answer(xcb_connection_t* connection, Reply* (*fetch)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
+                       Cookie cookie)
+{
+    xcb_generic_error_t* error = nullptr;
+    X11Reply<Reply> reply(fetch(connection, cookie, &error));
+    std::free(error);
+    return reply;
+}
+
+std::vector<std::uint32_t> cardinals(const X11Reply<xcb_get_property_reply_t>& reply)
+{
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / sizeof(std::uint32_t)};
+}
+
+std::optional<X11Strut> strutOf(const std::vector<std::uint32_t>& partial, const std::vector<std::uint32_t>& whole)
+{
+    const auto& p = partial;
+    if (p.size() >= 12)
+        return X11Strut{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11]};
+    if (whole.size() >= 4)
+        return X11Strut{whole[0], whole[1], whole[2], whole[3], 0, UINT32_MAX, 0, UINT32_MAX, 0, UINT32_MAX, 0, UINT32_MAX};
+    return std::nullopt;
+}
+
+// The questions about one window, asked together with those about every other window of its level.
+struct Questions {
+    xcb_window_t window;
+    xcb_window_t top;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_property_cookie_t partial, whole, type, state;
+    xcb_query_tree_cookie_t tree;
 };
 
-std::optional<Strut> strutOf(xcb_connection_t* connection, xcb_window_t window)
+struct Atoms {
+    xcb_atom_t partial = applicationAtom("_NET_WM_STRUT_PARTIAL");
+    xcb_atom_t whole = applicationAtom("_NET_WM_STRUT");
+    xcb_atom_t type = applicationAtom("_NET_WM_WINDOW_TYPE");
+    xcb_atom_t dock = applicationAtom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_atom_t state = applicationAtom("WM_STATE");
+};
+
+Questions ask(xcb_connection_t* connection, const Atoms& atoms, xcb_window_t window, xcb_window_t top)
 {
-    if (!isViewable(connection, window))
-        return std::nullopt;
-    const auto partial = propertyValues(connection, window, applicationAtom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL);
-    if (partial.size() >= 12)
-        return Strut{partial[0], partial[1], partial[2],  partial[3],  partial[4],  partial[5],
-                     partial[6], partial[7], partial[8], partial[9], partial[10], partial[11]};
-    // The older form reserves whole edges.
-    const auto whole = propertyValues(connection, window, applicationAtom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL);
-    if (whole.size() >= 4)
-        return Strut{whole[0], whole[1], whole[2], whole[3], 0, UINT32_MAX, 0, UINT32_MAX, 0, UINT32_MAX, 0, UINT32_MAX};
-    return std::nullopt;
+    const auto property = [&](xcb_atom_t name, xcb_atom_t type, std::uint32_t length) {
+        return xcb_get_property(connection, 0, window, name, type, 0, length);
+    };
+    return {window,
+            top,
+            xcb_get_window_attributes(connection, window),
+            property(atoms.partial, XCB_ATOM_CARDINAL, 12),
+            property(atoms.whole, XCB_ATOM_CARDINAL, 4),
+            property(atoms.type, XCB_ATOM_ATOM, 32),
+            property(atoms.state, XCB_GET_PROPERTY_TYPE_ANY, 0),  // whether it has one: a client
+            xcb_query_tree(connection, window)};
+}
+
+// Level by level from `tops` (each its own top), `levels` down at most, every level's questions sent
+// before the first answer is read. Below a bar, a client (it has a WM_STATE) or an unmapped window
+// nothing is sought.
+std::vector<X11Bar> walk(xcb_connection_t* connection, const std::vector<xcb_window_t>& tops, int levels = frameDepth)
+{
+    const Atoms atoms;
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> level;  // window, top
+    for (const xcb_window_t top : tops)
+        level.emplace_back(top, top);
+    std::vector<X11Bar> bars;
+    for (int depth = 1; depth <= levels && !level.empty(); ++depth) {
+        std::vector<Questions> asked;
+        for (const auto& [window, top] : level)
+            asked.push_back(ask(connection, atoms, window, top));
+        level.clear();
+        for (const Questions& q : asked) {
+            const auto attributes = answer(connection, xcb_get_window_attributes_reply, q.attributes);
+            const auto partial = answer(connection, xcb_get_property_reply, q.partial);
+            const auto whole = answer(connection, xcb_get_property_reply, q.whole);
+            const auto type = cardinals(answer(connection, xcb_get_property_reply, q.type));
+            const auto state = answer(connection, xcb_get_property_reply, q.state);
+            const auto tree = answer(connection, xcb_query_tree_reply, q.tree);
+            if (!attributes)
+                continue;
+            const auto strut = strutOf(cardinals(partial), cardinals(whole));
+            if (strut || std::find(type.begin(), type.end(), atoms.dock) != type.end()) {
+                bars.push_back({q.window, q.top, attributes->map_state == XCB_MAP_STATE_VIEWABLE, strut,
+                                attributes->your_event_mask});
+                continue;
+            }
+            const bool client = state && state->type != XCB_NONE;
+            if (tree && !client && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+                const xcb_window_t* children = xcb_query_tree_children(tree.get());
+                for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+                    level.emplace_back(children[i], q.top);
+            }
+        }
+    }
+    return bars;
+}
+
+std::vector<xcb_window_t> childrenOf(const X11Reply<xcb_query_tree_reply_t>& tree)
+{
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
 }
 
 // Whether [start, end] (inclusive, as struts give them) meets [low, high).
@@ -41,50 +129,50 @@ bool meets(std::uint32_t start, std::uint32_t end, int low, int high)
     return std::int64_t(start) < high && std::int64_t(end) >= low;
 }
 
-// The windows that may reserve an edge: those under the root window (bars that bypass the window
-// manager) and the window manager's clients (in frames of its own).
-std::vector<xcb_window_t> candidates(xcb_connection_t* connection, xcb_window_t root)
+}  // namespace
+
+std::vector<X11Bar> findX11Bars(xcb_connection_t* connection, xcb_window_t root)
 {
-    std::vector<xcb_window_t> windows;
-    const X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
-    if (tree) {
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
-    }
-    const auto clients = propertyValues(connection, root, applicationAtom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-    windows.insert(windows.end(), clients.begin(), clients.end());
-    return windows;
+    return walk(connection, childrenOf(answer(connection, xcb_query_tree_reply, xcb_query_tree(connection, root))));
 }
 
-}  // namespace
+std::vector<X11Bar> findX11BarsIn(xcb_connection_t* connection, xcb_window_t top)
+{
+    return walk(connection, {top});
+}
+
+std::vector<X11Bar> readX11Bars(xcb_connection_t* connection, const std::vector<xcb_window_t>& windows)
+{
+    return walk(connection, windows, 1);
+}
 
 std::optional<QRect> x11WorkAreaFromStruts(const QRect& screen)
 {
     xcb_connection_t* connection = applicationX11Connection();
-    if (!connection)
+    const xcb_screen_t* root = applicationX11RootScreen();
+    if (!connection || !root)
         return std::nullopt;
-    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < applicationX11Screen() && roots.rem; ++i)
-        xcb_screen_next(&roots);
-    const xcb_screen_t* root = roots.data;
-    if (!root || !propertyValues(connection, root->root, applicationAtom("_NET_WORKAREA")).empty())
+    const auto published = answer(connection, xcb_get_property_reply,
+                                  xcb_get_property(connection, 0, root->root, applicationAtom("_NET_WORKAREA"),
+                                                   XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+    if (published && published->type != XCB_NONE)
         return std::nullopt;
 
     QRect area = screen;
     const int width = root->width_in_pixels;
     const int height = root->height_in_pixels;
-    for (const xcb_window_t window : candidates(connection, root->root)) {
-        const auto strut = strutOf(connection, window);
-        if (!strut)
+    for (const X11Bar& bar : findX11Bars(connection, root->root)) {
+        if (!bar.shown || !bar.strut)
             continue;
-        if (meets(strut->topStartX, strut->topEndX, screen.left(), screen.right() + 1))
-            area.setTop(std::max(area.top(), int(strut->top)));
-        if (meets(strut->bottomStartX, strut->bottomEndX, screen.left(), screen.right() + 1))
-            area.setBottom(std::min(area.bottom(), height - int(strut->bottom) - 1));
-        if (meets(strut->leftStartY, strut->leftEndY, screen.top(), screen.bottom() + 1))
-            area.setLeft(std::max(area.left(), int(strut->left)));
-        if (meets(strut->rightStartY, strut->rightEndY, screen.top(), screen.bottom() + 1))
-            area.setRight(std::min(area.right(), width - int(strut->right) - 1));
+        const X11Strut& strut = *bar.strut;
+        if (meets(strut.topStartX, strut.topEndX, screen.left(), screen.right() + 1))
+            area.setTop(std::max(area.top(), int(strut.top)));
+        if (meets(strut.bottomStartX, strut.bottomEndX, screen.left(), screen.right() + 1))
+            area.setBottom(std::min(area.bottom(), height - int(strut.bottom) - 1));
+        if (meets(strut.leftStartY, strut.leftEndY, screen.top(), screen.bottom() + 1))
+            area.setLeft(std::max(area.left(), int(strut.left)));
+        if (meets(strut.rightStartY, strut.rightEndY, screen.top(), screen.bottom() + 1))
+            area.setRight(std::min(area.right(), width - int(strut.right) - 1));
     }
     if (area == screen || area.isEmpty())
         return std::nullopt;

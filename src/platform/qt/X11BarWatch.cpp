@@ -1,0 +1,234 @@
+#include "X11BarWatch.h"
+
+#include "X11Connection.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <optional>
+
+namespace zelmor {
+
+namespace {
+
+constexpr std::uint32_t barEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+constexpr std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+
+// The window a structure event was reported to, and the one it is about.
+struct StructureEvent {
+    xcb_window_t event;
+    xcb_window_t window;
+};
+
+template <class Event>
+StructureEvent structureOf(const xcb_generic_event_t* event)
+{
+    const auto* typed = reinterpret_cast<const Event*>(event);
+    return {typed->event, typed->window};
+}
+
+std::optional<StructureEvent> structureEvent(const xcb_generic_event_t* event)
+{
+    switch (event->response_type & 0x7f) {
+    case XCB_CREATE_NOTIFY: {
+        const auto* created = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+        return StructureEvent{created->parent, created->window};
+    }
+    case XCB_DESTROY_NOTIFY: return structureOf<xcb_destroy_notify_event_t>(event);
+    case XCB_UNMAP_NOTIFY: return structureOf<xcb_unmap_notify_event_t>(event);
+    case XCB_MAP_NOTIFY: return structureOf<xcb_map_notify_event_t>(event);
+    case XCB_REPARENT_NOTIFY: return structureOf<xcb_reparent_notify_event_t>(event);
+    case XCB_CONFIGURE_NOTIFY: return structureOf<xcb_configure_notify_event_t>(event);
+    case XCB_GRAVITY_NOTIFY: return structureOf<xcb_gravity_notify_event_t>(event);
+    case XCB_CIRCULATE_NOTIFY: return structureOf<xcb_circulate_notify_event_t>(event);
+    default: return std::nullopt;
+    }
+}
+
+std::uint32_t eventMaskOn(xcb_connection_t* connection, xcb_window_t window)
+{
+    const X11Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+    return attributes ? attributes->your_event_mask : 0;
+}
+
+// A window gone meanwhile refuses it: the error is dropped, not left for Qt's event queue.
+void selectEvents(xcb_connection_t* connection, xcb_window_t window, std::uint32_t mask)
+{
+    xcb_discard_reply(connection,
+                      xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask).sequence);
+}
+
+// Whether `window` was made on this connection: the application's own docks are no bars.
+bool isOwn(xcb_connection_t* connection, xcb_window_t window)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+}  // namespace
+
+std::unique_ptr<X11BarWatch> X11BarWatch::create(std::function<void()> changed)
+{
+    xcb_connection_t* connection = applicationX11Connection();
+    const xcb_screen_t* screen = applicationX11RootScreen();
+    if (!connection || !screen)
+        return nullptr;
+    return std::unique_ptr<X11BarWatch>(new X11BarWatch(connection, screen->root, std::move(changed)));
+}
+
+X11BarWatch::X11BarWatch(xcb_connection_t* connection, xcb_window_t root, std::function<void()> changed)
+    : connection_(connection),
+      root_(root),
+      changed_(std::move(changed)),
+      workArea_(applicationAtom("_NET_WORKAREA")),
+      strutPartial_(applicationAtom("_NET_WM_STRUT_PARTIAL")),
+      strut_(applicationAtom("_NET_WM_STRUT"))
+{
+    // The mask is this client's on the window, Qt's included: added to, never replaced.
+    rootEventMaskBefore_ = eventMaskOn(connection_, root_);
+    selectEvents(connection_, root_, rootEventMaskBefore_ | rootEvents);
+    qGuiApp->installNativeEventFilter(this);
+    // Read after selecting, so that a change in between is not missed.
+    const X11Reply<xcb_get_property_reply_t> published(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, workArea_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    workAreaPublished_ = published && published->type != XCB_NONE;
+    follow(findX11Bars(connection_, root_));
+    reread();
+    xcb_flush(connection_);
+}
+
+X11BarWatch::~X11BarWatch()
+{
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+    if (applicationX11Connection() != connection_)
+        return;  // the connection went with the application
+    const std::uint32_t added = rootEvents & ~rootEventMaskBefore_;
+    selectEvents(connection_, root_, eventMaskOn(connection_, root_) & ~added);
+    for (const auto& [window, bar] : bars_)
+        if ((barEvents & ~bar.eventMaskBefore) != 0)
+            selectEvents(connection_, window, bar.eventMaskBefore);
+    xcb_flush(connection_);
+}
+
+bool X11BarWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const std::optional<StructureEvent> structure = structureEvent(event);
+    switch (event->response_type & 0x7f) {
+    case XCB_MAP_NOTIFY:
+        if (structure->event == root_)
+            shownUnderRoot(structure->window);
+        else if (bars_.count(structure->window) && reread())
+            changed_();
+        break;
+    case XCB_UNMAP_NOTIFY: hiddenOrGone(structure->window, false); break;
+    case XCB_DESTROY_NOTIFY: hiddenOrGone(structure->window, true); break;
+    case XCB_REPARENT_NOTIFY:
+        reparented(structure->window, reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->parent);
+        break;
+    case XCB_PROPERTY_NOTIFY: propertyChanged(*reinterpret_cast<const xcb_property_notify_event_t*>(event)); break;
+    default: break;
+    }
+    // The reports about the root window's children are this watch's alone where Qt asked for none:
+    // Qt would take a child's ConfigureNotify for the root window's own.
+    return structure && structure->event == root_ && structure->window != root_
+           && !(rootEventMaskBefore_ & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+}
+
+// A bar shown again, in its frame or alone, or a window that may be or hold a new one. Its bars
+// are read again once followed: a strut set in between comes with no event.
+void X11BarWatch::shownUnderRoot(xcb_window_t window)
+{
+    const bool known = holdsBar(window);
+    if ((follow(findX11BarsIn(connection_, window)) || known) && reread())
+        changed_();
+}
+
+void X11BarWatch::hiddenOrGone(xcb_window_t window, bool gone)
+{
+    const bool concerned = bars_.count(window) || holdsBar(window);
+    // A frame's bar is destroyed before the frame, with an event of its own.
+    if (gone)
+        bars_.erase(window);
+    if (concerned && reread())
+        changed_();
+}
+
+void X11BarWatch::reparented(xcb_window_t window, xcb_window_t parent)
+{
+    const auto bar = bars_.find(window);
+    if (bar == bars_.end())
+        return;
+    bar->second.top = parent == root_ ? window : topOf(parent);
+    if (reread())
+        changed_();
+}
+
+void X11BarWatch::propertyChanged(const xcb_property_notify_event_t& notify)
+{
+    if (notify.window == root_ && notify.atom == workArea_) {
+        // A new value is Qt's to read: it reports the available geometry's change itself.
+        const bool published = notify.state == XCB_PROPERTY_NEW_VALUE;
+        if (published != workAreaPublished_) {
+            workAreaPublished_ = published;
+            changed_();
+        }
+    } else if ((notify.atom == strutPartial_ || notify.atom == strut_) && bars_.count(notify.window) && reread()) {
+        changed_();
+    }
+}
+
+bool X11BarWatch::follow(const std::vector<X11Bar>& bars)
+{
+    bool added = false;
+    for (const X11Bar& bar : bars) {
+        if (bars_.count(bar.window) || isOwn(connection_, bar.window))
+            continue;
+        selectEvents(connection_, bar.window, bar.eventMask | barEvents);
+        bars_.emplace(bar.window, Followed{bar.top, bar.eventMask});
+        added = true;
+    }
+    return added;
+}
+
+bool X11BarWatch::reread()
+{
+    std::vector<xcb_window_t> windows;
+    for (const auto& [window, bar] : bars_)
+        windows.push_back(window);
+    std::map<xcb_window_t, X11Strut> reserved;
+    for (const X11Bar& bar : readX11Bars(connection_, windows))
+        if (bar.shown && bar.strut)
+            reserved.emplace(bar.window, *bar.strut);
+    if (reserved == reserved_)
+        return false;
+    reserved_ = std::move(reserved);
+    return true;
+}
+
+bool X11BarWatch::holdsBar(xcb_window_t top) const
+{
+    for (const auto& [window, bar] : bars_)
+        if (bar.top == top)
+            return true;
+    return false;
+}
+
+xcb_window_t X11BarWatch::topOf(xcb_window_t window) const
+{
+    for (;;) {
+        xcb_generic_error_t* error = nullptr;
+        const X11Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), &error));
+        std::free(error);
+        if (!tree || tree->parent == root_ || tree->parent == XCB_NONE)
+            return window;
+        window = tree->parent;
+    }
+}
+
+}  // namespace zelmor
