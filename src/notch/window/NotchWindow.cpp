@@ -23,8 +23,9 @@ namespace {
 // click on it raised it.
 constexpr Qt::WindowFlags panelFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
 
-// The dock type among the window types of Qt's X11 plugin.
+// The dock and notification types among the window types of Qt's X11 plugin.
 constexpr int dockWindowType = 0x4;
+constexpr int notificationWindowType = 0x800;
 
 // A rectangle in whole pixels: the origin rounded down, the size rounded.
 QRect pixelRect(const Rect& frame)
@@ -65,9 +66,17 @@ private:
     void makeNativeWindow()
     {
         winId();  // the native window exists from here on, so its flags can be switched
-        // Qt's X11 plugin writes the window's type again on each switch of its flags, from this
-        // property (without it, as a normal window); the attribute writes it now.
-        windowHandle()->setProperty("_q_xcb_wm_window_type", dockWindowType);
+        // A compositor of wlroots (sway) gives the keyboard to a window that bypasses it, as it maps
+        // and on a click, unless a type says it wants none (a notification does), and then keeps
+        // counting the window the user typed in as focused: a click there brought the keyboard
+        // back no more. Nor could the window type with it: the compositor's window manager takes
+        // the X input focus from it. The dock's type comes first for everyone else.
+        const bool bypasses = windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+        // Qt's X11 plugin writes the window's types again on each switch of its flags, from this
+        // property (without it, as a normal window); the attributes write them now.
+        windowHandle()->setProperty("_q_xcb_wm_window_type",
+                                    bypasses ? dockWindowType | notificationWindowType : dockWindowType);
+        setAttribute(Qt::WA_X11NetWmWindowTypeNotification, bypasses);
         setAttribute(Qt::WA_X11NetWmWindowTypeDock);
         windowHandle()->installEventFilter(this);
     }

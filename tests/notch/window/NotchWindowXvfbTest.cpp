@@ -48,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -131,6 +132,18 @@ public:
         const bool bypasses = attributes && attributes->override_redirect;
         std::free(attributes);
         return bypasses;
+    }
+    // The window's types, most wanted first, by name.
+    std::vector<std::string> windowTypes(WId window) const
+    {
+        std::vector<std::string> names;
+        for (const std::uint32_t type : propertyValues(connection_, xcb_window_t(window),
+                                                       internAtom(connection_, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM)) {
+            auto* name = xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, type), nullptr);
+            names.emplace_back(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name));
+            std::free(name);
+        }
+        return names;
     }
     // The window's WM_TRANSIENT_FOR, none when it has none.
     xcb_window_t transientFor(WId window) const
@@ -629,6 +642,26 @@ TEST_F(NotchWindowXvfbTest, AWindowManagerThatPutsTheWindowAtASpotOfItsOwnIsBypa
     EXPECT_TRUE(processEventsUntil([&] { return xtest.placement(window->widget().winId()) == QRect(452, 4, 375, 352); }));
     xtest.click(100, 600);
     EXPECT_TRUE(stateBecomes(NotchState::idle));
+}
+
+// A compositor of wlroots (sway) gives the keyboard to a window that bypasses it as it maps and on
+// a click, unless one of its types says it wants none; it then keeps counting the window the user
+// typed in as focused, so a click there no longer brings the keyboard back.
+TEST_F(NotchWindowXvfbTest, AWindowThatBypassesTheWindowManagerSaysItWantsNoKeyboardAndTakesNoneOnAClick)
+{
+    ForeignWindow other;  // mapped before the window manager comes
+    other.takeFocus();
+    const SpotPlacingWindowManager manager;
+    show(screens);
+    const auto types = [&] { return xtest.windowTypes(window->widget().winId()); };
+    ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
+    EXPECT_EQ(types().front(), "_NET_WM_WINDOW_TYPE_DOCK") << "a dock to everyone else";
+    EXPECT_EQ(std::ranges::count(types(), "_NET_WM_WINDOW_TYPE_NOTIFICATION"), 1);
+
+    expand();
+    EXPECT_EQ(std::ranges::count(types(), "_NET_WM_WINDOW_TYPE_NOTIFICATION"), 1) << "kept across the flags' switches";
+    EXPECT_TRUE(other.hasFocus()) << "the click on the pill left the keyboard where it was";
 }
 
 // A compositor that tells a dock nothing of a click elsewhere (KWin) still takes the activation
