@@ -47,6 +47,9 @@ public:
     // another application's (not for one of ours: a menu, an accessory window), or comes back
     // from one that took it without a word (a key let go that went down there).
     [[nodiscard]] virtual Subscription observeFocusLoss(std::function<void()> lost) = 0;
+    // Calls `pressed` when Escape is pressed while the window holds the keyboard and none of its
+    // controls takes the key.
+    [[nodiscard]] virtual Subscription observeEscape(std::function<void()> pressed) = 0;
     // Calls `crossed` with true when the pointer enters the window and false when it leaves it.
     [[nodiscard]] virtual Subscription observePointerCrossings(std::function<void(bool inside)> crossed) = 0;
     // How far from the place it asked for the window really is (global logical pixels): zero

@@ -148,6 +148,7 @@ void NotchWindowController::showOnScreen(const ScreenDescription& screen)
             .isEventInsidePanel = [this] { return isPointerInsidePanel(); },
         });
     panelInteractions_->startScrollMonitor();
+    escapeObserver_ = window_->observeEscape([this] { escapePressed(); });
     if (outsidePressesUnseen())
         crossingObserver_ = window_->observePointerCrossings([this](bool inside) { pointerCrossed(inside); });
     stateObserver_.start();
@@ -190,6 +191,7 @@ void NotchWindowController::tearDown()
     mouseMoveMonitor_.reset();
     focusLossObserver_.reset();
     crossingObserver_.reset();
+    escapeObserver_.reset();
     departures_.reset();
     stateObserver_.stop();
     screenParametersObserver_.reset();
@@ -344,6 +346,13 @@ void NotchWindowController::onOutsideClick()
         return;
     viewModel_.send(NotchPanelEvent::collapse);
     updateMouseInteraction(false);
+}
+
+// Escape closes the open panel as it closes a desktop's pop-ups; onboarding's field keeps it.
+void NotchWindowController::escapePressed()
+{
+    if (isExpanded(viewModel_.panelState().get()))
+        onOutsideClick();
 }
 
 bool NotchWindowController::isPointerInsidePanel() const

@@ -28,6 +28,7 @@ namespace zelmor {
 // a hover, told by a leave or inferred from the last moves (XWayland may tell of neither a leave
 // nor a move once the pointer is over a Wayland window or the shell's bar); the hovered pill's and
 // the open panel's window reach beyond their zone, where the pointer is still seen leaving it.
+// Escape pressed in the open panel closes it.
 // Main thread only. Created → shown → torn down; nothing it registered acts after tearDown().
 class NotchWindowController {
 public:
@@ -88,6 +89,7 @@ private:
     void updateMouseInteraction(bool sendEvents);
     void handleStateChange(NotchState old, NotchState current);
     void onOutsideClick();
+    void escapePressed();
     bool isPointerInsidePanel() const;
     bool isPointerIn(const Rect& zone) const;
     Rect displaced(const Rect& zone) const;
@@ -111,6 +113,7 @@ private:
     std::optional<Subscription> menuTrackingObserver_;
     std::optional<Subscription> focusLossObserver_;
     std::optional<Subscription> crossingObserver_;
+    std::optional<Subscription> escapeObserver_;
     // Followed only where the pointer is seen over X windows alone: the last news of it (a move, a
     // crossing, a departure inferred) had it over the window.
     bool pointerInWindow_ = false;

@@ -17,6 +17,7 @@ MenuBarPrayerController::MenuBarPrayerController(const Services& services)
     services_.popover.onDidShow = [this] { popoverDidShow(); };
     services_.popover.onDidClose = [this] { popoverDidClose(); };
     services_.popover.onFocusLost = [this] { handleOutsideClick(); };
+    services_.popover.onEscape = [this] { escapePressed(); };
     activation_ = services_.statusItem.observeActivation([this] { togglePopover(); });
     services_.statusItem.setVisible(true);
     stateObserver_.start();
@@ -72,6 +73,7 @@ void MenuBarPrayerController::teardown()
     services_.popover.onDidShow = nullptr;
     services_.popover.onDidClose = nullptr;
     services_.popover.onFocusLost = nullptr;
+    services_.popover.onEscape = nullptr;
     services_.popover.close();
     services_.statusItem.setVisible(false);
 }
@@ -96,6 +98,15 @@ void MenuBarPrayerController::handleOutsideClick()
     if (menuTrackingDepth() > 0 || services_.viewModel.state.get() == NotchState::onboarding)
         return;
     outsideCloseAt_ = services_.executor.monotonicNow();
+    services_.popover.close();
+}
+
+// Escape closes the popover as it closes a desktop's pop-ups, unless a menu is open (it closes the
+// menu) or onboarding shows (a click elsewhere does not close it either).
+void MenuBarPrayerController::escapePressed()
+{
+    if (menuTrackingDepth() > 0 || services_.viewModel.state.get() == NotchState::onboarding)
+        return;
     services_.popover.close();
 }
 

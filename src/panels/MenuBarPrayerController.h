@@ -19,8 +19,8 @@ namespace zelmor {
 // The tray presentation: the tray item opens and closes a popover with the expanded panel (or
 // the onboarding). It drives the model only by events: opening while idle expands the panel,
 // showing outside onboarding refreshes the prayer times, closing collapses. Outside clicks close
-// the popover unless a menu is open or onboarding shows; a swipe over it switches the page
-// unless a menu is open. Main thread only; everything given outlives it.
+// the popover unless a menu is open or onboarding shows, and so does Escape; a swipe over it
+// switches the page unless a menu is open. Main thread only; everything given outlives it.
 class MenuBarPrayerController {
 public:
     struct Services {
@@ -61,6 +61,7 @@ private:
     void popoverDidShow();
     void popoverDidClose();
     void handleOutsideClick();
+    void escapePressed();
     bool canHandleScroll() const;
     bool eventBelongsToPanel() const;
     void stateDidChange(NotchState current);

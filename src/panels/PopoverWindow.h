@@ -26,6 +26,8 @@ public:
     // Another application took the keyboard while the window was shown, where its presses are not
     // seen (a Wayland window's, under XWayland).
     std::function<void()> onFocusLost;
+    // Escape was pressed while the window held the keyboard, and none of its controls took it.
+    std::function<void()> onEscape;
 };
 
 // Where the popover goes: centred under the anchor when the anchor is in the top half of its

@@ -368,6 +368,42 @@ TEST_F(NotchWindowControllerTest, UnderXWaylandTheOpenPanelHoldsTheKeyboardAndLo
     EXPECT_EQ(window->focusLosses.size(), 0u);
 }
 
+// Escape reaches the window only while it holds the keyboard: under XWayland the open panel holds
+// it, and onboarding holds it everywhere.
+TEST_F(NotchWindowControllerTest, EscapeClosesTheOpenPanelButNeitherAMenuOverItNorOnboarding)
+{
+    const struct {
+        const char* name;
+        NotchState state;
+        bool menuOpen;
+        Events events;
+    } cases[] = {
+        {"the open panel", NotchState::expanded, false, {collapse}},
+        {"its page of the day's prayers", NotchState::expandedDetail, false, {collapse}},
+        {"a menu open over it closes first", NotchState::expanded, true, {}},
+        {"onboarding's field keeps it", NotchState::onboarding, false, {}},
+    };
+    xwayland = true;
+    showIn(NotchState::idle);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        enter(c.state);
+        if (c.menuOpen)
+            menus.openMenu();
+        executor.runUntilIdle();
+        model.events.clear();
+
+        window->escapes.call();
+        executor.runUntilIdle();
+        EXPECT_EQ(model.events, c.events);
+        EXPECT_EQ(model.state.get(), c.events.empty() ? c.state : NotchState::idle);
+
+        if (c.menuOpen)
+            menus.closeMenu();
+        enter(NotchState::idle);
+    }
+}
+
 TEST_F(NotchWindowControllerTest, UnderXWaylandAPanelClosedFromAWaylandWindowComesBackIdle)
 {
     xwayland = true;

@@ -197,6 +197,7 @@ public:
     }
     bool seesOutsidePresses() const override { return !xwayland; }
     Subscription observeFocusLoss(std::function<void()> lost) override { return focusLosses.add(std::move(lost)); }
+    Subscription observeEscape(std::function<void()> pressed) override { return escapes.add(std::move(pressed)); }
     Subscription observePointerCrossings(std::function<void(bool)> crossed) override
     {
         return crossings.add(std::move(crossed));
@@ -217,6 +218,7 @@ public:
     Listeners<const ScrollEvent&> scrolls;
     bool xwayland = false;  // presses elsewhere never reach the pointer monitor
     Listeners<> focusLosses;
+    Listeners<> escapes;
     Listeners<bool> crossings;
     Point displaced;  // where a window manager put it, from where it asked
 };

@@ -159,6 +159,32 @@ TEST_F(MenuBarTest, FocusLostToAnotherApplicationClosesUnlessAMenuIsOpenOrOnboar
     EXPECT_TRUE(popover.shown);
 }
 
+// Escape reaches the popover only while it holds the keyboard.
+TEST_F(MenuBarTest, EscapeClosesUnlessAMenuIsOpenOrOnboardingShows)
+{
+    click();
+    menus.openMenu();
+    popover.onEscape();
+    executor.runUntilIdle();
+    EXPECT_TRUE(popover.shown) << "the menu closes first";
+    menus.closeMenu();
+    popover.onEscape();
+    executor.runUntilIdle();
+    EXPECT_FALSE(popover.shown);
+    EXPECT_EQ(model->state.get(), NotchState::idle);
+    click();
+    EXPECT_TRUE(popover.shown) << "a click on the item right after opens it again";
+
+    click();
+    send(NotchViewModel::ShowOnboarding{});
+    executor.advance(MenuBarPrayerController::onboardingOpenDelay);
+    ASSERT_TRUE(popover.shown);
+    popover.onEscape();
+    executor.runUntilIdle();
+    EXPECT_TRUE(popover.shown);
+    EXPECT_EQ(model->state.get(), NotchState::onboarding);
+}
+
 TEST_F(MenuBarTest, XEmbedIconClickIsNotAnOutsideClick)
 {
     click();
@@ -228,6 +254,7 @@ TEST_F(MenuBarTest, TeardownLeavesNothingAndSendsNoCollapse)
     EXPECT_EQ(item.clicks.size(), 0u);
     EXPECT_EQ(pointer.presses.size(), 0u);
     EXPECT_EQ(popover.scrolls.size(), 0u);
+    EXPECT_FALSE(popover.onEscape);
     send(NotchViewModel::ShowOnboarding{});
     executor.advance(1);
     EXPECT_FALSE(popover.shown);

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
@@ -41,8 +42,8 @@ Rect rectOf(const QRect& rect)
 
 }  // namespace
 
-// The top-level widget. It sees the window's wheel events before the content does, and the
-// pointer entering and leaving the window.
+// The top-level widget. It sees the window's wheel events before the content does, the pointer
+// entering and leaving the window, and the keys its content leaves.
 class NotchWindow::Panel final : public QWidget {
 public:
     explicit Panel(NotchWindow& owner) : QWidget(nullptr, panelFlags), owner_(owner)
@@ -95,6 +96,14 @@ protected:
         else if (event->type() == QEvent::Expose || event->type() == QEvent::Resize || event->type() == QEvent::Move)
             owner_.windowPlaced();  // the window manager mapped, framed, moved or resized it
         return false;  // the content still scrolls, hovers
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel))
+            owner_.escapes_.call();
+        else
+            QWidget::keyPressEvent(event);
     }
 
     NotchWindow& owner_;
@@ -409,6 +418,11 @@ void NotchWindow::pointerCrossed(bool inside)
         if (!pointerInside_)
             crossings_.call(false);
     });
+}
+
+Subscription NotchWindow::observeEscape(std::function<void()> pressed)
+{
+    return escapes_.add(std::move(pressed));
 }
 
 Subscription NotchWindow::observePointerCrossings(std::function<void(bool inside)> crossed)

@@ -60,6 +60,7 @@ public:
     [[nodiscard]] Subscription observeScrolls(std::function<void(const ScrollEvent&)> scrolled) override;
     bool seesOutsidePresses() const override { return seesOutsidePresses_; }
     [[nodiscard]] Subscription observeFocusLoss(std::function<void()> lost) override;
+    [[nodiscard]] Subscription observeEscape(std::function<void()> pressed) override;
     [[nodiscard]] Subscription observePointerCrossings(std::function<void(bool inside)> crossed) override;
     Point displacement() const override { return bypass_.displacement(); }
     // Whether the window bypasses the window manager, one that did not leave it where it asked.
@@ -100,6 +101,7 @@ private:
     ActivationHolder activationHolder_;  // while the open panel's focus loss is watched under XWayland
     WheelScrolls wheelScrolls_;
     Listeners<> focusLost_;
+    Listeners<> escapes_;
     std::unique_ptr<KeyboardReturnWatch> keyboardReturns_;  // where presses elsewhere go unseen
     Listeners<bool> crossings_;
     bool pointerInside_ = false;

@@ -5,6 +5,7 @@
 #include "platform/qt/X11Compositing.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWindow>
@@ -51,6 +52,7 @@ QtPopoverWindow::~QtPopoverWindow()
     onDidShow = nullptr;
     onDidClose = nullptr;
     onFocusLost = nullptr;
+    onEscape = nullptr;
 }
 
 void QtPopoverWindow::setContent(QWidget* content)
@@ -128,6 +130,14 @@ void QtPopoverWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (content_)
         content_->setGeometry(rect());
+}
+
+void QtPopoverWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel) && onEscape)
+        onEscape();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 bool QtPopoverWindow::eventFilter(QObject* watched, QEvent* event)

@@ -12,7 +12,8 @@ namespace zelmor {
 // The tray's popover on X11: a frameless utility window above the others, 375 x 321, black,
 // placed by the tray item's anchor on that anchor's screen. Its show and hide are the popover's
 // didShow and didClose. It sees the window's wheel events before its content. Under XWayland it
-// takes the keyboard as it shows, and reports its loss as onFocusLost. Main thread only.
+// takes the keyboard as it shows, and reports its loss as onFocusLost. Escape is reported as
+// onEscape. Main thread only.
 class QtPopoverWindow final : public QWidget, public PopoverWindow {
 public:
     explicit QtPopoverWindow(Executor& executor);
@@ -32,6 +33,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

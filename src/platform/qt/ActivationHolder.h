@@ -14,6 +14,7 @@ namespace zelmor {
 // application was clicked, and a compositor tells a window it did not activate nothing of it
 // (KWin). The pixel is transient for its owner: a transient window without a shown owner is
 // made transient for Qt's unmapped group leader, which GNOME Shell logs as invalid at each show.
+// The keys typed while it holds the activation reach the owner as if typed there.
 // Main thread only; does its work on X11 (elsewhere the pixel is an ordinary tool window).
 class ActivationHolder {
 public:

@@ -693,6 +693,26 @@ TEST_F(NotchWindowXvfbTest, UnderXWaylandAPixelUnderTheOpenPanelHoldsTheActivati
     EXPECT_TRUE(processEventsUntil([&] { return !holder || !holder->isVisible(); })) << "shown only while it holds";
 }
 
+// Under XWayland the open panel holds the keyboard (the pixel holding the activation has the X
+// focus): Escape typed there closes it, as it closes a desktop's pop-ups.
+TEST_F(NotchWindowXvfbTest, UnderXWaylandEscapeTypedInTheOpenPanelClosesIt)
+{
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    show(screens);
+    qunsetenv("XDG_SESSION_TYPE");
+    expand();
+    const auto panel = xcb_window_t(window->widget().winId());
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QWindow* active = QGuiApplication::focusWindow();
+        return active && active->winId() != panel && xtest.inputFocus() == active->winId();
+    })) << "the pixel holding the activation has the X focus";
+
+    xtest.type(0xff1b);  // Escape
+    EXPECT_TRUE(processEventsUntil([&] { return isCollapsed(model->state.get()); }));
+    EXPECT_EQ(model->state.get(), NotchState::hover) << "under the pointer resting on the pill";
+    EXPECT_TRUE(processEventsUntil([&] { return !window->acceptsKeyboardInput(); }));
+}
+
 // GNOME Shell's calendar, opened from its bar over the open panel, holds the keyboard while the X
 // focus stays ours; closed with Escape, only that key's release reaches the window holding ours.
 TEST_F(NotchWindowXvfbTest, UnderXWaylandAKeyLetGoThatWentDownElsewhereIsAClickElsewhereWhenThePointerLeft)
@@ -787,6 +807,10 @@ TEST_F(NotchWindowXvfbTest, InOnboardingATypedKeyReachesALineEdit)
     ASSERT_TRUE(processEventsUntil([&] { return lineEdit->hasFocus(); }));
     xtest.type(0x61);  // a
     EXPECT_TRUE(processEventsUntil([&] { return lineEdit->text() == "a"; }));
+    xtest.type(0xff1b);  // Escape: onboarding stays
+    xtest.type(0x62);    // b
+    EXPECT_TRUE(processEventsUntil([&] { return lineEdit->text() == "ab"; }));
+    EXPECT_EQ(model->state.get(), NotchState::onboarding);
 
     model->send(NotchViewModel::Collapse{});
     EXPECT_TRUE(processEventsUntil([&] { return !window->acceptsKeyboardInput() && (!lineEdit || !lineEdit->hasFocus()); }));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -60,6 +61,25 @@ public:
         return propertyValues(connection_, window, name);
     }
     xcb_atom_t atom(std::string_view name) const { return internAtom(connection_, name); }
+    // Types the key that carries `keysym` in the server's keyboard mapping, as a hand does (XTest).
+    void type(xcb_keysym_t keysym)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        const auto count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        const Reply<xcb_get_keyboard_mapping_reply_t> mapping(
+            xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count),
+                                           nullptr),
+            &std::free);
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        const int length = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
+        std::uint8_t code = 0;
+        for (int i = 0; i < length && !code; ++i)
+            if (keysyms[i] == keysym)
+                code = std::uint8_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+        for (const std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE})
+            xcb_test_fake_input(connection_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection_);
+    }
     // The server's time now: what it reports of a property change on a window of this client.
     std::optional<xcb_timestamp_t> serverTime()
     {
@@ -244,6 +264,25 @@ TEST(QtPopoverWindowXvfbTest, WithoutAWindowManagerActivatingItSetsTheKeyboardFo
     ASSERT_TRUE(processEventsUntil([&] { return popover.windowHandle()->isExposed(); }));
     popover.activate();
     EXPECT_TRUE(processEventsUntil([&] { return reader.inputFocus() == xcb_window_t(popover.winId()); }));
+    popover.close();
+}
+
+// Escape typed in the popover holding the keyboard: its owner closes it.
+TEST(QtPopoverWindowXvfbTest, EscapeTypedWhileItHoldsTheKeyboardIsReported)
+{
+    OtherClient hands;
+    ManualExecutor executor(0);
+    QtPopoverWindow popover(executor);
+    int escapes = 0;
+    popover.onEscape = [&] { ++escapes; };
+    popover.show(topRightAnchor());
+    ASSERT_TRUE(processEventsUntil([&] { return popover.windowHandle()->isExposed(); }));
+    popover.activate();
+    ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == popover.windowHandle(); }));
+
+    hands.type(0x61);    // a
+    hands.type(0xff1b);  // Escape
+    EXPECT_TRUE(processEventsUntil([&] { return escapes == 1; }));
     popover.close();
 }
 
