@@ -14,7 +14,7 @@ PACKAGES=(
   xdotool tesseract-ocr tesseract-ocr-eng
   libsecret-1-dev qt6-websockets-dev
   libqrencode-dev libzxing-dev locales libavutil-dev desktop-file-utils
-  xfwm4 mutter xwayland qt6-wayland
+  xfwm4 mutter xwayland qt6-wayland x11-xserver-utils
 )
 
 # Installs the Debian packages that are missing; a no-op when all are present.

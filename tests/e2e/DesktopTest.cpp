@@ -84,7 +84,7 @@ protected:
     AppHome home;
     std::optional<TestDesktop> desktop;
     std::optional<AppProcess> app;
-    PanelPoints points;
+    PanelPoints points{TestDesktop::appScreen(GetParam()).area, TestDesktop::appScreen(GetParam()).scale};
 };
 
 TEST_P(DesktopTest, ThePillsHoverEndsAndAClickOnAnotherWindowClosesThePanelCycleAfterCycle)
@@ -150,6 +150,33 @@ TEST_P(DesktopTest, ClicksInsideTheOpenPanelOpenItsMenuAndTurnItsPage)
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest,
                          ::testing::Values(TestDesktop::Kind::xfwm4, TestDesktop::Kind::mutterX11,
                                            TestDesktop::Kind::mutterWayland),
+                         [](const auto& info) { return TestDesktop::name(info.param); });
+
+// The application on the right one of two monitors, at a scale of 2: X11 tells where its window is
+// in device pixels, which Qt scales about the monitor's own origin (+1280+0 stays 1280).
+class ScaledSecondMonitorTest : public DesktopTest {};
+
+TEST_P(ScaledSecondMonitorTest, ThePillHoversAndAClickInsideTheOpenPanelOpensItsMenu)
+{
+    const QPoint pill = points.hoverPillCentre();
+    ASSERT_TRUE(warpPointer(pill.x(), pill.y() + 100));
+    ASSERT_TRUE(movePointerBy(0, -100));
+    EXPECT_TRUE(pollUntil([&] { return hoverFormShown(points); }, 10'000)) << "the pill hovers";
+
+    ASSERT_TRUE(openPanel(points));
+    const QRect screen = TestDesktop::appScreen(GetParam()).area;
+    const QRect ellipsis = points.ellipsisButton();
+    const QRect menus(QPoint(screen.left(), ellipsis.bottom()), screen.bottomRight());
+    ASSERT_TRUE(clickAt(ellipsis.center()));
+    EXPECT_TRUE(pollUntil([&] { return findWord(grabScreen(menus), "Location").has_value(); }, 10'000))
+        << "the settings menu opens";
+
+    quitApp();
+}
+
+// Its display is as wide as two monitors (a test program of its own in CTest).
+INSTANTIATE_TEST_SUITE_P(Desktops, ScaledSecondMonitorTest,
+                         ::testing::Values(TestDesktop::Kind::mutterWaylandTwoMonitors),
                          [](const auto& info) { return TestDesktop::name(info.param); });
 
 }  // namespace

@@ -25,9 +25,8 @@ namespace {
 constexpr double contentTop = NotchLayout::notchContentTopPadding;
 constexpr double headerHeight = ExpandedPanelContent::headerHeight;
 
-NotchGeometry primaryNotch()
+NotchGeometry notchOn(const QRect& screen)
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     ScreenDescription description;
     description.frame = {double(screen.x()), double(screen.y()), double(screen.width()), double(screen.height())};
     return NotchGeometry(description);
@@ -37,7 +36,7 @@ NotchPillConfiguration pillConfiguration(NotchState state)
 {
     NotchPillConfiguration configuration;
     configuration.state = state;
-    configuration.notchSize = primaryNotch().notchRect.size();
+    configuration.notchSize = notchOn(QGuiApplication::primaryScreen()->geometry()).notchRect.size();
     configuration.hoverText = "Dhuhr in 4m 59s";
     configuration.hoverDetailsVisible = state == NotchState::hover;
     return configuration;
@@ -45,17 +44,32 @@ NotchPillConfiguration pillConfiguration(NotchState state)
 
 }  // namespace
 
-PanelPoints::PanelPoints()
+PanelPoints::PanelPoints() : PanelPoints(QGuiApplication::primaryScreen()->geometry(), 1) {}
+
+// Qt scales a screen about its own origin.
+PanelPoints::PanelPoints(const QRect& screen, double scale) : origin_(screen.topLeft()), scale_(scale)
 {
-    const Rect frame = NotchWindowController::panelRect(primaryNotch());
+    const QRect logical(screen.topLeft(), QSize(int(std::lround(screen.width() / scale)),
+                                                int(std::lround(screen.height() / scale))));
+    const Rect frame = NotchWindowController::panelRect(notchOn(logical));
     // The window takes the frame's whole pixels, as the notch window places itself.
     panel_ = QRect(int(std::floor(frame.x)), int(std::floor(frame.y)), int(std::lround(frame.width)),
                    int(std::lround(frame.height)));
 }
 
+QRect PanelPoints::panel() const
+{
+    return inPanel({0, 0, double(panel_.width()), double(panel_.height())});
+}
+
+QPoint PanelPoints::onDisplay(double x, double y) const
+{
+    return origin_ + QPoint(int(std::lround((x - origin_.x()) * scale_)), int(std::lround((y - origin_.y()) * scale_)));
+}
+
 QPoint PanelPoints::inPanel(double x, double y) const
 {
-    return panel_.topLeft() + QPoint(int(std::lround(x)), int(std::lround(y)));
+    return onDisplay(panel_.x() + x, panel_.y() + y);
 }
 
 QRect PanelPoints::inPanel(const Rect& rect) const

@@ -17,9 +17,13 @@ class PanelPoints {
 public:
     // For the notch of the primary screen.
     PanelPoints();
+    // For the notch of the application's screen that lies at `screen` on the test's display (its
+    // pixels), the application drawing at `scale`: every rectangle and point below is in the
+    // display's pixels.
+    PanelPoints(const QRect& screen, double scale);
 
     // The panel window: the expanded shape fills it; the pill hangs from its top centre.
-    QRect panel() const { return panel_; }
+    QRect panel() const;
     // The pill at rest.
     QRect idlePill() const { return pill(NotchState::idle); }
     // The pill in its hover form (also a sticky reminder's form).
@@ -45,6 +49,8 @@ public:
 
 private:
     QRect pill(NotchState state) const;
+    // A point in the application's logical pixels, on the display.
+    QPoint onDisplay(double x, double y) const;
     QPoint inPanel(double x, double y) const;
     QRect inPanel(const Rect& rect) const;
     Rect pages() const;
@@ -54,7 +60,9 @@ private:
     CapturingLogSink log_;
     FontRegistry fonts_{log_};
     QtTextMeasurer measurer_{fonts_};
-    QRect panel_;
+    QPoint origin_;  // the screen's, the same in both pixels
+    double scale_;
+    QRect panel_;  // logical
 };
 
 // Whether the expanded panel shows: its shape fills the window, dark at both sides, where the pill

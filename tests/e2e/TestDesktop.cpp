@@ -53,6 +53,8 @@ const char* TestDesktop::name(Kind kind)
         return "mutterX11";
     case Kind::mutterWayland:
         return "mutterWayland";
+    case Kind::mutterWaylandTwoMonitors:
+        return "mutterWaylandTwoMonitors";
     }
     return "";
 }
@@ -69,6 +71,7 @@ TestDesktop::TestDesktop(Kind kind, const QProcessEnvironment& environment) : ki
         start({"mutter", "--x11", "--replace"}, environment);
         break;
     case Kind::mutterWayland:
+    case Kind::mutterWaylandTwoMonitors:
         startCompositor(environment);
         break;
     }
@@ -109,13 +112,28 @@ bool TestDesktop::start(const QStringList& command, const QProcessEnvironment& e
     return true;
 }
 
+TestDesktop::AppScreen TestDesktop::appScreen(Kind kind)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    if (kind != Kind::mutterWaylandTwoMonitors)
+        return {screen, 1};
+    const int half = screen.width() / 2;
+    return {QRect(screen.x() + half, screen.y(), half, screen.height()), 2};
+}
+
 // Nested in a window on the test's display, as large as its screen; its log names its XWayland.
 bool TestDesktop::startCompositor(const QProcessEnvironment& environment)
 {
+    const bool twoMonitors = kind_ == Kind::mutterWaylandTwoMonitors;
     const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QSize monitor = appScreen(kind_).area.size();
+    if (twoMonitors && monitor.width() < 1280)
+        return fail(QString("the test's screen (%1 px wide) has no room for two monitors").arg(screen.width()));
     waylandDisplay_ = "zelmor-test-wayland";
     QProcessEnvironment own = environment;
-    own.insert("MUTTER_DEBUG_DUMMY_MODE_SPECS", QString("%1x%2").arg(screen.width()).arg(screen.height()));
+    own.insert("MUTTER_DEBUG_DUMMY_MODE_SPECS", QString("%1x%2").arg(monitor.width()).arg(monitor.height()));
+    if (twoMonitors)
+        own.insert("MUTTER_DEBUG_NUM_DUMMY_MONITORS", "2");
     own.insert("GSETTINGS_BACKEND", "memory");
     process_.setProcessEnvironment(own);
     process_.start("mutter", {"--wayland", "--nested", "--wayland-display=" + waylandDisplay_});
@@ -148,6 +166,19 @@ bool TestDesktop::startCompositor(const QProcessEnvironment& environment)
                    startTimeoutMs)
         || process_.state() != QProcess::Running)
         return fail("its XWayland " + xwaylandDisplay_ + " has no window manager");
+    return !twoMonitors || makeRightMonitorPrimary();
+}
+
+// XWayland names its outputs after the compositor's monitors, left to right.
+bool TestDesktop::makeRightMonitorPrimary()
+{
+    QProcess xrandr;
+    QProcessEnvironment environment = clientEnvironment(environment_);
+    xrandr.setProcessEnvironment(environment);
+    xrandr.setProcessChannelMode(QProcess::MergedChannels);
+    xrandr.start("xrandr", {"--output", "XWAYLAND1", "--primary"});
+    if (!xrandr.waitForFinished(10'000) || xrandr.exitStatus() != QProcess::NormalExit || xrandr.exitCode() != 0)
+        return fail("xrandr did not make XWAYLAND1 primary: " + QString::fromLocal8Bit(xrandr.readAll()));
     return true;
 }
 
@@ -160,6 +191,8 @@ QProcessEnvironment TestDesktop::clientEnvironment(QProcessEnvironment environme
     environment.insert("WAYLAND_DISPLAY", waylandDisplay_);
     environment.insert("XDG_SESSION_TYPE", "wayland");
     environment.remove("QT_QPA_PLATFORM");
+    if (kind_ == Kind::mutterWaylandTwoMonitors)
+        environment.insert("QT_SCALE_FACTOR", QString::number(appScreen(kind_).scale));
     return environment;
 }
 
@@ -170,9 +203,14 @@ bool TestDesktop::showNativeWindow()
     nativeWindow_ = std::make_unique<QProcess>();
     nativeWindow_->setProcessEnvironment(environment);
     nativeWindow_->setProcessChannelMode(QProcess::ForwardedChannels);
+    // The compositor puts a new window on the monitor under the pointer (away from the middle: a
+    // nested compositor draws the pointer into its window).
+    const QRect screen = appScreen(kind_).area;
+    const QPoint middle = screen.center();
+    if (!warpPointer(middle.x(), screen.bottom() - 10))
+        return false;
     nativeWindow_->start(QCoreApplication::applicationFilePath(), {nativeWindowArgument});
     // Shown once its grey fills the screen's middle.
-    const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
     const bool grey = pollUntil([&] {
         const QColor pixel = grabScreen(QRect(middle, QSize(1, 1))).pixelColor(0, 0);
         return pixel == QColor(128, 128, 128) || nativeWindow_->state() == QProcess::NotRunning;

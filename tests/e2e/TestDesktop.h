@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -21,7 +22,18 @@ int runNativeWindow(int argc, char** argv);
 // application runs. Needs a QGuiApplication on xcb.
 class TestDesktop {
 public:
-    enum class Kind { xfwm4, mutterX11, mutterWayland };
+    // mutterWaylandTwoMonitors: the compositor with two monitors side by side, each half the test's
+    // screen, the right one primary, and every program at a scale of 2 (as GNOME's 200 %); the
+    // test's screen must be twice as wide as a monitor.
+    enum class Kind { xfwm4, mutterX11, mutterWayland, mutterWaylandTwoMonitors };
+
+    // Where the application's primary screen lies on the test's display (its pixels), and the
+    // scale the application draws at there.
+    struct AppScreen {
+        QRect area;
+        double scale;
+    };
+    static AppScreen appScreen(Kind kind);
 
     // Starts it with `environment` (the application's home and bus) and waits until it manages
     // windows; failure() says why it did not.
@@ -32,12 +44,12 @@ public:
 
     // Empty once it runs; else what went wrong, with its log.
     const QString& failure() const { return failure_; }
-    bool isWayland() const { return kind_ == Kind::mutterWayland; }
+    bool isWayland() const { return kind_ == Kind::mutterWayland || kind_ == Kind::mutterWaylandTwoMonitors; }
     // `environment` for a program shown on this desktop: under the compositor, its XWayland.
     QProcessEnvironment clientEnvironment(QProcessEnvironment environment) const;
-    // A native window that fills the screen grey (the backdrop the black shapes stand out from,
-    // and a window of another application to click on), shown while the desktop runs; false
-    // when it did not show.
+    // A native window that fills the application's screen grey (the backdrop the black shapes
+    // stand out from, and a window of another application to click on), shown while the desktop
+    // runs; false when it did not show.
     bool showNativeWindow();
 
     static const char* name(Kind kind);
@@ -45,6 +57,7 @@ public:
 private:
     bool start(const QStringList& command, const QProcessEnvironment& environment);
     bool startCompositor(const QProcessEnvironment& environment);
+    bool makeRightMonitorPrimary();
     bool fail(const QString& why);
 
     Kind kind_;
