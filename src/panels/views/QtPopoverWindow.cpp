@@ -10,6 +10,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <utility>
+
 namespace zelmor {
 
 namespace {
@@ -75,7 +77,8 @@ void QtPopoverWindow::show(const Rect& anchor)
         const Rect frame = PopoverPlacement::frame(anchor, {double(area.x()), double(area.y()), double(area.width()),
                                                             double(area.height())},
                                                    width(), height());
-        move(int(frame.x), int(frame.y));
+        asked_ = QPoint(int(frame.x), int(frame.y));
+        move(*asked_);
     }
     QWidget::show();
     raise();
@@ -123,6 +126,19 @@ void QtPopoverWindow::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (onDidClose)
         onDidClose();
+}
+
+// A window manager may place the window by rules of its own as it maps it (awesome, finding it a
+// border's width over its bar, puts it at the work area's corner), but honours a move asked of
+// the mapped window: the place is asked for once more.
+void QtPopoverWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (!isVisible() || !asked_)
+        return;
+    const QPoint asked = *std::exchange(asked_, std::nullopt);
+    if (pos() != asked)
+        move(asked);
 }
 
 void QtPopoverWindow::resizeEvent(QResizeEvent* event)

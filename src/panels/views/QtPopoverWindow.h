@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 
 namespace zelmor {
 
@@ -32,12 +34,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* content_ = nullptr;
+    std::optional<QPoint> asked_;  // the place asked for at the last showing, until the window is placed
     WheelScrolls wheelScrolls_;
     const bool focusTellsOutsideClicks_;  // presses on other applications are not seen (XWayland)
 };

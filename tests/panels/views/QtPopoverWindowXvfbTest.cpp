@@ -80,6 +80,14 @@ public:
             xcb_test_fake_input(connection_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(connection_);
     }
+    xcb_connection_t* connection() const { return connection_; }
+    // Moves a window as a window manager does.
+    void move(xcb_window_t window, QPoint place)
+    {
+        const std::uint32_t position[] = {std::uint32_t(place.x()), std::uint32_t(place.y())};
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+        xcb_flush(connection_);
+    }
     // The server's time now: what it reports of a property change on a window of this client.
     std::optional<xcb_timestamp_t> serverTime()
     {
@@ -283,6 +291,31 @@ TEST(QtPopoverWindowXvfbTest, EscapeTypedWhileItHoldsTheKeyboardIsReported)
     hands.type(0x61);    // a
     hands.type(0xff1b);  // Escape
     EXPECT_TRUE(processEventsUntil([&] { return escapes == 1; }));
+    popover.close();
+}
+
+// A window manager may place the window by rules of its own as it maps it (awesome puts it at the
+// work area's corner when its frame would overlap its bar), and honours a move asked of it then.
+TEST(QtPopoverWindowXvfbTest, PlacedElsewhereAsItShowsItAsksForItsPlaceAgain)
+{
+    OtherClient windowManager;
+    ManualExecutor executor(0);
+    QtPopoverWindow popover(executor);
+    const auto placeOnServer = [&] {
+        const Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(windowManager.connection(), xcb_get_geometry(windowManager.connection(), popover.winId()),
+                                   nullptr),
+            &std::free);
+        return geometry ? QPoint(geometry->x, geometry->y) : QPoint(-1, -1);
+    };
+    popover.show(topRightAnchor());
+    ASSERT_TRUE(processEventsUntil([&] { return popover.windowHandle()->isExposed(); }));
+    const QPoint asked = popover.pos();
+    ASSERT_EQ(placeOnServer(), asked);
+
+    windowManager.move(xcb_window_t(popover.winId()), QPoint(1, 22));
+    EXPECT_TRUE(processEventsUntil([&] { return placeOnServer() == asked && popover.pos() == asked; }))
+        << placeOnServer().x() << "," << placeOnServer().y();
     popover.close();
 }
 
