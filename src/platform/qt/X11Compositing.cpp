@@ -5,12 +5,14 @@
 
 #include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
 #include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -96,6 +98,13 @@ void showOnEveryWorkspace(QWindow& window)
     addWindowStates(xcb_window_t(window.winId()), {applicationAtom("_NET_WM_STATE_STICKY")});
 }
 
+bool XWaylandSigns::pointToXWayland() const
+{
+    const auto xwaylandOutput = [](const std::string& name) { return name.starts_with("XWAYLAND"); };
+    return (waylandDisplay && *waylandDisplay) || (sessionType && std::string_view(sessionType) == "wayland")
+        || hasXWaylandExtension || std::any_of(outputNames.begin(), outputNames.end(), xwaylandOutput);
+}
+
 bool isXWaylandSession()
 {
     xcb_connection_t* connection = applicationX11Connection();
@@ -104,14 +113,11 @@ bool isXWaylandSession()
     // xcb asks the server on the connection's first look only.
     static xcb_extension_t xwayland{"XWAYLAND", 0};
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xwayland);
-    return isXWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"),
-                             extension && extension->present);
-}
-
-bool isXWaylandSession(const char* waylandDisplay, const char* sessionType, bool hasXWaylandExtension)
-{
-    return (waylandDisplay && *waylandDisplay) || (sessionType && std::string_view(sessionType) == "wayland")
-        || hasXWaylandExtension;
+    XWaylandSigns signs{std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"),
+                        extension && extension->present, {}};
+    for (const QScreen* screen : QGuiApplication::screens())
+        signs.outputNames.push_back(screen->name().toStdString());
+    return signs.pointToXWayland();
 }
 
 }  // namespace zelmor

@@ -2,6 +2,7 @@
 
 #include "X11WindowPlacement.h"
 
+#include <string>
 #include <vector>
 
 class QRect;
@@ -14,14 +15,22 @@ namespace zelmor {
 // True off X11: other window systems always composite.
 bool isCompositingManagerRunning();
 
-// Whether the application's X server is a Wayland compositor's XWayland: it runs on xcb, and the
-// session's environment says so or the server itself does (a login's environment may lack both
-// variables). There the X server sees the pointer only over X windows and may ignore input shapes.
-// The server is asked once per connection.
+// What tells that an X server is a Wayland compositor's XWayland: the session's environment, or
+// the server itself, whose environment a login may lack.
+struct XWaylandSigns {
+    const char* waylandDisplay = nullptr;  // WAYLAND_DISPLAY; null when unset
+    const char* sessionType = nullptr;     // XDG_SESSION_TYPE; null when unset
+    bool hasXWaylandExtension = false;     // Xwayland 23.1 and later have it
+    std::vector<std::string> outputNames;  // the server's RandR outputs; older ones name them XWAYLAND0…
+
+    bool pointToXWayland() const;
+};
+
+// Whether the application's X server is a Wayland compositor's XWayland: it runs on xcb and one
+// of XWaylandSigns shows it, the output names as Qt's screens have them. There the X server sees
+// the pointer only over X windows and may ignore input shapes. The server is asked once per
+// connection.
 bool isXWaylandSession();
-// The same judged from WAYLAND_DISPLAY and XDG_SESSION_TYPE (null when unset) and whether the
-// server has the XWAYLAND extension: WAYLAND_DISPLAY set, XDG_SESSION_TYPE=wayland, or the extension.
-bool isXWaylandSession(const char* waylandDisplay, const char* sessionType, bool hasXWaylandExtension);
 
 // Lets a window take pointer input wherever it is drawn: its X input shape follows its bounding
 // shape (its mask) again. Qt, when a window stops being transparent for input, limits its input

@@ -9,31 +9,31 @@
 namespace zelmor {
 namespace {
 
-TEST(X11CompositingTest, XWaylandIsKnownFromTheEnvironmentOrFromTheServersOwnExtension)
+TEST(X11CompositingTest, XWaylandIsKnownFromTheEnvironmentOrFromTheServerItself)
 {
     const struct {
         const char* name;
-        const char* waylandDisplay;
-        const char* sessionType;
-        bool hasExtension;
+        XWaylandSigns signs;
         bool xwayland;
     } cases[] = {
-        {"a plain X server in an X11 session", nullptr, "x11", false, false},
-        {"a plain X server, nothing said", nullptr, nullptr, false, false},
-        {"an empty Wayland display is none", "", "tty", false, false},
-        {"a Wayland display", "wayland-0", nullptr, false, true},
-        {"a Wayland session", nullptr, "wayland", false, true},
-        {"both said", "wayland-0", "wayland", true, true},
-        {"a login whose environment lacks both", nullptr, nullptr, true, true},
-        {"an X11 session's variable, the server knows better", nullptr, "x11", true, true},
+        {"a plain X server in an X11 session", {nullptr, "x11", false, {"HDMI-1", "eDP-1"}}, false},
+        {"a plain X server, nothing said", {nullptr, nullptr, false, {"screen"}}, false},
+        {"an empty Wayland display is none", {"", "tty", false, {}}, false},
+        {"a Wayland display", {"wayland-0", nullptr, false, {}}, true},
+        {"a Wayland session", {nullptr, "wayland", false, {}}, true},
+        {"all said", {"wayland-0", "wayland", true, {"XWAYLAND0"}}, true},
+        {"a login lacking both variables, a server with the extension", {nullptr, nullptr, true, {"DP-1"}}, true},
+        {"a login lacking both variables, an older server's outputs", {nullptr, nullptr, false, {"XWAYLAND0", "XWAYLAND1"}}, true},
+        {"an X11 session's variable, the server knows better", {nullptr, "x11", false, {"XWAYLAND0"}}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(isXWaylandSession(c.waylandDisplay, c.sessionType, c.hasExtension), c.xwayland);
+        EXPECT_EQ(c.signs.pointToXWayland(), c.xwayland);
     }
 }
 
-// Xvfb has no XWAYLAND extension: the environment alone says XWayland there.
+// Xvfb has no XWAYLAND extension, and its output is "screen": the environment alone says XWayland
+// there.
 TEST(X11CompositingTest, OnAPlainXServerOnlyTheEnvironmentSaysXWayland)
 {
     qunsetenv("WAYLAND_DISPLAY");
