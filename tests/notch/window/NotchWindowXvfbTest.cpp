@@ -27,6 +27,7 @@
 #include "support/RecordingAppHost.h"
 #include "support/RecordingNotificationScheduler.h"
 #include "support/ProcessEventsUntil.h"
+#include "support/X11TestClients.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -39,7 +40,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -62,6 +62,9 @@ namespace {
 
 const QColor belowColour{30, 144, 255};
 
+using zelmor::testing::DockPlacingWindowManager;
+using zelmor::testing::ForeignWindow;
+using zelmor::testing::Frame;
 using zelmor::testing::processEventsUntil;
 
 // The X server as a user's hands: the pointer, its buttons and the keyboard, through XTest.
@@ -250,169 +253,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::darkGray); }
     void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->globalPosition().toPoint()); }
-};
-
-// Another application's window that takes the keyboard focus, on a connection of its own.
-class ForeignWindow {
-public:
-    ForeignWindow() : connection_(xcb_connect(nullptr, nullptr))
-    {
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        window_ = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 600, 200, 100, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        xcb_map_window(connection_, window_);
-        xcb_flush(connection_);
-    }
-    ~ForeignWindow() { xcb_disconnect(connection_); }
-    ForeignWindow(const ForeignWindow&) = delete;
-    ForeignWindow& operator=(const ForeignWindow&) = delete;
-
-    void takeFocus()
-    {
-        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
-        xcb_flush(connection_);
-    }
-
-    bool hasFocus() const
-    {
-        auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
-        const bool focused = reply && reply->focus == window_;
-        std::free(reply);
-        return focused;
-    }
-
-private:
-    xcb_connection_t* connection_;
-    xcb_window_t window_ = 0;
-};
-
-// A window manager's frame around the panel, made on a connection of its own as a window manager
-// makes it and served by the test's event loop: it follows the panel's requests to move and resize,
-// and keeps the input shape the panel had when it was framed, as xfwm4 does.
-class Frame {
-public:
-    explicit Frame(WId client) : connection_(xcb_connect(nullptr, nullptr)), client_(xcb_window_t(client))
-    {
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client_), nullptr);
-        frame_ = xcb_generate_id(connection_);
-        const std::uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, frame_, screen->root, geometry->x, geometry->y,
-                          geometry->width, geometry->height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_EVENT_MASK, &redirect);
-        const xcb_rectangle_t taken{0, 0, geometry->width, geometry->height};
-        xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, frame_, 0, 0,
-                             1, &taken);
-        // Back to the root window when this connection closes, as from a window manager that quits.
-        xcb_change_save_set(connection_, XCB_SET_MODE_INSERT, client_);
-        xcb_reparent_window(connection_, client_, frame_, 0, 0);
-        xcb_map_window(connection_, frame_);
-        xcb_flush(connection_);
-        std::free(geometry);
-        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
-    }
-    ~Frame() { xcb_disconnect(connection_); }
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
-
-    bool holdsClient() const
-    {
-        auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, client_), nullptr);
-        const bool held = tree && tree->parent == frame_;
-        std::free(tree);
-        return held;
-    }
-    // The bounds of where the frame takes pointer input, on the screen.
-    QRect inputBounds() const
-    {
-        auto* shape = xcb_shape_get_rectangles_reply(
-            connection_, xcb_shape_get_rectangles(connection_, frame_, XCB_SHAPE_SK_INPUT), nullptr);
-        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, frame_), nullptr);
-        QRect bounds;
-        const xcb_rectangle_t* rectangles = shape ? xcb_shape_get_rectangles_rectangles(shape) : nullptr;
-        for (int i = 0; shape && i < xcb_shape_get_rectangles_rectangles_length(shape); ++i)
-            bounds |= QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
-        bounds.translate(geometry ? QPoint(geometry->x, geometry->y) : QPoint());
-        std::free(shape);
-        std::free(geometry);
-        return bounds;
-    }
-
-private:
-    // The frame takes the place and size the panel asks for; the panel fills it.
-    void serve()
-    {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            if ((event->response_type & 0x7f) == XCB_CONFIGURE_REQUEST) {
-                const auto* request = reinterpret_cast<xcb_configure_request_event_t*>(event);
-                const std::uint32_t outer[] = {std::uint32_t(request->x), std::uint32_t(request->y), request->width,
-                                               request->height};
-                xcb_configure_window(connection_, frame_,
-                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                                         | XCB_CONFIG_WINDOW_HEIGHT,
-                                     outer);
-                const std::uint32_t inner[] = {0, 0, request->width, request->height};
-                xcb_configure_window(connection_, client_,
-                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                                         | XCB_CONFIG_WINDOW_HEIGHT,
-                                     inner);
-            }
-            std::free(event);
-        }
-        xcb_flush(connection_);
-    }
-
-    xcb_connection_t* connection_;
-    xcb_window_t client_;
-    xcb_window_t frame_ = 0;
-    QSocketNotifier notifier_{xcb_get_file_descriptor(connection_), QSocketNotifier::Read};
-};
-
-// A window manager that puts every window it manages at its own spot, 32 px in from the screen's
-// corner, whatever place the window asks for (as weston's does with a dock), on a connection of
-// its own served by the test's event loop.
-class SpotPlacingWindowManager {
-public:
-    SpotPlacingWindowManager() : connection_(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-        xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection_);
-        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
-    }
-    ~SpotPlacingWindowManager() { xcb_disconnect(connection_); }
-    SpotPlacingWindowManager(const SpotPlacingWindowManager&) = delete;
-    SpotPlacingWindowManager& operator=(const SpotPlacingWindowManager&) = delete;
-
-private:
-    void serve()
-    {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            if ((event->response_type & 0x7f) == XCB_MAP_REQUEST) {
-                const xcb_window_t window = reinterpret_cast<xcb_map_request_event_t*>(event)->window;
-                place(window, std::nullopt);
-                xcb_map_window(connection_, window);
-            } else if ((event->response_type & 0x7f) == XCB_CONFIGURE_REQUEST) {
-                const auto* request = reinterpret_cast<xcb_configure_request_event_t*>(event);
-                place(request->window, QSize(request->width, request->height));
-            }
-            std::free(event);
-        }
-        xcb_flush(connection_);
-    }
-    void place(xcb_window_t window, std::optional<QSize> size)
-    {
-        const std::uint32_t spot[] = {32, 32, std::uint32_t(size ? size->width() : 0),
-                                      std::uint32_t(size ? size->height() : 0)};
-        const std::uint16_t fields = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y
-            | (size ? XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT : 0);
-        xcb_configure_window(connection_, window, fields, spot);
-    }
-
-    xcb_connection_t* connection_;
-    QSocketNotifier notifier_{xcb_get_file_descriptor(connection_), QSocketNotifier::Read};
 };
 
 // Counts the presses that reach a window.
@@ -611,7 +451,7 @@ TEST_F(NotchWindowXvfbTest, TheWindowIsOnlyAsLargeAsTheZoneOfItsStateAndThePanel
 TEST_F(NotchWindowXvfbTest, AFrameAroundTheWindowTakesInputWhereTheWindowDoesAsItGrowsAndShrinks)
 {
     show(screens);
-    const Frame frame(window->widget().winId());
+    const Frame frame(xcb_window_t(window->widget().winId()));
     ASSERT_TRUE(processEventsUntil([&] { return frame.holdsClient(); }));
     expand();
     EXPECT_TRUE(processEventsUntil([&] { return frame.inputBounds() == QRect(452, 4, 375, 352); }));
@@ -629,7 +469,7 @@ TEST_F(NotchWindowXvfbTest, AFrameAroundTheWindowTakesInputWhereTheWindowDoesAsI
 
 TEST_F(NotchWindowXvfbTest, AWindowManagerThatPutsTheWindowAtASpotOfItsOwnIsBypassedAndThePillWorksWhereItAsked)
 {
-    const SpotPlacingWindowManager manager;
+    const DockPlacingWindowManager manager;
     show(screens);
     EXPECT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
     EXPECT_TRUE(processEventsUntil([&] {
@@ -650,8 +490,8 @@ TEST_F(NotchWindowXvfbTest, AWindowManagerThatPutsTheWindowAtASpotOfItsOwnIsBypa
 TEST_F(NotchWindowXvfbTest, AWindowThatBypassesTheWindowManagerSaysItWantsNoKeyboardAndTakesNoneOnAClick)
 {
     ForeignWindow other;  // mapped before the window manager comes
-    other.takeFocus();
-    const SpotPlacingWindowManager manager;
+    other.takeKeyboard();
+    const DockPlacingWindowManager manager;
     show(screens);
     const auto types = [&] { return xtest.windowTypes(window->widget().winId()); };
     ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
@@ -661,7 +501,7 @@ TEST_F(NotchWindowXvfbTest, AWindowThatBypassesTheWindowManagerSaysItWantsNoKeyb
 
     expand();
     EXPECT_EQ(std::ranges::count(types(), "_NET_WM_WINDOW_TYPE_NOTIFICATION"), 1) << "kept across the flags' switches";
-    EXPECT_TRUE(other.hasFocus()) << "the click on the pill left the keyboard where it was";
+    EXPECT_TRUE(other.hasKeyboard()) << "the click on the pill left the keyboard where it was";
 }
 
 // A compositor that tells a dock nothing of a click elsewhere (KWin) still takes the activation
@@ -687,7 +527,7 @@ TEST_F(NotchWindowXvfbTest, UnderXWaylandAPixelUnderTheOpenPanelHoldsTheActivati
     EXPECT_TRUE(window->widget().geometry().contains(xtest.placement(id))) << "under the panel";
 
     xtest.moveTo(100, 600);  // no press: XWayland would not see one there
-    other.takeFocus();
+    other.takeKeyboard();
     EXPECT_TRUE(stateBecomes(NotchState::idle));
     EXPECT_FALSE(window->acceptsKeyboardInput());
     EXPECT_TRUE(processEventsUntil([&] { return !holder || !holder->isVisible(); })) << "shown only while it holds";
@@ -820,14 +660,14 @@ TEST_F(NotchWindowXvfbTest, InOnboardingATypedKeyReachesALineEdit)
 TEST_F(NotchWindowXvfbTest, InOnboardingAClickTakesTheKeyboardFromAnotherWindowAndLeavingGivesItBack)
 {
     ForeignWindow other;
-    other.takeFocus();
+    other.takeKeyboard();
     show(screens);
     model->send(NotchViewModel::ShowOnboarding{});
     ASSERT_TRUE(stateBecomes(NotchState::onboarding));
     ASSERT_TRUE(processEventsUntil([&] { return panels.lineEdit != nullptr; }));
     const QPointer<QLineEdit> lineEdit = panels.lineEdit;
     ASSERT_TRUE(processEventsUntil([&] { return window->isKeyWindow() && rootView->shapeRect().height == 352; }));
-    other.takeFocus();
+    other.takeKeyboard();
     ASSERT_TRUE(processEventsUntil([&] { return !window->isKeyWindow(); }));
 
     const QPoint field = lineEdit->mapToGlobal(QPoint(20, 15));
@@ -837,7 +677,7 @@ TEST_F(NotchWindowXvfbTest, InOnboardingAClickTakesTheKeyboardFromAnotherWindowA
     EXPECT_TRUE(processEventsUntil([&] { return lineEdit->text() == "a"; }));
 
     model->send(NotchViewModel::Collapse{});
-    EXPECT_TRUE(processEventsUntil([&] { return other.hasFocus(); })) << "the keyboard went back";
+    EXPECT_TRUE(processEventsUntil([&] { return other.hasKeyboard(); })) << "the keyboard went back";
 }
 
 TEST_F(NotchWindowXvfbTest, AShownMenuStopsTheCollapse)

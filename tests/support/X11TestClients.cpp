@@ -1,0 +1,261 @@
+#include "X11TestClients.h"
+
+#include "platform/qt/X11Atoms.h"
+#include "support/ProcessEventsUntil.h"
+
+#include <xcb/shape.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace zelmor::testing {
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+std::uint8_t eventType(const xcb_generic_event_t& event)
+{
+    return event.response_type & 0x7f;
+}
+
+}  // namespace
+
+// --- OtherClient ---
+
+OtherClient::OtherClient() : connection_(xcb_connect(nullptr, nullptr))
+{
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+}
+
+OtherClient::~OtherClient()
+{
+    inputFocus();
+    xcb_disconnect(connection_);
+}
+
+xcb_window_t OtherClient::inputFocus() const
+{
+    const Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &std::free);
+    return reply ? reply->focus : XCB_NONE;
+}
+
+void OtherClient::focus(xcb_window_t window)
+{
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+}
+
+void OtherClient::move(xcb_window_t window, QPoint place)
+{
+    const std::uint32_t position[] = {std::uint32_t(place.x()), std::uint32_t(place.y())};
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+    xcb_flush(connection_);
+}
+
+std::vector<std::uint32_t> OtherClient::property(xcb_window_t window, xcb_atom_t name) const
+{
+    return propertyValues(connection_, window, name);
+}
+
+xcb_atom_t OtherClient::atom(std::string_view name) const
+{
+    return internAtom(connection_, name);
+}
+
+void OtherClient::type(xcb_keysym_t keysym)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const auto count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
+    const Reply<xcb_get_keyboard_mapping_reply_t> mapping(
+        xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count),
+                                       nullptr),
+        &std::free);
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int length = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
+    std::uint8_t code = 0;
+    for (int i = 0; i < length && !code; ++i)
+        if (keysyms[i] == keysym)
+            code = std::uint8_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+    for (const std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE})
+        xcb_test_fake_input(connection_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(connection_);
+}
+
+std::optional<xcb_timestamp_t> OtherClient::serverTime()
+{
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(connection_);
+    std::optional<xcb_timestamp_t> time;
+    processEventsUntil([&] {
+        while (!time) {
+            const Reply<xcb_generic_event_t> event(xcb_poll_for_event(connection_), &std::free);
+            if (!event)
+                return false;
+            if (eventType(*event) == XCB_PROPERTY_NOTIFY)
+                time = reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->time;
+        }
+        return true;
+    });
+    xcb_destroy_window(connection_, window);
+    xcb_flush(connection_);
+    return time;
+}
+
+// --- ForeignWindow ---
+
+ForeignWindow::ForeignWindow()
+{
+    window_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 600, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(connection_, window_);
+    xcb_flush(connection_);
+}
+
+// --- Frame ---
+
+Frame::Frame(xcb_window_t client)
+    : client_(client), notifier_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
+{
+    const Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client_), nullptr), &std::free);
+    frame_ = xcb_generate_id(connection_);
+    const std::uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, frame_, root_, geometry->x, geometry->y, geometry->width,
+                      geometry->height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &redirect);
+    const xcb_rectangle_t taken{0, 0, geometry->width, geometry->height};
+    xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, frame_, 0, 0, 1,
+                         &taken);
+    // Back to the root window when this connection closes, as from a window manager that quits.
+    xcb_change_save_set(connection_, XCB_SET_MODE_INSERT, client_);
+    xcb_reparent_window(connection_, client_, frame_, 0, 0);
+    xcb_map_window(connection_, frame_);
+    xcb_flush(connection_);
+    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
+}
+
+bool Frame::holdsClient() const
+{
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, client_), nullptr), &std::free);
+    return tree && tree->parent == frame_;
+}
+
+QRect Frame::inputBounds() const
+{
+    const Reply<xcb_shape_get_rectangles_reply_t> shape(
+        xcb_shape_get_rectangles_reply(connection_, xcb_shape_get_rectangles(connection_, frame_, XCB_SHAPE_SK_INPUT),
+                                       nullptr),
+        &std::free);
+    const Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, frame_), nullptr), &std::free);
+    QRect bounds;
+    const xcb_rectangle_t* rectangles = shape ? xcb_shape_get_rectangles_rectangles(shape.get()) : nullptr;
+    for (int i = 0; shape && i < xcb_shape_get_rectangles_rectangles_length(shape.get()); ++i)
+        bounds |= QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
+    return bounds.translated(geometry ? QPoint(geometry->x, geometry->y) : QPoint());
+}
+
+// The frame takes the place and size the window asks for; the window fills it.
+void Frame::serve()
+{
+    while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_), &std::free}) {
+        if (eventType(*event) != XCB_CONFIGURE_REQUEST)
+            continue;
+        const auto* request = reinterpret_cast<const xcb_configure_request_event_t*>(event.get());
+        constexpr std::uint16_t all =
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+        const std::uint32_t outer[] = {std::uint32_t(request->x), std::uint32_t(request->y), request->width,
+                                       request->height};
+        xcb_configure_window(connection_, frame_, all, outer);
+        const std::uint32_t inner[] = {0, 0, request->width, request->height};
+        xcb_configure_window(connection_, client_, all, inner);
+    }
+    xcb_flush(connection_);
+}
+
+// --- DockPlacingWindowManager ---
+
+DockPlacingWindowManager::DockPlacingWindowManager()
+    : notifier_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
+{
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
+}
+
+// Requests leave out what they do not change: the server fills it in from the window's geometry.
+void DockPlacingWindowManager::serve()
+{
+    constexpr std::uint16_t place = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+    constexpr std::uint16_t size = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+    const std::uint32_t spot[] = {32, 32};
+    while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_), &std::free}) {
+        if (eventType(*event) == XCB_MAP_REQUEST) {
+            const xcb_window_t window = reinterpret_cast<const xcb_map_request_event_t*>(event.get())->window;
+            if (isDock(window))
+                xcb_configure_window(connection_, window, place, spot);
+            xcb_map_window(connection_, window);
+        } else if (eventType(*event) == XCB_CONFIGURE_REQUEST) {
+            const auto* request = reinterpret_cast<const xcb_configure_request_event_t*>(event.get());
+            const bool dock = isDock(request->window);
+            const std::uint32_t placed[] = {dock ? spot[0] : std::uint32_t(request->x),
+                                            dock ? spot[1] : std::uint32_t(request->y), request->width,
+                                            request->height};
+            xcb_configure_window(connection_, request->window, place | size, placed);
+        }
+    }
+    xcb_flush(connection_);
+}
+
+bool DockPlacingWindowManager::isDock(xcb_window_t window) const
+{
+    const auto types = property(window, atom("_NET_WM_WINDOW_TYPE"));
+    return !types.empty() && types.front() == atom("_NET_WM_WINDOW_TYPE_DOCK");
+}
+
+// --- ActivatingWindowManager ---
+
+ActivatingWindowManager::ActivatingWindowManager()
+{
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t supported = atom("_NET_ACTIVE_WINDOW");
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 1,
+                        &supported);
+    xcb_flush(connection_);
+}
+
+ActivatingWindowManager::~ActivatingWindowManager()
+{
+    xcb_delete_property(connection_, root_, atom("_NET_SUPPORTED"));
+}
+
+std::optional<ActivatingWindowManager::Request> ActivatingWindowManager::nextRequest()
+{
+    std::optional<Request> request;
+    processEventsUntil([&] {
+        while (!request) {
+            const Reply<xcb_generic_event_t> event(xcb_poll_for_event(connection_), &std::free);
+            if (!event)
+                return false;
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+            if (eventType(*event) == XCB_CLIENT_MESSAGE && message->type == atom("_NET_ACTIVE_WINDOW"))
+                request = Request{message->window, message->data.data32[0], message->data.data32[1]};
+        }
+        return true;
+    });
+    return request;
+}
+
+}  // namespace zelmor::testing

@@ -1,0 +1,106 @@
+#pragma once
+
+// Other clients of the X server the tests run on, each on a connection of its own: another
+// application's window, and the parts of window managers a test plays (a frame around a window, a
+// window manager that places docks its own way, one that takes activation requests). Those that
+// answer requests are served by the test's Qt event loop.
+
+#include <QRect>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace zelmor::testing {
+
+// A client with a connection of its own.
+class OtherClient {
+public:
+    OtherClient();
+    // After a round trip: the server may drop requests still waiting when a connection closes.
+    ~OtherClient();
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t inputFocus() const;
+    void focus(xcb_window_t window);
+    // Moves a window as a window manager does.
+    void move(xcb_window_t window, QPoint place);
+    std::vector<std::uint32_t> property(xcb_window_t window, xcb_atom_t name) const;
+    xcb_atom_t atom(std::string_view name) const;
+    // Types the key that carries `keysym` in the server's keyboard mapping, as a hand does (XTest).
+    void type(xcb_keysym_t keysym);
+    // The server's time now: what it reports of a property change on a window of this client.
+    std::optional<xcb_timestamp_t> serverTime();
+
+protected:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_NONE;
+};
+
+// Another application's window (200 x 100 at 0,600) that can take the keyboard.
+class ForeignWindow : public OtherClient {
+public:
+    ForeignWindow();
+    void takeKeyboard() { focus(window_); }
+    bool hasKeyboard() const { return inputFocus() == window_; }
+
+private:
+    xcb_window_t window_ = XCB_NONE;
+};
+
+// A window manager's frame around one window, made as a window manager makes it: it follows the
+// window's requests to move and resize, and keeps the input shape the window had when it was
+// framed, as xfwm4 does. The window goes back to the root window when the frame goes.
+class Frame : public OtherClient {
+public:
+    explicit Frame(xcb_window_t client);
+
+    bool holdsClient() const;
+    // The bounds of where the frame takes pointer input, on the screen.
+    QRect inputBounds() const;
+
+private:
+    void serve();
+
+    xcb_window_t client_;
+    xcb_window_t frame_ = XCB_NONE;
+    QSocketNotifier notifier_;
+};
+
+// A window manager that puts every dock at its own spot, 32 px in from the screen's corner,
+// whatever place it asks for (as weston's does), and leaves other windows where they ask to be.
+class DockPlacingWindowManager : public OtherClient {
+public:
+    DockPlacingWindowManager();
+
+private:
+    void serve();
+    bool isDock(xcb_window_t window) const;
+
+    QSocketNotifier notifier_;
+};
+
+// The window manager's side of activation: it announces that it takes _NET_ACTIVE_WINDOW requests
+// and reads those sent to the root window.
+class ActivatingWindowManager : public OtherClient {
+public:
+    struct Request {
+        xcb_window_t window;
+        std::uint32_t source;  // 1: an application, 2: the user's direct action
+        xcb_timestamp_t time;  // the requester's, or 0 (XCB_CURRENT_TIME) from a client that tells none
+    };
+
+    ActivatingWindowManager();
+    ~ActivatingWindowManager();
+
+    // The next activation request, within the usual wait.
+    std::optional<Request> nextRequest();
+};
+
+}  // namespace zelmor::testing
