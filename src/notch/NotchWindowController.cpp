@@ -86,6 +86,15 @@ NotchWindowController::Placement NotchWindowController::placement(const ScreenDe
     return {NotchGeometry(screen), screen.usableArea(), screen.frame};
 }
 
+// The screens' frames: the pointer goes on from one into the next.
+std::vector<Rect> NotchWindowController::desktop(const ScreenSource& screens)
+{
+    std::vector<Rect> frames;
+    for (const auto& screen : screens.screens())
+        frames.push_back(screen.frame);
+    return frames;
+}
+
 // XWayland tells of the pointer leaving our window for another X window only: under mutter it
 // reports no leave for a Wayland window or the shell's own bar, and keeps the pointer where it
 // was last seen over ours. So while the pill hovers or the panel is open there, the window
@@ -128,6 +137,7 @@ void NotchWindowController::showOnScreen(const ScreenDescription& screen)
     geometry_ = geometry;
     workArea_ = workArea;
     screen_ = screenFrame;
+    desktop_ = desktop(screens_);
     const Rect frame = panelRect(geometry);
     AppLog::notchPlaced(rectText(geometry.notchRect), rectText(frame), geometry.hasPhysicalNotch);
 
@@ -175,6 +185,7 @@ void NotchWindowController::reposition()
     geometry_ = geometry;
     workArea_ = workArea;
     screen_ = screenFrame;
+    desktop_ = desktop(screens_);
     window_->setActiveArea(activeArea(viewModel_.panelState().get()));
     window_->setFrame(panelRect(geometry));
     window_->setGeometry(geometry);
@@ -309,7 +320,7 @@ void NotchWindowController::watchWindow(const Rect& area, NotchState state)
     if (watchedOrigin_ && origin != *watchedOrigin_)
         departures_.windowMoved({origin.x - watchedOrigin_->x, origin.y - watchedOrigin_->y});
     watchedOrigin_ = origin;
-    departures_.setSeenRegion(displaced(seenArea(state)), screen_);
+    departures_.setSeenRegion(displaced(seenArea(state)), shown, desktop_);
 }
 
 // A move is fresh news of where the pointer is. Where it is seen only over X windows, it is over

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zelmor {
 
@@ -81,6 +82,7 @@ private:
     };
 
     static Placement placement(const ScreenDescription& screen);
+    static std::vector<Rect> desktop(const ScreenSource& screens);
     Rect activeArea(NotchState state) const;
     Rect seenArea(NotchState state) const;
     void showOnScreen(const ScreenDescription& screen);
@@ -123,6 +125,7 @@ private:
     std::optional<NotchGeometry> geometry_;
     Rect workArea_;
     Rect screen_;
+    std::vector<Rect> desktop_;  // every screen's frame
     std::unique_ptr<PanelInteractionController> panelInteractions_;
     NotchStateObserver stateObserver_;
     bool tornDown_ = false;

@@ -21,6 +21,12 @@ constexpr double mostSpeedUp = 3;
 // A report after a pause this close to where the pointer rested is its first step from there;
 // one further away may come after the pointer went and came back unseen.
 constexpr double firstStepReach = 32;
+// Toward a bar, a motion is taken into it only from this close: within two of its steps (a
+// compositor may pass on two moves as one), and nearer to the bar than the middle of the pill,
+// which hangs 20 px below it. A pointer that stops dead on the pill's middle or below it, however
+// quick, rests there.
+constexpr double barStepsAhead = 2;
+constexpr double barReach = 18;
 
 double length(Point vector)
 {
@@ -44,12 +50,13 @@ PointerDepartureWatch::~PointerDepartureWatch()
     timer_.cancel();
 }
 
-void PointerDepartureWatch::setSeenRegion(const Rect& seen, const Rect& screen)
+void PointerDepartureWatch::setSeenRegion(const Rect& seen, const Rect& window, std::vector<Rect> desktop)
 {
-    if (seen == seen_ && screen == screen_)
+    if (seen == seen_ && window == window_ && desktop == desktop_)
         return;
     seen_ = seen;
-    screen_ = screen;
+    window_ = window;
+    desktop_ = std::move(desktop);
     judge();
 }
 
@@ -134,13 +141,51 @@ bool PointerDepartureWatch::headsOut() const
         if (speedUp >= 1)
             ahead = steadyStepsAhead * std::min(speedUp, mostSpeedUp);
     }
-    Point reached{last_->position.x + step_->x * ahead, last_->position.y + step_->y * ahead};
-    // The pointer stops at the screen's edges: one pushed against them is still where it was seen.
-    if (screen_.width > 0 && screen_.height > 0) {
-        reached.x = std::clamp(reached.x, screen_.x, screen_.maxX() - 1);
-        reached.y = std::clamp(reached.y, screen_.y, screen_.maxY() - 1);
+    const Point reached = withinDesktop({last_->position.x + step_->x * ahead, last_->position.y + step_->y * ahead});
+    return !contains(seen_, reached) && !stopsShortOfABar();
+}
+
+// The pointer stops at the desktop's edges, not at a screen's edge that another screen continues:
+// a point beyond them is where the pointer is pushed against them, the nearest point of a screen.
+Point PointerDepartureWatch::withinDesktop(Point point) const
+{
+    std::optional<Point> nearest;
+    for (const Rect& screen : desktop_) {
+        if (screen.width <= 0 || screen.height <= 0)
+            continue;
+        const Point clamped{std::clamp(point.x, screen.x, screen.maxX() - 1), std::clamp(point.y, screen.y, screen.maxY() - 1)};
+        if (!nearest || distance(point, clamped) < distance(point, *nearest))
+            nearest = clamped;
     }
-    return !contains(seen_, reached);
+    return nearest.value_or(point);
+}
+
+// Whether the edge the motion crosses first is one where a bar hides the window, and the pointer
+// was last seen further from it than a motion into the bar leaves it.
+bool PointerDepartureWatch::stopsShortOfABar() const
+{
+    const Point from = last_->position;
+    const Point step = *step_;
+    // In steps, how far the pointer is from crossing each edge it heads for; and whether a bar lies there.
+    struct Edge {
+        double steps;
+        bool bar;
+    };
+    std::optional<Edge> first;
+    const auto consider = [&](double gap, double pace, bool bar) {
+        if (pace <= 0)
+            return;
+        const Edge edge{std::max(0.0, gap) / pace, bar};
+        if (!first || edge.steps < first->steps)
+            first = edge;
+    };
+    consider(from.x - seen_.x, -step.x, seen_.x > window_.x);
+    consider(seen_.maxX() - from.x, step.x, seen_.maxX() < window_.maxX());
+    consider(from.y - seen_.y, -step.y, seen_.y > window_.y);
+    consider(seen_.maxY() - from.y, step.y, seen_.maxY() < window_.maxY());
+    if (!first || !first->bar)
+        return false;
+    return first->steps > barStepsAhead || first->steps * length(step) > barReach;
 }
 
 }  // namespace zelmor

@@ -532,7 +532,7 @@ TEST_F(NotchWindowControllerDepartureTest, LeavingTheHoveredPillAtAnySpeedEndsTh
         std::vector<Point> leaving;
     } cases[] = {
         {"slowly up into the bar", {{640, 60}, {640, 50}, {640, 42}, {640, 37}, {640, 34}, {640, 33}, {640, 32}}},
-        {"a flick up into the bar", {{640, 64}, {640, 55}}},
+        {"a flick up into the bar", {{640, 62}, {640, 50}}},
         {"a flick sideways over the margin", {{644, 67}, {652, 67}, {668, 67}, {700, 67}, {764, 67}}},
     };
     for (const auto& c : cases) {
@@ -584,6 +584,25 @@ TEST_F(NotchWindowControllerDepartureTest, AFocusLossWhileThePointerIsCarriedInt
     window->focusLosses.call();  // a click on the bar's clock, before the silence has lasted
     executor.runUntilIdle();
     EXPECT_EQ(model.events, (Events{collapse}));
+}
+
+// The pill on the lower of two stacked screens, with no bar: the pointer goes on up into the
+// other screen, where XWayland sees it no more.
+TEST_F(NotchWindowControllerTest, UnderXWaylandLeavingUpIntoTheScreenAboveEndsTheHover)
+{
+    xwayland = true;
+    screens.list = {{"HDMI-1", {0, -800, 1280, 800}, 0, {}, {}, {}}, laptop};
+    screens.mainIndex = 1;
+    showIn(NotchState::idle);
+    executor.advance(1);
+    for (const Point& point : std::vector<Point>{{640, 60}, {640, 40}, {640, 30}, {640, 20}, {640, 10}, {640, 0}}) {
+        moveTo(point);
+        executor.advance(0.008);
+    }
+    ASSERT_EQ(model.state.get(), NotchState::hover);
+    model.events.clear();
+    executor.advance(1);
+    EXPECT_EQ(model.events, (Events{exitHover}));
 }
 
 TEST_F(NotchWindowControllerTest, OnX11APointerLeavingUnseenIsNoNews)

@@ -13,14 +13,41 @@ constexpr double report = 0.008;  // a 125 Hz mouse
 constexpr double silence = PointerDepartureWatch::silence;
 
 const Rect screen{0, 0, 1280, 800};
-// The hovered pill's window below a 32 px top bar, less the part under the bar; and without a bar.
-const Rect belowBar{446, 32, 388, 98};
-const Rect noBar{446, 0, 388, 98};
+
+// Where the pointer is seen, the window, and the desktop's screens.
+struct Sight {
+    Rect seen;
+    Rect window;
+    std::vector<Rect> desktop;
+};
+// The hovered pill's window below a 32 px top bar, which hides its top 24 px; without a bar; and
+// without a bar on the lower of two stacked screens.
+const Sight belowBar{{446, 32, 388, 98}, {446, 8, 388, 122}, {screen}};
+const Sight noBar{{446, 0, 388, 98}, {446, 0, 388, 98}, {screen}};
+const Sight belowAnotherScreen{{446, 0, 388, 98}, {446, 0, 388, 98}, {{0, -800, 1280, 800}, screen}};
+// The idle pill's window below the bar: its zone alone.
+const Sight idle{{470, 32, 340, 44}, {470, 32, 340, 44}, {screen}};
+
+// The reports of a pointer that sets off at `start` and moves by each of `steps` in turn.
+std::vector<Point> motion(Point start, const std::vector<Point>& steps)
+{
+    std::vector<Point> points{start};
+    for (const Point& step : steps)
+        points.push_back({points.back().x + step.x, points.back().y + step.y});
+    return points;
+}
+
+std::vector<Point> steady(Point start, Point step, int count)
+{
+    return motion(start, std::vector<Point>(count, step));
+}
 
 struct PointerDepartureWatchTest : ::testing::Test {
     ManualExecutor executor;
     int departures = 0;
     PointerDepartureWatch watch{executor, [this] { ++departures; }};
+
+    void see(const Sight& sight) { watch.setSeenRegion(sight.seen, sight.window, sight.desktop); }
 
     // Reports each point one report apart, the first after a pause.
     void move(const std::vector<Point>& points)
@@ -37,34 +64,35 @@ TEST_F(PointerDepartureWatchTest, SilenceAfterAMotionCarryingThePointerOutIsADep
 {
     const struct {
         const char* name;
-        Rect seen;
+        Sight sight;
         std::vector<Point> reports;
         bool departs;
     } cases[] = {
-        {"slowly up into the bar, a pixel a report",
+        // Resting on the pill.
+        {"6 px a report up, stopping dead on the pill 20 px under the bar",
          belowBar,
-         {{640, 37}, {640, 36}, {640, 35}, {640, 34}, {640, 33}, {640, 32}},
-         true},
-        {"slowly up into the bar, each move reported twice",
+         steady({640, 298}, {0, -6}, 41),
+         false},
+        {"6 px a report up, stopping dead 30 px under the bar", belowBar, steady({640, 302}, {0, -6}, 40), false},
+        {"6 px a report up and right, stopping on the pill", belowBar, steady({402, 298}, {6, -6}, 41), false},
+        {"steps shrinking from 20 to 10 px up, stopping on the pill",
          belowBar,
-         {{640, 40}, {640, 40}, {640, 37}, {640, 37}, {640, 34}, {640, 34}},
-         true},
-        {"up into the bar at a brisk pace",
+         motion({640, 217}, {{0, -20}, {0, -19}, {0, -18}, {0, -17}, {0, -16}, {0, -15}, {0, -14}, {0, -13},
+                             {0, -12}, {0, -11}, {0, -10}}),
+         false},
+        {"a flick up speeding up to 50 px a report, stopping dead on the pill",
          belowBar,
-         {{640, 80}, {640, 70}, {640, 60}, {640, 50}, {640, 40}},
-         true},
-        {"a flick up from rest: two reports before the bar",
+         motion({640, 218}, {{0, -4}, {0, -6}, {0, -9}, {0, -13}, {0, -19}, {0, -27}, {0, -38}, {0, -50}}),
+         false},
+        {"a flick up from rest, stopping dead 28 px under the bar",
          belowBar,
          {{640, 73}, {640, 70}, {640, 60}},
-         true},
-        {"a flick sideways from rest, over the margin",
+         false},
+        {"slow steps of 2 and 4 px up, stopping on the pill",
          belowBar,
-         {{640, 70}, {642, 70}, {648, 70}, {662, 70}, {692, 70}, {752, 70}},
-         true},
-        {"a flick down and to the left",
-         belowBar,
-         {{640, 70}, {630, 75}, {610, 85}, {570, 105}},
-         true},
+         motion({640, 100}, {{0, -2}, {0, -4}, {0, -2}, {0, -4}, {0, -2}, {0, -4}, {0, -2}, {0, -4}, {0, -2},
+                             {0, -4}, {0, -2}, {0, -4}, {0, -2}, {0, -4}, {0, -2}, {0, -4}}),
+         false},
         {"slowing down to rest a few pixels below the bar",
          belowBar,
          {{640, 60}, {640, 52}, {640, 46}, {640, 42}, {640, 39}, {640, 37}, {640, 36}},
@@ -77,16 +105,34 @@ TEST_F(PointerDepartureWatchTest, SilenceAfterAMotionCarryingThePointerOutIsADep
          belowBar,
          {{600, 70}, {610, 70}, {620, 70}, {630, 70}, {640, 70}},
          false},
-        {"pushed against the screen's top without a bar",
-         noBar,
-         {{640, 30}, {640, 20}, {640, 10}, {640, 0}, {640, 0}},
-         false},
+        {"pushed against the screen's top without a bar", noBar, {{640, 30}, {640, 20}, {640, 10}, {640, 0}, {640, 0}}, false},
         {"one report: an arrival tells no direction", belowBar, {{640, 33}}, false},
+        // Gone.
+        {"slowly up into the bar, a pixel a report",
+         belowBar,
+         {{640, 37}, {640, 36}, {640, 35}, {640, 34}, {640, 33}, {640, 32}},
+         true},
+        {"slowly up into the bar, each move reported twice",
+         belowBar,
+         {{640, 40}, {640, 40}, {640, 37}, {640, 37}, {640, 34}, {640, 34}},
+         true},
+        {"6 px a report up into the bar", belowBar, steady({640, 100}, {0, -6}, 11), true},
+        {"up into the bar at a brisk pace", belowBar, {{640, 80}, {640, 70}, {640, 60}, {640, 50}, {640, 40}}, true},
+        {"a flick up into the bar, last seen 8 px under it",
+         belowBar,
+         motion({640, 118}, {{0, -4}, {0, -6}, {0, -9}, {0, -13}, {0, -19}, {0, -27}}),
+         true},
+        {"a flick sideways from rest, over the margin",
+         belowBar,
+         {{640, 70}, {642, 70}, {648, 70}, {662, 70}, {692, 70}, {752, 70}},
+         true},
+        {"a flick down and to the left", belowBar, {{640, 70}, {630, 75}, {610, 85}, {570, 105}}, true},
+        {"up into the screen above", belowAnotherScreen, {{640, 30}, {640, 20}, {640, 10}, {640, 0}}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         watch.reset();
-        watch.setSeenRegion(c.seen, screen);
+        see(c.sight);
         departures = 0;
         move(c.reports);
         EXPECT_EQ(watch.isDeparting(), c.departs);
@@ -98,7 +144,7 @@ TEST_F(PointerDepartureWatchTest, SilenceAfterAMotionCarryingThePointerOutIsADep
 
 TEST_F(PointerDepartureWatchTest, TheDepartureComesAfterTheSilenceAndOnlyOnce)
 {
-    watch.setSeenRegion(belowBar, screen);
+    see(belowBar);
     move({{640, 50}, {640, 40}});
     executor.advance(silence - report - 0.02);
     EXPECT_TRUE(watch.isDeparting());
@@ -106,14 +152,14 @@ TEST_F(PointerDepartureWatchTest, TheDepartureComesAfterTheSilenceAndOnlyOnce)
     executor.advance(0.04);
     EXPECT_EQ(departures, 1);
 
-    watch.setSeenRegion(Rect{470, 32, 340, 44}, screen);  // the window shrinks after it
+    see(idle);  // the window shrinks after it
     executor.advance(1);
     EXPECT_EQ(departures, 1) << "that motion is over";
 }
 
 TEST_F(PointerDepartureWatchTest, AReportBeforeTheSilenceEndsSaysThePointerIsStillSeen)
 {
-    watch.setSeenRegion(belowBar, screen);
+    see(belowBar);
     move({{640, 50}, {640, 40}});
     ASSERT_TRUE(watch.isDeparting());
     executor.advance(0.1);
@@ -127,7 +173,7 @@ TEST_F(PointerDepartureWatchTest, AReportBeforeTheSilenceEndsSaysThePointerIsSti
 
 TEST_F(PointerDepartureWatchTest, AfterADepartureTheNextReportIsAnArrival)
 {
-    watch.setSeenRegion(belowBar, screen);
+    see(belowBar);
     move({{640, 50}, {640, 40}});
     executor.advance(silence);
     ASSERT_EQ(departures, 1);
@@ -148,14 +194,14 @@ TEST_F(PointerDepartureWatchTest, AMotionSettingOffFromRestIsJudgedFromWhereTheP
         Point next;
         bool departs;
     } cases[] = {
-        {"a flick up into the bar, one report on the way", {640, 70}, {640, 58}, true},
+        {"a flick up into the bar, one report on the way", {640, 50}, {640, 40}, true},
         {"a nudge up, resting on the pill", {640, 60}, {640, 58}, false},
         {"seen again far from there: an arrival", {640, 100}, {640, 40}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         watch.reset();
-        watch.setSeenRegion(belowBar, screen);
+        see(belowBar);
         departures = 0;
         move({c.rest});
         executor.advance(2);
@@ -181,7 +227,7 @@ TEST_F(PointerDepartureWatchTest, AReportOffByTheWindowsMoveIsTakenWhereTheMotio
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         watch.reset();
-        watch.setSeenRegion(belowBar, screen);
+        see(belowBar);
         move({{640, 75}, {640, 72}});
         watch.windowMoved(grown);
         watch.reportMotion(c.afterMove);
@@ -201,13 +247,12 @@ TEST_F(PointerDepartureWatchTest, AReportOffByTheWindowsMoveIsTakenWhereTheMotio
 
 TEST_F(PointerDepartureWatchTest, AMotionUnderWayIsJudgedAgainWhenTheRegionChanges)
 {
-    const Rect idleZone{470, 32, 340, 44};
-    watch.setSeenRegion(idleZone, screen);
+    see(idle);
     move({{640, 60}, {640, 66}, {640, 72}});  // toward the idle zone's bottom
     ASSERT_TRUE(watch.isDeparting());
-    watch.setSeenRegion(belowBar, screen);  // the pill hovers: its window reaches lower
+    see(belowBar);  // the pill hovers: its window reaches lower
     EXPECT_FALSE(watch.isDeparting());
-    watch.setSeenRegion(idleZone, screen);
+    see(idle);
     EXPECT_TRUE(watch.isDeparting());
     executor.advance(silence);
     EXPECT_EQ(departures, 1);
@@ -215,7 +260,7 @@ TEST_F(PointerDepartureWatchTest, AMotionUnderWayIsJudgedAgainWhenTheRegionChang
 
 TEST_F(PointerDepartureWatchTest, AResetForgetsTheMotion)
 {
-    watch.setSeenRegion(belowBar, screen);
+    see(belowBar);
     move({{640, 50}, {640, 40}});
     watch.reset();  // a crossing told where the pointer is
     EXPECT_FALSE(watch.isDeparting());
@@ -227,7 +272,7 @@ TEST_F(PointerDepartureWatchTest, AResetForgetsTheMotion)
 TEST_F(PointerDepartureWatchTest, NothingRunsAfterTheWatchIsGone)
 {
     auto gone = std::make_unique<PointerDepartureWatch>(executor, [this] { ++departures; });
-    gone->setSeenRegion(belowBar, screen);
+    gone->setSeenRegion(belowBar.seen, belowBar.window, belowBar.desktop);
     gone->reportMotion({640, 50});
     executor.advance(report);
     gone->reportMotion({640, 40});
