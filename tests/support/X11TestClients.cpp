@@ -224,6 +224,44 @@ bool DockPlacingWindowManager::isDock(xcb_window_t window) const
     return !types.empty() && types.front() == atom("_NET_WM_WINDOW_TYPE_DOCK");
 }
 
+// --- FramingWindowManager ---
+
+FramingWindowManager::FramingWindowManager() : notifier_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
+{
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
+}
+
+void FramingWindowManager::serve()
+{
+    while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_), &std::free}) {
+        if (eventType(*event) == XCB_MAP_REQUEST)
+            frame(reinterpret_cast<const xcb_map_request_event_t*>(event.get())->window);
+        else if (eventType(*event) == XCB_DESTROY_NOTIFY)  // of a framed window, reported to its frame
+            xcb_destroy_window(connection_, reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->event);
+    }
+    xcb_flush(connection_);
+}
+
+void FramingWindowManager::frame(xcb_window_t window)
+{
+    const Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr), &std::free);
+    if (!geometry)
+        return;
+    const xcb_window_t frame = xcb_generate_id(connection_);
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, frame, root_, geometry->x, geometry->y, geometry->width,
+                      geometry->height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &mask);
+    xcb_change_save_set(connection_, XCB_SET_MODE_INSERT, window);
+    xcb_reparent_window(connection_, window, frame, 0, 0);
+    xcb_map_window(connection_, window);
+    xcb_map_window(connection_, frame);
+}
+
 // --- ActivatingWindowManager ---
 
 ActivatingWindowManager::ActivatingWindowManager()

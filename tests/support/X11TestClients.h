@@ -86,6 +86,19 @@ private:
     QSocketNotifier notifier_;
 };
 
+// A window manager that frames every window it maps, as i3 frames its bar, and lists none in
+// _NET_CLIENT_LIST. A frame goes with its window.
+class FramingWindowManager : public OtherClient {
+public:
+    FramingWindowManager();
+
+private:
+    void serve();
+    void frame(xcb_window_t window);
+
+    QSocketNotifier notifier_;
+};
+
 // The window manager's side of activation: it announces that it takes _NET_ACTIVE_WINDOW requests
 // and reads those sent to the root window.
 class ActivatingWindowManager : public OtherClient {

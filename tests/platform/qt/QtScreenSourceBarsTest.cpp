@@ -5,150 +5,84 @@
 #include "platform/qt/QtScreenSource.h"
 #include "platform/qt/X11Atoms.h"
 #include "support/ProcessEventsUntil.h"
+#include "support/X11TestClients.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 using namespace zelmor;
+using zelmor::testing::FramingWindowManager;
+using zelmor::testing::OtherClient;
 using zelmor::testing::processEventsUntil;
 
 namespace {
 
-// A client of the X server of its own: a bar, another application, a window manager.
-class Client {
+// A dock across the top of the screen reserving its top edge, as i3bar and tint2 are: it quits
+// when it goes.
+class Bar : public OtherClient {
 public:
-    Client() : connection_(xcb_connect(nullptr, nullptr)), screen_(xcb_setup_roots_iterator(xcb_get_setup(connection_)).data) {}
-    ~Client() { xcb_disconnect(connection_); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    xcb_connection_t* connection() const { return connection_; }
-    xcb_window_t root() const { return screen_->root; }
-    xcb_atom_t atom(const char* name) const { return internAtom(connection_, name); }
-
-    void setCardinals(xcb_window_t window, const char* property, const std::vector<std::uint32_t>& values)
+    Bar(int reserved, bool bypassesWindowManager)
     {
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_CARDINAL, 32,
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const std::uint32_t bypasses = bypassesWindowManager;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1280, std::uint16_t(reserved), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, &bypasses);
+        const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                            1, &dock);
+        reserveTop(reserved);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+
+    void reserveTop(int height)
+    {
+        write("_NET_WM_STRUT_PARTIAL", {0, 0, std::uint32_t(height), 0, 0, 0, 0, 0, 0, 1279, 0, 0});
+    }
+    void showOnEveryDesktop() { write("_NET_WM_DESKTOP", {0xffffffff}); }
+    bool isShown() const { return isViewable(connection_, window_); }
+
+private:
+    void write(const char* property, const std::vector<std::uint32_t>& values)
+    {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom(property), XCB_ATOM_CARDINAL, 32,
                             std::uint32_t(values.size()), values.data());
         xcb_flush(connection_);
     }
 
-    // A window at the top left, mapped (a window manager may frame it first).
-    xcb_window_t makeWindow(int width, int height, bool bypassesWindowManager,
-                            const std::function<void(xcb_window_t)>& beforeShowing = {})
+    xcb_window_t window_ = xcb_generate_id(connection_);
+};
+
+// Another application's window: it comes, moves and goes.
+class PassingWindow : public OtherClient {
+public:
+    PassingWindow()
     {
-        const xcb_window_t window = xcb_generate_id(connection_);
-        const std::uint32_t bypasses = bypassesWindowManager;
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root(), 0, 0, std::uint16_t(width),
-                          std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
-                          XCB_CW_OVERRIDE_REDIRECT, &bypasses);
-        if (beforeShowing)
-            beforeShowing(window);
-        xcb_map_window(connection_, window);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 400, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(connection_, window_);
         xcb_flush(connection_);
-        return window;
     }
 
-    bool isViewable(xcb_window_t window) const
+    bool isShown() const { return isViewable(connection_, window_); }
+    void moveAndClose()
     {
-        auto* attributes = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
-        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        return viewable;
+        move(window_, QPoint(100, 100));
+        xcb_destroy_window(connection_, window_);
+        xcb_flush(connection_);
     }
 
 private:
-    xcb_connection_t* connection_;
-    const xcb_screen_t* screen_;
-};
-
-// A window manager that frames every window it is asked to map, as i3 frames its bar, and lists
-// none in _NET_CLIENT_LIST; served by the test's event loop. A frame goes with its window.
-class FramingWindowManager {
-public:
-    FramingWindowManager()
-    {
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-        xcb_change_window_attributes(client_.connection(), client_.root(), XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(client_.connection());
-        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
-    }
-
-    Client& client() { return client_; }
-
-private:
-    void serve()
-    {
-        xcb_connection_t* connection = client_.connection();
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            if ((event->response_type & 0x7f) == XCB_MAP_REQUEST)
-                frame(reinterpret_cast<xcb_map_request_event_t*>(event)->window);
-            else if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY)
-                xcb_destroy_window(connection, reinterpret_cast<xcb_destroy_notify_event_t*>(event)->event);
-            std::free(event);
-        }
-        xcb_flush(connection);
-    }
-    void frame(xcb_window_t window)
-    {
-        xcb_connection_t* connection = client_.connection();
-        auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-        if (!geometry)
-            return;
-        const xcb_window_t frame = xcb_generate_id(connection);
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, frame, client_.root(), geometry->x, geometry->y,
-                          geometry->width, geometry->height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                          XCB_CW_EVENT_MASK, &mask);
-        std::free(geometry);
-        xcb_change_save_set(connection, XCB_SET_MODE_INSERT, window);
-        xcb_reparent_window(connection, window, frame, 0, 0);
-        xcb_map_window(connection, window);
-        xcb_map_window(connection, frame);
-    }
-
-    Client client_;
-    QSocketNotifier notifier_{xcb_get_file_descriptor(client_.connection()), QSocketNotifier::Read};
-};
-
-// A dock across the top of the screen reserving its top edge, as i3bar and tint2 are, on a
-// connection of its own: it quits when it goes.
-class Bar {
-public:
-    Bar(int reserved, bool bypassesWindowManager)
-        : window_(client_.makeWindow(1280, reserved, bypassesWindowManager, [&](xcb_window_t window) {
-              const std::uint32_t dock = client_.atom("_NET_WM_WINDOW_TYPE_DOCK");
-              xcb_change_property(client_.connection(), XCB_PROP_MODE_REPLACE, window, client_.atom("_NET_WM_WINDOW_TYPE"),
-                                  XCB_ATOM_ATOM, 32, 1, &dock);
-              reserveTop(window, reserved);
-          }))
-    {
-    }
-
-    void reserveTop(int height) { reserveTop(window_, height); }
-    void rename() { client_.setCardinals(window_, "_NET_WM_DESKTOP", {0xffffffff}); }
-    bool isShown() const { return client_.isViewable(window_); }
-
-private:
-    void reserveTop(xcb_window_t window, int height)
-    {
-        client_.setCardinals(window, "_NET_WM_STRUT_PARTIAL", {0, 0, std::uint32_t(height), 0, 0, 0, 0, 0, 0, 1279, 0, 0});
-    }
-
-    Client client_;
-    xcb_window_t window_;
+    xcb_window_t window_ = xcb_generate_id(connection_);
 };
 
 // Tells when the application's connection has seen every event of the root window's children
@@ -159,11 +93,14 @@ public:
     EventsSeen() { qGuiApp->installNativeEventFilter(this); }
     ~EventsSeen() override { qGuiApp->removeNativeEventFilter(this); }
 
-    bool after(Client& client)
+    bool after(OtherClient& client)
     {
+        xcb_connection_t* connection = client.connection();
         mark_ = client.atom("_ZELMOR_TEST_MARK");
         seen_ = false;
-        client.setCardinals(client.root(), "_ZELMOR_TEST_MARK", {1});
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, mark_, XCB_ATOM_STRING, 8, 1, "1");
+        xcb_flush(connection);
         return processEventsUntil([&] { return seen_; });
     }
 
@@ -224,11 +161,15 @@ TEST_F(QtScreenSourceBarsTest, AWorkAreaPublishedLaterTakesOverFromTheBarsAndGiv
     Bar bar(32, false);
     ASSERT_TRUE(shown(bar));
     makeSource();
-    Client& manager = windowManager.client();
-    manager.setCardinals(manager.root(), "_NET_WORKAREA", {0, 0, 1280, 800});
+    xcb_connection_t* manager = windowManager.connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
+    const std::uint32_t wholeScreen[] = {0, 0, 1280, 800};
+    xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, windowManager.atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL,
+                        32, 4, wholeScreen);
+    xcb_flush(manager);
     ASSERT_TRUE(announces(1));
-    xcb_delete_property(manager.connection(), manager.root(), manager.atom("_NET_WORKAREA"));
-    xcb_flush(manager.connection());
+    xcb_delete_property(manager, root, windowManager.atom("_NET_WORKAREA"));
+    xcb_flush(manager);
     ASSERT_TRUE(announces(2));
     EXPECT_EQ(announcedTops, (std::vector<int>{0, 32}));
 }
@@ -239,12 +180,9 @@ TEST_P(LateBarTest, TheWorkAreaFollowsABarThatComesReservesMoreAndQuitsAndNothin
 {
     makeSource();
     EventsSeen seen;
-    Client other;  // another application: its window comes, moves and goes
-    const xcb_window_t window = other.makeWindow(400, 300, false);
-    ASSERT_TRUE(processEventsUntil([&] { return other.isViewable(window); }));
-    const std::uint32_t place[] = {100, 100};
-    xcb_configure_window(other.connection(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
-    xcb_destroy_window(other.connection(), window);
+    PassingWindow other;
+    ASSERT_TRUE(processEventsUntil([&] { return other.isShown(); }));
+    other.moveAndClose();
     ASSERT_TRUE(seen.after(other));
     executor.runUntilIdle();
     EXPECT_TRUE(announcedTops.empty());
@@ -253,7 +191,7 @@ TEST_P(LateBarTest, TheWorkAreaFollowsABarThatComesReservesMoreAndQuitsAndNothin
     ASSERT_TRUE(announces(1));
     bar->reserveTop(48);
     ASSERT_TRUE(announces(2));
-    bar->rename();
+    bar->showOnEveryDesktop();
     bar->reserveTop(48);
     bar.reset();
     ASSERT_TRUE(announces(3));
