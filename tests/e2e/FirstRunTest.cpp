@@ -20,6 +20,7 @@
 #include "platform/qt/QtLocationManager.h"
 #include "platform/qt/X11Atoms.h"
 #include "platform/qt/X11Connection.h"
+#include "platform/qt/X11Windows.h"
 #include "platform/settings/FileUserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "support/CapturingLogSink.h"

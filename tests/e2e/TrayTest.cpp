@@ -10,6 +10,7 @@
 #include "panels/PopoverWindow.h"
 #include "platform/qt/X11Atoms.h"
 #include "platform/qt/X11Connection.h"
+#include "platform/qt/X11Windows.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QGuiApplication>

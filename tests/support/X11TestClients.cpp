@@ -1,6 +1,7 @@
 #include "X11TestClients.h"
 
 #include "platform/qt/X11Atoms.h"
+#include "platform/qt/X11Windows.h"
 #include "support/ProcessEventsUntil.h"
 
 #include <xcb/shape.h>

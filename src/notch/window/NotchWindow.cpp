@@ -1,6 +1,7 @@
 #include "NotchWindow.h"
 
 #include "platform/qt/X11Compositing.h"
+#include "platform/qt/X11FrameInput.h"
 #include "platform/qt/X11WindowPlacement.h"
 
 #include <QEvent>

@@ -2,6 +2,7 @@
 
 #include "X11Atoms.h"
 #include "X11Connection.h"
+#include "X11Windows.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,8 +1,11 @@
 #include "X11Atoms.h"
 
 #include "X11Connection.h"
+#include "X11Windows.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace zelmor {
 
@@ -21,28 +24,6 @@ bool hasSelectionOwner(xcb_connection_t* connection, std::string_view name)
     const X11Reply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
     return owner && owner->owner != XCB_NONE;
-}
-
-bool isViewable(xcb_connection_t* connection, xcb_window_t window)
-{
-    // A window gone since is an error answered here, not one for Qt's event queue.
-    xcb_generic_error_t* error = nullptr;
-    const X11Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), &error));
-    const X11Reply<xcb_generic_error_t> answered(error);
-    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-}
-
-std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                          xcb_atom_t type)
-{
-    const X11Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr));
-    // A property of another type comes back with its type and no value.
-    if (!reply || reply->format != 32)
-        return {};
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return {values, values + xcb_get_property_value_length(reply.get()) / sizeof(std::uint32_t)};
 }
 
 void addWindowStates(xcb_window_t window, std::initializer_list<xcb_atom_t> states)

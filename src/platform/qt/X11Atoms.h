@@ -2,10 +2,8 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdint>
 #include <initializer_list>
 #include <string_view>
-#include <vector>
 
 namespace zelmor {
 
@@ -16,16 +14,6 @@ xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name);
 // Whether some client owns the selection `name` (a window manager WM_S0, a compositing manager
 // _NET_WM_CM_S0, a tray _NET_SYSTEM_TRAY_S0).
 bool hasSelectionOwner(xcb_connection_t* connection, std::string_view name);
-
-// Whether `window` exists and is shown (mapped, and its ancestors too). A window gone meanwhile is
-// not, and leaves no error for Qt's event queue.
-bool isViewable(xcb_connection_t* connection, xcb_window_t window);
-
-// The values of a window's property of 32-bit items (atoms, windows, cardinals), up to 1024 of
-// them; empty when the window lacks it, or it has another format or, unless `type` is
-// XCB_GET_PROPERTY_TYPE_ANY, another type.
-std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                          xcb_atom_t type = XCB_GET_PROPERTY_TYPE_ANY);
 
 // Adds `states` to the _NET_WM_STATE of a window of the application, keeping the states already
 // set and setting none twice. Before the window is mapped: a window manager reads them when it

@@ -28,23 +28,9 @@ bool isCompositingManagerRunning()
     return hasSelectionOwner(connection, "_NET_WM_CM_S" + std::to_string(applicationX11Screen()));
 }
 
-namespace {
-
-// The application's X connection when its server has the shape extension, else null.
-xcb_connection_t* shapingConnection()
-{
-    xcb_connection_t* connection = applicationX11Connection();
-    if (!connection)
-        return nullptr;
-    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
-    return shape && shape->present ? connection : nullptr;
-}
-
-}  // namespace
-
 void takeInputWhereShown(QWindow& window)
 {
-    xcb_connection_t* connection = shapingConnection();
+    xcb_connection_t* connection = applicationShapingConnection();
     if (!connection)
         return;
     // No input region of its own: the X server takes the bounding shape instead.
@@ -54,7 +40,7 @@ void takeInputWhereShown(QWindow& window)
 
 bool takeInputOnlyIn(QWindow& window, const QRect& area)
 {
-    xcb_connection_t* connection = shapingConnection();
+    xcb_connection_t* connection = applicationShapingConnection();
     if (!connection)
         return false;
     const qreal scale = window.devicePixelRatio();
@@ -65,32 +51,6 @@ bool takeInputOnlyIn(QWindow& window, const QRect& area)
                          xcb_window_t(window.winId()), 0, 0, device.isEmpty() ? 0 : 1, &rectangle);
     xcb_flush(connection);
     return true;
-}
-
-void matchFrameInput(QWindow& window)
-{
-    xcb_connection_t* connection = shapingConnection();
-    if (!connection)
-        return;
-    if (const auto frames = x11Frames(connection, xcb_window_t(window.winId())))
-        matchFrameInput(window, *frames);
-}
-
-void matchFrameInput(QWindow& window, const std::vector<X11Frame>& frames)
-{
-    xcb_connection_t* connection = shapingConnection();
-    if (!connection || frames.empty())
-        return;
-    const auto client = xcb_window_t(window.winId());
-    for (const X11Frame& frame : frames) {
-        // Where the window takes input: its input shape within its bounding shape.
-        const auto x = std::int16_t(frame.windowOffset.x());
-        const auto y = std::int16_t(frame.windowOffset.y());
-        xcb_shape_combine(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_INPUT, frame.id, x, y, client);
-        xcb_shape_combine(connection, XCB_SHAPE_SO_INTERSECT, XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_BOUNDING, frame.id, x, y,
-                          client);
-    }
-    xcb_flush(connection);
 }
 
 void showOnEveryWorkspace(QWindow& window)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "X11WindowPlacement.h"
-
 #include <string>
 #include <vector>
 
@@ -41,16 +39,6 @@ void takeInputWhereShown(QWindow& window);
 // Lets a window take pointer input only within `area` (window pixels), clicks elsewhere passing
 // to the windows below. False, and nothing done, off X11.
 bool takeInputOnlyIn(QWindow& window, const QRect& area);
-
-// Makes every frame a window manager put around the window (each ancestor below the root window)
-// take pointer input exactly where the window does, at the window's place in it. Some window
-// managers copy a window's input shape to its frame only when it is mapped (xfwm4), so a window
-// that grew later lost the clicks beyond its first size to the windows below. Call it after each
-// change of the window's shapes, size or frame. Does nothing for a window directly under the
-// root window, or off X11.
-void matchFrameInput(QWindow& window);
-// The same with the window's frames known (x11Frames).
-void matchFrameInput(QWindow& window, const std::vector<X11Frame>& frames);
 
 // Asks the window manager to show a window that is not mapped yet on every workspace: marks it
 // _NET_WM_STATE_STICKY, read when it takes the window on (xfwm4 takes _NET_WM_DESKTOP 0xFFFFFFFF

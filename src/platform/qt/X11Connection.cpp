@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
+#include <xcb/shape.h>
 
 #include <functional>
 #include <map>
@@ -42,6 +43,15 @@ xcb_connection_t* applicationX11Connection()
 {
     const auto* x11 = x11Application();
     return x11 ? x11->connection() : nullptr;
+}
+
+xcb_connection_t* applicationShapingConnection()
+{
+    xcb_connection_t* connection = applicationX11Connection();
+    if (!connection)
+        return nullptr;
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
+    return shape && shape->present ? connection : nullptr;
 }
 
 int applicationX11Screen()

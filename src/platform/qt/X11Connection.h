@@ -19,6 +19,9 @@ using X11Reply = std::unique_ptr<Reply, X11ReplyFree>;
 // off X11 and while no QGuiApplication exists. Main thread only.
 xcb_connection_t* applicationX11Connection();
 
+// The application's connection when its X server has the shape extension; null otherwise.
+xcb_connection_t* applicationShapingConnection();
+
 // The number of the application's default X screen (the n of DISPLAY=:0.n); 0 off X11.
 int applicationX11Screen();
 

@@ -1,7 +1,7 @@
 #include "X11InputFocus.h"
 
-#include "X11Atoms.h"
 #include "X11Connection.h"
+#include "X11Windows.h"
 
 #include <QWindow>
 

@@ -1,8 +1,8 @@
 #include "X11WindowPlacement.h"
 
-#include "X11Atoms.h"
 #include "X11Connection.h"
 #include "X11ScreenPixels.h"
+#include "X11Windows.h"
 
 #include <QScreen>
 #include <QWindow>

@@ -19,6 +19,7 @@
 #include "platform/qt/X11Atoms.h"
 #include "platform/qt/X11Connection.h"
 #include "platform/qt/X11PointerMonitor.h"
+#include "platform/qt/X11Windows.h"
 #include "settings/SettingsStore.h"
 #include "support/CountingHaptics.h"
 #include "support/FixedPrayerTimes.h"

@@ -4,6 +4,7 @@
 #include "async/ManualExecutor.h"
 #include "platform/qt/QtScreenSource.h"
 #include "platform/qt/X11Atoms.h"
+#include "platform/qt/X11Windows.h"
 #include "support/ProcessEventsUntil.h"
 #include "support/X11TestClients.h"
 

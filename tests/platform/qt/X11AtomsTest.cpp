@@ -1,6 +1,7 @@
 // The X11 helpers on a real X server: what they read and write is what another client sees.
 #include "platform/qt/X11Atoms.h"
 #include "platform/qt/X11Connection.h"
+#include "platform/qt/X11Windows.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>

@@ -2,6 +2,7 @@
 // environment and from the server itself.
 #include "platform/qt/X11Compositing.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>

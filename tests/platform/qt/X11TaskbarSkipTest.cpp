@@ -3,6 +3,7 @@
 #include "platform/qt/X11Atoms.h"
 #include "platform/qt/X11Connection.h"
 #include "platform/qt/X11TaskbarSkip.h"
+#include "platform/qt/X11Windows.h"
 #include "support/ProcessEventsUntil.h"
 
 #include <QApplication>
