@@ -1,7 +1,8 @@
 // A returning user under real window managers and a nested Wayland compositor started by the
 // test: the pill's hover ends when the pointer leaves, slowly or in one long move, a click on the
 // pill opens the panel and a click on another application's window closes it, again and again;
-// clicks all over the open panel reach it.
+// clicks all over the open panel reach it; under XWayland, known without the session's variables
+// too, Escape closes it.
 #include "AppProcess.h"
 #include "PanelPoints.h"
 #include "ScreenText.h"
@@ -69,9 +70,11 @@ protected:
         desktop.emplace(GetParam(), home.environment());
         ASSERT_TRUE(desktop->failure().isEmpty()) << desktop->failure().toStdString();
         ASSERT_TRUE(desktop->showNativeWindow());
-        app.emplace(desktop->clientEnvironment(home.environment()));
+        app.emplace(appEnvironment());
         ASSERT_TRUE(pollUntil([&] { return idleFormShown(points); }));
     }
+
+    virtual QProcessEnvironment appEnvironment() const { return desktop->clientEnvironment(home.environment()); }
 
     // Quits the application as SIGTERM asks, in order.
     void quitApp()
@@ -177,6 +180,39 @@ TEST_P(ScaledSecondMonitorTest, ThePillHoversAndAClickInsideTheOpenPanelOpensIts
 // Its display is as wide as two monitors (a test program of its own in CTest).
 INSTANTIATE_TEST_SUITE_P(Desktops, ScaledSecondMonitorTest,
                          ::testing::Values(TestDesktop::Kind::mutterWaylandTwoMonitors),
+                         [](const auto& info) { return TestDesktop::name(info.param); });
+
+// A login whose environment lacks WAYLAND_DISPLAY and XDG_SESSION_TYPE: the application knows its
+// XWayland from the X server itself, and the open panel holds the keyboard there.
+class UnannouncedXWaylandTest : public DesktopTest {
+protected:
+    QProcessEnvironment appEnvironment() const override
+    {
+        QProcessEnvironment environment = DesktopTest::appEnvironment();
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("XDG_SESSION_TYPE");
+        return environment;
+    }
+};
+
+TEST_P(UnannouncedXWaylandTest, ThePillsHoverEndsAfterALeaveAndEscapeClosesTheOpenPanel)
+{
+    const QPoint pill = points.hoverPillCentre();
+    ASSERT_TRUE(warpPointer(pill.x(), pill.y() + 100));
+    ASSERT_TRUE(movePointerBy(0, -100));
+    EXPECT_TRUE(pollUntil([&] { return hoverFormShown(points); }, 10'000)) << "the pill hovers";
+    for (int step = 0; step < 100 / handStep; ++step)
+        ASSERT_TRUE(movePointerBy(0, handStep));
+    EXPECT_TRUE(pollUntil([&] { return idleFormShown(points); }, 10'000)) << "the hover ends";
+
+    ASSERT_TRUE(openPanel(points));
+    ASSERT_TRUE(pressKey("Escape"));
+    EXPECT_TRUE(pollUntil([&] { return !panelShown(points); }, 10'000)) << "Escape closes the panel";
+
+    quitApp();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, UnannouncedXWaylandTest, ::testing::Values(TestDesktop::Kind::mutterWayland),
                          [](const auto& info) { return TestDesktop::name(info.param); });
 
 }  // namespace
