@@ -48,6 +48,7 @@
 #include "platform/qt/QtUpdateWindow.h"
 #include "platform/qt/QtWebSocketConnection.h"
 #include "platform/qt/SecretServicePasswordStore.h"
+#include "platform/qt/TransientParents.h"
 #include "platform/qt/X11PointerMonitor.h"
 #include "platform/qt/X11TaskbarSkip.h"
 #include "panels/DesktopAccountPanel.h"
@@ -178,6 +179,7 @@ struct Backends {
     QtScreenSource screens{executor};
     QtTrayHostMonitor trayHost{QDBusConnection::sessionBus()};
     QtMenuTracker menus{executor};
+    TransientParents transientParents;
     PostHogAnalyticsClient analyticsClient{executor, wallClock, http, defaults};
     Analytics analytics{analyticsClient, defaults, identity, [this] { return desktopDeviceName(names); },
                         [this] { return desktopUserName(names); }};

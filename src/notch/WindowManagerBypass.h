@@ -30,6 +30,13 @@ public:
     void placed(const Rect& window, const Rect& frame);
 
     bool bypassesWindowManager() const { return bypasses_; }
+    // Where another window of ours asking for `window` (its own rectangle, a frame not counted)
+    // opens while the notch window is shown at `notchWindow`. No window manager keeps a window it
+    // manages above one that bypasses it, so from then on it opens clear of the notch window with
+    // its frame: below it, else right of it, else left of it, inside `area` (the screen's usable
+    // part). Where it asked while the window manager is not bypassed, when the two do not meet,
+    // or when no place clear of the notch window holds it.
+    Rect placeClear(const Rect& window, const Rect& notchWindow, const Rect& area) const;
     // The window's place less the place it last asked for, as last seen.
     Point displacement() const { return displacement_; }
 

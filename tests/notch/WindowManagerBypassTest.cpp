@@ -55,6 +55,41 @@ TEST_F(WindowManagerBypassTest, AWindowManagerThatPutsTheWindowElsewhereIsBypass
     EXPECT_EQ(bypass->displacement(), Point{}) << "where it asked, once it bypasses it";
 }
 
+// Under a window manager that is bypassed the open panel is drawn above every window it manages: a
+// window of ours opens clear of it with the frame the window manager may put around it (a title bar
+// of up to 32 px above it, a border of up to 8 px elsewhere), on a 1280 x 800 screen.
+TEST_F(WindowManagerBypassTest, AnotherWindowOpensClearOfTheNotchWindowThatBypassesTheWindowManager)
+{
+    constexpr Rect screen{0, 0, 1280, 800};
+    const struct {
+        const char* name;
+        Rect window;
+        Rect area;
+        Rect placed;
+    } cases[] = {
+        {"clear of it already", {900, 100, 340, 273}, screen, {900, 100, 340, 273}},
+        {"its title bar under the panel", {813, 324, 360, 440}, screen, {835, 324, 360, 440}},
+        {"below it, where it fits", {600, 100, 340, 273}, screen, {600, 388, 340, 273}},
+        {"below it, kept on the screen", {800, 100, 340, 273}, {0, 0, 1100, 800}, {752, 388, 340, 273}},
+        {"right of it where too tall to go below", {500, 100, 360, 508}, screen, {835, 100, 360, 508}},
+        {"left of it where the right has no room", {500, 100, 420, 508}, {0, 0, 1200, 800}, {24, 100, 420, 508}},
+        {"where it asked where nothing clear holds it", {400, 100, 500, 600}, screen, {400, 100, 500, 600}},
+    };
+    bypass->asked(pill);
+    bypass->placed({32, 32, 340, 44}, {32, 32, 340, 44});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bypass->placeClear(c.window, panel, c.area), c.placed);
+    }
+}
+
+TEST_F(WindowManagerBypassTest, AnotherWindowOpensWhereItAskedWhileTheWindowManagerIsNotBypassed)
+{
+    bypass->asked(panel);
+    bypass->placed(panel, panel);
+    EXPECT_EQ(bypass->placeClear({600, 100, 340, 273}, panel, {0, 0, 1280, 800}), (Rect{600, 100, 340, 273}));
+}
+
 TEST_F(WindowManagerBypassTest, NoBypassRunsOnceItIsGone)
 {
     bypass->asked(pill);

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -110,34 +111,37 @@ protected:
     NotchWindow& owner_;
 };
 
-// The application's other windows (the accessory and update windows, the prompts) are dialogs; while
-// the panel shows, each is made transient for it before it is mapped, so every window manager keeps
-// it above the panel.
+// The application's other windows (the accessory and update windows, the prompts) are transient for
+// the panel while it shows (see TransientParents), so every window manager keeps them above it. None
+// keeps them above a panel that bypasses it: there each opens clear of the panel.
 class NotchWindow::Dialogs final : public QObject {
 public:
-    explicit Dialogs(QWidget& panel) : panel_(panel) { qGuiApp->installEventFilter(this); }
+    explicit Dialogs(NotchWindow& owner) : owner_(owner) { qGuiApp->installEventFilter(this); }
     ~Dialogs() override { qGuiApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || !watched->isWindowType() || !panel_.isVisible())
+        if (event->type() != QEvent::Show || !watched->isWindowType() || !owner_.bypassesWindowManager()
+            || !owner_.panel_->isVisible())
             return false;
         auto* window = static_cast<QWindow*>(watched);
-        if (window->type() == Qt::Dialog && !window->parent() && !window->transientParent())
-            window->setTransientParent(panel_.windowHandle());
+        const bool managed = (window->type() == Qt::Window || window->type() == Qt::Dialog)
+                             && !window->flags().testFlag(Qt::X11BypassWindowManagerHint);
+        if (managed && !window->parent())
+            owner_.placeClear(*window);
         return false;
     }
 
 private:
-    QWidget& panel_;
+    NotchWindow& owner_;
 };
 
 NotchWindow::NotchWindow(Executor& executor, const Rect& frame, const NotchGeometry& geometry,
                          ContentFactory makeContent)
     : makeContent_(std::move(makeContent)),
       panel_(std::make_unique<Panel>(*this)),
-      dialogs_(std::make_unique<Dialogs>(*panel_)),
+      dialogs_(std::make_unique<Dialogs>(*this)),
       panelRect_(pixelRect(frame)),
       followsShape_(!isCompositingManagerRunning()),
       seesOutsidePresses_(!isXWaylandSession()),
@@ -404,6 +408,15 @@ void NotchWindow::bypassWindowManager()
     applyInputFlags();
     if (acceptsKeyboardInput_)
         takeKeyboard();
+}
+
+void NotchWindow::placeClear(QWindow& dialog) const
+{
+    if (!windowRect_ || !panel_->screen())
+        return;
+    const Rect area = rectOf(panel_->screen()->availableGeometry());
+    const Rect place = bypass_.placeClear(rectOf(dialog.geometry()), rectOf(*windowRect_), area);
+    dialog.setPosition(int(std::lround(place.x)), int(std::lround(place.y)));
 }
 
 // Resizing the window under the pointer makes X report a leave and an enter at once: a leave

@@ -82,6 +82,8 @@ private:
     void holdActivation();
     void windowPlaced();
     void bypassWindowManager();
+    // Moves a dialog about to show clear of the shown window, while it bypasses the window manager.
+    void placeClear(QWindow& dialog) const;
 
     ContentFactory makeContent_;
     std::unique_ptr<Panel> panel_;

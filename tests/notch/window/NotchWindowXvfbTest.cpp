@@ -16,6 +16,7 @@
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtMenuTracker.h"
 #include "platform/qt/QtScreenSource.h"
+#include "platform/qt/TransientParents.h"
 #include "platform/qt/X11Atoms.h"
 #include "platform/qt/X11Connection.h"
 #include "platform/qt/X11PointerMonitor.h"
@@ -386,6 +387,7 @@ protected:
     QtScreenSource screens{executor};
     std::unique_ptr<X11PointerMonitor> pointer = X11PointerMonitor::create(executor);
     QtMenuTracker menus{executor};
+    const TransientParents transientParents;
     XTest xtest;
     WindowBelow below;
     std::unique_ptr<NotchWindowController> controller;
@@ -483,6 +485,28 @@ TEST_F(NotchWindowXvfbTest, AWindowManagerThatPutsTheWindowAtASpotOfItsOwnIsBypa
     EXPECT_TRUE(processEventsUntil([&] { return xtest.placement(window->widget().winId()) == QRect(452, 4, 375, 352); }));
     xtest.click(100, 600);
     EXPECT_TRUE(stateBecomes(NotchState::idle));
+}
+
+// No window manager keeps the windows it manages above one that bypasses it: a dialog that would
+// open beside the pointer on the open panel's menu opens clear of the panel, its frame included,
+// and names no parent that bypasses the window manager.
+TEST_F(NotchWindowXvfbTest, WhereTheWindowManagerIsBypassedADialogFromTheOpenPanelOpensClearOfIt)
+{
+    const DockPlacingWindowManager manager;
+    show(screens);
+    ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
+    expand();
+    const QRect panel = xtest.placement(window->widget().winId());
+    QWidget dialog(nullptr, Qt::Dialog);
+    dialog.setGeometry(600, 100, 340, 273);
+    dialog.show();
+    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(dialog.winId()); }));
+    const QRect placed = xtest.placement(dialog.winId());
+    EXPECT_FALSE(placed.adjusted(-8, -32, 8, 8).intersects(panel)) << placed.x() << ", " << placed.y();
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(placed));
+    const xcb_window_t parent = xtest.transientFor(dialog.winId());
+    EXPECT_TRUE(parent == XCB_NONE || (xtest.isViewable(parent) && !xtest.isOverrideRedirect(parent))) << parent;
 }
 
 // A compositor of wlroots (sway) gives the keyboard to a window that bypasses it as it maps and on
