@@ -186,9 +186,11 @@ void Frame::serve()
 
 // --- DockPlacingWindowManager ---
 
-DockPlacingWindowManager::DockPlacingWindowManager()
-    : notifier_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
+DockPlacingWindowManager::DockPlacingWindowManager(OtherWindows others)
+    : others_(others), notifier_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
 {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    screen_ = QSize(screen->width_in_pixels, screen->height_in_pixels);
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_);
@@ -198,25 +200,40 @@ DockPlacingWindowManager::DockPlacingWindowManager()
 // Requests leave out what they do not change: the server fills it in from the window's geometry.
 void DockPlacingWindowManager::serve()
 {
-    constexpr std::uint16_t place = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
-    constexpr std::uint16_t size = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
-    const std::uint32_t spot[] = {32, 32};
+    constexpr std::uint16_t all =
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
     while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_), &std::free}) {
         if (eventType(*event) == XCB_MAP_REQUEST) {
             const xcb_window_t window = reinterpret_cast<const xcb_map_request_event_t*>(event.get())->window;
-            if (isDock(window))
-                xcb_configure_window(connection_, window, place, spot);
+            const Reply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr), &std::free);
+            if (geometry) {
+                const QSize size(geometry->width, geometry->height);
+                const QPoint placed = place(window, QPoint(geometry->x, geometry->y), size);
+                const std::uint32_t values[] = {std::uint32_t(placed.x()), std::uint32_t(placed.y()),
+                                                std::uint32_t(size.width()), std::uint32_t(size.height())};
+                xcb_configure_window(connection_, window, all, values);
+            }
             xcb_map_window(connection_, window);
         } else if (eventType(*event) == XCB_CONFIGURE_REQUEST) {
             const auto* request = reinterpret_cast<const xcb_configure_request_event_t*>(event.get());
-            const bool dock = isDock(request->window);
-            const std::uint32_t placed[] = {dock ? spot[0] : std::uint32_t(request->x),
-                                            dock ? spot[1] : std::uint32_t(request->y), request->width,
-                                            request->height};
-            xcb_configure_window(connection_, request->window, place | size, placed);
+            const QSize size(request->width, request->height);
+            const QPoint placed = place(request->window, QPoint(request->x, request->y), size);
+            const std::uint32_t values[] = {std::uint32_t(placed.x()), std::uint32_t(placed.y()),
+                                            std::uint32_t(size.width()), std::uint32_t(size.height())};
+            xcb_configure_window(connection_, request->window, all, values);
         }
     }
     xcb_flush(connection_);
+}
+
+QPoint DockPlacingWindowManager::place(xcb_window_t window, QPoint asked, QSize size) const
+{
+    if (isDock(window))
+        return {32, 32};
+    if (others_ == OtherWindows::centred)
+        return {(screen_.width() - size.width()) / 2, (screen_.height() - size.height()) / 2};
+    return asked;
 }
 
 bool DockPlacingWindowManager::isDock(xcb_window_t window) const

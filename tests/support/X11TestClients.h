@@ -74,15 +74,22 @@ private:
 };
 
 // A window manager that puts every dock at its own spot, 32 px in from the screen's corner,
-// whatever place it asks for (as weston's does), and leaves other windows where they ask to be.
+// whatever place it asks for (as weston's does), and other windows where they ask to be, or at the
+// screen's centre (as sway does).
 class DockPlacingWindowManager : public OtherClient {
 public:
-    DockPlacingWindowManager();
+    enum class OtherWindows { whereAsked, centred };
+
+    explicit DockPlacingWindowManager(OtherWindows others = OtherWindows::whereAsked);
 
 private:
     void serve();
     bool isDock(xcb_window_t window) const;
+    // Where the window manager puts a window of that size that asks for `asked`.
+    QPoint place(xcb_window_t window, QPoint asked, QSize size) const;
 
+    OtherWindows others_;
+    QSize screen_;
     QSocketNotifier notifier_;
 };
 

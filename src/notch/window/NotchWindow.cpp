@@ -113,7 +113,9 @@ protected:
 
 // The application's other windows (the accessory and update windows, the prompts) are transient for
 // the panel while it shows (see TransientParents), so every window manager keeps them above it. None
-// keeps them above a panel that bypasses it: there each opens clear of the panel.
+// keeps them above a panel that bypasses it: there each opens clear of the panel, and where the
+// window manager puts one over the panel all the same (sway centres every window it manages), the
+// panel gives way to it until it closes.
 class NotchWindow::Dialogs final : public QObject {
 public:
     explicit Dialogs(NotchWindow& owner) : owner_(owner) { qGuiApp->installEventFilter(this); }
@@ -122,18 +124,28 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || !watched->isWindowType() || !owner_.bypassesWindowManager()
-            || !owner_.panel_->isVisible())
+        if (!watched->isWindowType() || !owner_.bypassesWindowManager())
             return false;
         auto* window = static_cast<QWindow*>(watched);
-        const bool managed = (window->type() == Qt::Window || window->type() == Qt::Dialog)
-                             && !window->flags().testFlag(Qt::X11BypassWindowManagerHint);
-        if (managed && !window->parent())
+        if (event->type() == QEvent::Hide && window == owner_.givenWayTo_)
+            owner_.takePlaceAgain();
+        // The panel itself is still managed until it is made anew to bypass the window manager.
+        if (!isManagedWindow(*window) || window == owner_.panel_->windowHandle() || !owner_.panel_->isVisible())
+            return false;
+        if (event->type() == QEvent::Show)
             owner_.placeClear(*window);
+        else if (event->type() == QEvent::Expose || event->type() == QEvent::Move)
+            owner_.giveWayIfCovering(*window);  // mapped, or moved, by the window manager
         return false;
     }
 
 private:
+    static bool isManagedWindow(const QWindow& window)
+    {
+        return (window.type() == Qt::Window || window.type() == Qt::Dialog) && !window.parent()
+            && !window.flags().testFlag(Qt::X11BypassWindowManagerHint);
+    }
+
     NotchWindow& owner_;
 };
 
@@ -318,6 +330,8 @@ void NotchWindow::resignFirstResponder()
 
 void NotchWindow::orderFrontRegardless()
 {
+    if (givenWayTo_)
+        return;  // shows once that window closes
     if (!panel_->isVisible())
         showOnEveryWorkspace(*panel_->windowHandle());
     panel_->show();
@@ -329,6 +343,7 @@ void NotchWindow::orderFrontRegardless()
 
 void NotchWindow::close()
 {
+    givenWayTo_ = nullptr;
     activationHolder_.release();
     giveKeyboardBack();
     panel_->close();
@@ -417,6 +432,25 @@ void NotchWindow::placeClear(QWindow& dialog) const
     const Rect area = rectOf(panel_->screen()->availableGeometry());
     const Rect place = bypass_.placeClear(rectOf(dialog.geometry()), rectOf(*windowRect_), area);
     dialog.setPosition(int(std::lround(place.x)), int(std::lround(place.y)));
+}
+
+void NotchWindow::giveWayIfCovering(QWindow& dialog)
+{
+    const auto placed = windowRect_ ? x11WindowPlacement(dialog) : std::nullopt;
+    if (!placed || !placed->frame.intersects(*windowRect_))
+        return;
+    givenWayTo_ = &dialog;
+    panel_->hide();
+}
+
+void NotchWindow::takePlaceAgain()
+{
+    givenWayTo_ = nullptr;
+    panel_->show();
+    panel_->raise();
+    applyInputFlags();
+    if (acceptsKeyboardInput_)
+        takeKeyboard();
 }
 
 // Resizing the window under the pointer makes X report a leave and an enter at once: a leave

@@ -11,6 +11,7 @@
 #include "platform/qt/X11InputFocus.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
@@ -82,8 +83,12 @@ private:
     void holdActivation();
     void windowPlaced();
     void bypassWindowManager();
-    // Moves a dialog about to show clear of the shown window, while it bypasses the window manager.
+    // While the window bypasses the window manager: moves a window of ours about to show clear of
+    // the shown window; hides the window while one that the window manager put over it all the same
+    // shows, and shows it again once that one closes.
     void placeClear(QWindow& dialog) const;
+    void giveWayIfCovering(QWindow& dialog);
+    void takePlaceAgain();
 
     ContentFactory makeContent_;
     std::unique_ptr<Panel> panel_;
@@ -108,6 +113,7 @@ private:
     Listeners<bool> crossings_;
     bool pointerInside_ = false;
     WindowManagerBypass bypass_;
+    QPointer<QWindow> givenWayTo_;  // the window of ours the hidden window gives way to
     QObject context_;  // owns the signal connections
 };
 

@@ -509,6 +509,30 @@ TEST_F(NotchWindowXvfbTest, WhereTheWindowManagerIsBypassedADialogFromTheOpenPan
     EXPECT_TRUE(parent == XCB_NONE || (xtest.isViewable(parent) && !xtest.isOverrideRedirect(parent))) << parent;
 }
 
+// sway centres every window it manages, whatever place it asks for: the notch window, which
+// bypasses it and is drawn above every such window, gives way to the window of ours shown over it
+// and takes its place again once that one closes.
+TEST_F(NotchWindowXvfbTest, WhereTheWindowManagerPutsADialogOverTheBypassingWindowAllTheSameTheWindowGivesWay)
+{
+    const DockPlacingWindowManager manager(DockPlacingWindowManager::OtherWindows::centred);
+    show(screens);
+    const WId id = window->widget().winId();
+    ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
+    expand();
+    QWidget dialog(nullptr, Qt::Dialog);
+    dialog.setGeometry(600, 100, 340, 300);
+    dialog.show();
+    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(dialog.winId()); }));
+    ASSERT_TRUE(processEventsUntil([&] { return xtest.placement(dialog.winId()) == QRect(470, 250, 340, 300); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !xtest.isViewable(window->widget().winId()); }));
+
+    dialog.hide();
+    EXPECT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
+    EXPECT_EQ(window->widget().winId(), id);
+    EXPECT_EQ(model->state.get(), NotchState::expanded);
+}
+
 // A compositor of wlroots (sway) gives the keyboard to a window that bypasses it as it maps and on
 // a click, unless one of its types says it wants none; it then keeps counting the window the user
 // typed in as focused, so a click there no longer brings the keyboard back.
