@@ -17,8 +17,9 @@ double clampInto(double start, double length, double low, double high)
 Rect PopoverPlacement::frame(const Rect& anchor, const Rect& availableArea, double width, double height)
 {
     const bool below = anchor.midY() < availableArea.midY();
+    const double clearance = anchor.width == 0 && anchor.height == 0 ? pointClearance : 0;
     const double x = anchor.midX() - width / 2;
-    const double y = below ? anchor.maxY() : anchor.y - height;
+    const double y = below ? anchor.maxY() + clearance : anchor.y - clearance - height;
     return {clampInto(x, width, availableArea.x + margin, availableArea.maxX() - margin),
             clampInto(y, height, availableArea.y + margin, availableArea.maxY() - margin), width, height};
 }

@@ -31,9 +31,13 @@ public:
 };
 
 // Where the popover goes: centred under the anchor when the anchor is in the top half of its
-// screen, above it otherwise, kept `margin` pixels inside the screen's usable area.
+// screen, above it otherwise, kept `margin` pixels inside the screen's usable area. An anchor
+// that is a point (where a host says its icon was clicked) lies somewhere on the icon: the popover
+// keeps `pointClearance` pixels from it, off the icon also where no bar is known (a popover that
+// bypasses the window manager is drawn over the bar).
 struct PopoverPlacement {
     static constexpr double margin = 8;
+    static constexpr double pointClearance = 16;
     static Rect frame(const Rect& anchor, const Rect& availableArea, double width, double height);
 };
 

@@ -308,24 +308,29 @@ TEST_F(MenuBarTest, StatusViewSetsTheIconOncePerChangeOverAnHour)
     EXPECT_TRUE(face.icons.back().badge);
 }
 
+const Rect topPanelArea{0, 28, 1920, 1052};  // a top panel of 28 px
+const Rect noKnownBar{0, 0, 1280, 800};      // swaybar's: a Wayland bar that X clients know nothing of
+
 struct PlacementCase {
     const char* name;
     Rect anchor;
     Rect expected;
+    Rect area = topPanelArea;
 };
 
 class Placement : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(Placement, StaysInsideTheUsableArea)
 {
-    const Rect area{0, 28, 1920, 1052};  // a top panel of 28 px
-    EXPECT_EQ(PopoverPlacement::frame(GetParam().anchor, area, 375, 321), GetParam().expected);
+    EXPECT_EQ(PopoverPlacement::frame(GetParam().anchor, GetParam().area, 375, 321), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Anchors, Placement,
     testing::Values(PlacementCase{"XEmbedIconInTopPanel", {1000, 2, 24, 24}, {824.5, 36, 375, 321}},
                     PlacementCase{"CursorInTopPanel", {1000, 10, 0, 0}, {812.5, 36, 375, 321}},
+                    PlacementCase{"ClickPointInAnUnknownTopBar", {1270, 10, 0, 0}, {897, 26, 375, 321}, noKnownBar},
+                    PlacementCase{"ClickPointInAnUnknownBottomBar", {1000, 790, 0, 0}, {812.5, 453, 375, 321}, noKnownBar},
                     PlacementCase{"BottomPanel", {1000, 1060, 24, 20}, {824.5, 739, 375, 321}},
                     PlacementCase{"RightEdge", {1910, 4, 10, 20}, {1537, 36, 375, 321}},
                     PlacementCase{"LeftEdge", {0, 1070, 10, 10}, {8, 749, 375, 321}}),

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -36,17 +37,25 @@ QtPopoverWindow::QtPopoverWindow(Executor& executor)
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
+    makeNativeWindow();
+    if (focusTellsOutsideClicks_)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                keyboardHeld_ = true;
+            else if (std::exchange(keyboardHeld_, false) && isVisible() && onFocusLost)
+                onFocusLost();
+        });
+}
+
+void QtPopoverWindow::makeNativeWindow()
+{
     winId();
     // Qt's X11 plugin writes the type again from this property whenever the flags switch; the
-    // attribute writes it now.
+    // attribute writes it now. A utility is also what a compositor of wlroots (sway) gives no
+    // keyboard to where the window bypasses it: it leaves the keyboard where the user typed.
     windowHandle()->setProperty("_q_xcb_wm_window_type", utilityWindowType);
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
     windowHandle()->installEventFilter(this);
-    if (focusTellsOutsideClicks_)
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive && isVisible() && onFocusLost)
-                onFocusLost();
-        });
 }
 
 QtPopoverWindow::~QtPopoverWindow()
@@ -80,11 +89,14 @@ void QtPopoverWindow::show(const Rect& anchor)
         asked_ = QPoint(int(frame.x), int(frame.y));
         move(*asked_);
     }
+    keyboardHeld_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
     QWidget::show();
     raise();
     // Where presses on other applications are not seen, losing the keyboard is the only news of
-    // a click elsewhere: the popover takes it as it shows.
-    if (focusTellsOutsideClicks_)
+    // a click elsewhere: the popover takes it as it shows. A window that bypasses the compositor
+    // cannot hold it (sway's window manager takes the X input focus back), and would only take it
+    // from where the user types.
+    if (focusTellsOutsideClicks_ && !windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
         activate();
 }
 
@@ -117,28 +129,52 @@ Subscription QtPopoverWindow::observeScrolls(std::function<void(const ScrollEven
 void QtPopoverWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (onDidShow)
+    if (onDidShow && !remaking_)
         onDidShow();
 }
 
 void QtPopoverWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (onDidClose)
+    if (onDidClose && !remaking_)
         onDidClose();
 }
 
 // A window manager may place the window by rules of its own as it maps it (awesome, finding it a
-// border's width over its bar, puts it at the work area's corner), but honours a move asked of
-// the mapped window: the place is asked for once more.
+// border's width over its bar, puts it at the work area's corner), but honours a move asked of the
+// mapped window: the place is asked for once more. Under XWayland a compositor that places it
+// elsewhere refuses every place (sway centres each window it manages, again at each move asked,
+// and tells nothing of that): the window bypasses it from then on. A pixel or two off is a
+// conversion's rounding, not a place of the window manager's choosing.
 void QtPopoverWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (!isVisible() || !asked_)
+    if (!isVisible() || !asked_ || (pos() - *asked_).manhattanLength() <= 2)
         return;
     const QPoint asked = *std::exchange(asked_, std::nullopt);
-    if (pos() != asked)
+    if (focusTellsOutsideClicks_)
+        QTimer::singleShot(0, this, [this, asked] { bypassWindowManager(asked); });  // out of the window's event
+    else
         move(asked);
+}
+
+// A window manager takes the flag that bypasses it only from a window made with it: the shown
+// window is made anew, unseen by the popover's owner.
+void QtPopoverWindow::bypassWindowManager(QPoint place)
+{
+    if (!isVisible() || windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+        return;
+    remaking_ = true;
+    keyboardHeld_ = false;  // the keyboard the managed window had goes with it
+    hide();
+    destroy();
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility, false);  // it writes the type as it changes
+    setWindowFlags(windowFlags() | Qt::X11BypassWindowManagerHint);
+    makeNativeWindow();
+    move(place);
+    QWidget::show();
+    raise();
+    remaking_ = false;
 }
 
 void QtPopoverWindow::resizeEvent(QResizeEvent* event)

@@ -12,10 +12,12 @@
 namespace zelmor {
 
 // The tray's popover on X11: a frameless utility window above the others, 375 x 321, black,
-// placed by the tray item's anchor on that anchor's screen. Its show and hide are the popover's
+// placed by the tray item's anchor on that anchor's screen; where the window manager places it
+// elsewhere, it asks again, or under XWayland bypasses it. Its show and hide are the popover's
 // didShow and didClose. It sees the window's wheel events before its content. Under XWayland it
-// takes the keyboard as it shows, and reports its loss as onFocusLost. Escape is reported as
-// onEscape. Main thread only.
+// takes the keyboard as it shows (unless it bypasses the compositor, where it could not hold it),
+// and reports the loss of a keyboard it held as onFocusLost.
+// Escape is reported as onEscape. Main thread only.
 class QtPopoverWindow final : public QWidget, public PopoverWindow {
 public:
     explicit QtPopoverWindow(Executor& executor);
@@ -40,8 +42,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void makeNativeWindow();
+    void bypassWindowManager(QPoint place);
+
     QWidget* content_ = nullptr;
     std::optional<QPoint> asked_;  // the place asked for at the last showing, until the window is placed
+    bool remaking_ = false;        // its show and hide are the native window's, not the popover's
+    bool keyboardHeld_ = false;    // since it showed, by the native window shown
     WheelScrolls wheelScrolls_;
     const bool focusTellsOutsideClicks_;  // presses on other applications are not seen (XWayland)
 };

@@ -170,5 +170,46 @@ TEST(QtPopoverWindowXvfbTest, PlacedElsewhereAsItShowsItAsksForItsPlaceAgain)
     popover.close();
 }
 
+// Under XWayland a compositor that places the window elsewhere refuses every place (sway centres
+// each window it manages, again at each move asked, and says nothing of it): the window bypasses
+// it, at its place, the same popover to its owner, and a utility still (sway gives no keyboard to
+// one: the keyboard stays where the user types).
+TEST(QtPopoverWindowXvfbTest, UnderXWaylandACompositorThatPlacesItElsewhereIsBypassed)
+{
+    OtherClient compositor;
+    const XWaylandSession session;
+    ManualExecutor executor(0);
+    QtPopoverWindow popover(executor);
+    int shows = 0;
+    int closes = 0;
+    popover.onDidShow = [&] { ++shows; };
+    popover.onDidClose = [&] { ++closes; };
+    const auto attributes = [&] {
+        return Reply<xcb_get_window_attributes_reply_t>(
+            xcb_get_window_attributes_reply(compositor.connection(),
+                                            xcb_get_window_attributes(compositor.connection(), popover.winId()), nullptr),
+            &std::free);
+    };
+    popover.show(topRightAnchor());
+    ASSERT_TRUE(processEventsUntil([&] { return popover.windowHandle()->isExposed(); }));
+    const QPoint asked = popover.pos();
+    const xcb_window_t managed = xcb_window_t(popover.winId());
+
+    compositor.move(managed, QPoint(452, 251));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto bypassing = attributes();
+        return popover.winId() != managed && bypassing && bypassing->override_redirect
+               && bypassing->map_state == XCB_MAP_STATE_VIEWABLE;
+    }));
+    EXPECT_EQ(popover.pos(), asked);
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_EQ(compositor.property(xcb_window_t(popover.winId()), compositor.atom("_NET_WM_WINDOW_TYPE")).front(),
+              compositor.atom("_NET_WM_WINDOW_TYPE_UTILITY"));
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(closes, 0);
+    popover.close();
+    EXPECT_EQ(closes, 1);
+}
+
 }  // namespace
 }  // namespace zelmor
