@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -132,8 +133,11 @@ bool TestDesktop::startCompositor(const QProcessEnvironment& environment)
     waylandDisplay_ = "zelmor-test-wayland";
     QProcessEnvironment own = environment;
     own.insert("MUTTER_DEBUG_DUMMY_MODE_SPECS", QString("%1x%2").arg(monitor.width()).arg(monitor.height()));
-    if (twoMonitors)
+    if (twoMonitors) {
         own.insert("MUTTER_DEBUG_NUM_DUMMY_MONITORS", "2");
+        if (!writeMonitorsConfiguration(monitor))
+            return false;
+    }
     own.insert("GSETTINGS_BACKEND", "memory");
     process_.setProcessEnvironment(own);
     process_.start("mutter", {"--wayland", "--nested", "--wayland-display=" + waylandDisplay_});
@@ -166,20 +170,59 @@ bool TestDesktop::startCompositor(const QProcessEnvironment& environment)
                    startTimeoutMs)
         || process_.state() != QProcess::Running)
         return fail("its XWayland " + xwaylandDisplay_ + " has no window manager");
-    return !twoMonitors || makeRightMonitorPrimary();
+    if (twoMonitors && !pollUntil([&] { return hasRightMonitorPrimary(); }, startTimeoutMs))
+        return fail("its XWayland's primary output is not XWAYLAND1");
+    return true;
+}
+
+// Where the compositor takes its monitors' layout from (its dummy monitors named as mutter names
+// them): the right one of two monitors of `size` side by side is primary. mutter makes it
+// XWayland's primary output too, and keeps it so (a primary output set on XWayland meanwhile is
+// undone as the compositor's monitors settle).
+bool TestDesktop::writeMonitorsConfiguration(QSize size)
+{
+    const auto monitor = [&](int number) {
+        return QString("      <monitor>\n"
+                       "        <monitorspec>\n"
+                       "          <connector>LVDS%1</connector>\n"
+                       "          <vendor>MetaProducts Inc.</vendor>\n"
+                       "          <product>MetaMonitor</product>\n"
+                       "          <serial>0xC0FFEE-%1</serial>\n"
+                       "        </monitorspec>\n"
+                       "        <mode><width>%2</width><height>%3</height><rate>60.000</rate></mode>\n"
+                       "      </monitor>\n")
+            .arg(number)
+            .arg(size.width())
+            .arg(size.height());
+    };
+    const QString configuration = QString("<monitors version=\"2\">\n"
+                                          "  <configuration>\n"
+                                          "    <logicalmonitor>\n"
+                                          "      <x>0</x><y>0</y><scale>1</scale>\n"
+                                          "%1"
+                                          "    </logicalmonitor>\n"
+                                          "    <logicalmonitor>\n"
+                                          "      <x>%3</x><y>0</y><scale>1</scale><primary>yes</primary>\n"
+                                          "%2"
+                                          "    </logicalmonitor>\n"
+                                          "  </configuration>\n"
+                                          "</monitors>\n")
+                                      .arg(monitor(1), monitor(2))
+                                      .arg(size.width());
+    const QDir folder(environment_.value("XDG_CONFIG_HOME"));
+    QFile file(folder.filePath("monitors.xml"));
+    if (!folder.mkpath(".") || !file.open(QIODevice::WriteOnly) || file.write(configuration.toUtf8()) < 0)
+        return fail("cannot write " + file.fileName());
+    return true;
 }
 
 // XWayland names its outputs after the compositor's monitors, left to right.
-bool TestDesktop::makeRightMonitorPrimary()
+bool TestDesktop::hasRightMonitorPrimary() const
 {
     QProcess xrandr;
-    QProcessEnvironment environment = clientEnvironment(environment_);
-    xrandr.setProcessEnvironment(environment);
-    xrandr.setProcessChannelMode(QProcess::MergedChannels);
-    xrandr.start("xrandr", {"--output", "XWAYLAND1", "--primary"});
-    if (!xrandr.waitForFinished(10'000) || xrandr.exitStatus() != QProcess::NormalExit || xrandr.exitCode() != 0)
-        return fail("xrandr did not make XWAYLAND1 primary: " + QString::fromLocal8Bit(xrandr.readAll()));
-    return true;
+    xrandr.setProcessEnvironment(clientEnvironment(environment_));
+    xrandr.start("xrandr", {"--listmonitors"});
+    return xrandr.waitForFinished(10'000) && xrandr.readAllStandardOutput().contains("*XWAYLAND1");
 }
 
 QProcessEnvironment TestDesktop::clientEnvironment(QProcessEnvironment environment) const

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -57,7 +58,8 @@ public:
 private:
     bool start(const QStringList& command, const QProcessEnvironment& environment);
     bool startCompositor(const QProcessEnvironment& environment);
-    bool makeRightMonitorPrimary();
+    bool writeMonitorsConfiguration(QSize size);
+    bool hasRightMonitorPrimary() const;
     bool fail(const QString& why);
 
     Kind kind_;
