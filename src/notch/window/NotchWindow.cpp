@@ -282,9 +282,13 @@ void NotchWindow::setAcceptsKeyboardInput(bool accepts)
 }
 
 // Window managers focus no dock on a click, and a window that asks for the keyboard may be refused
-// it: it sets the X input focus itself.
+// it: it sets the X input focus itself. Not under XWayland once it bypasses the window manager: the
+// compositor's own (sway's, weston's) takes the X input focus back at once, so the keyboard never
+// came, and the application lost its activation again, which closes a menu that had just opened.
 void NotchWindow::takeKeyboard(X11InputFocus::Timestamp time)
 {
+    if (bypassesWindowManager() && !seesOutsidePresses_)
+        return;
     if (!inputFocus_.take(*panel_->windowHandle(), time))
         panel_->activateWindow();
 }

@@ -553,6 +553,28 @@ TEST_F(NotchWindowXvfbTest, AWindowThatBypassesTheWindowManagerSaysItWantsNoKeyb
     EXPECT_TRUE(other.hasKeyboard()) << "the click on the pill left the keyboard where it was";
 }
 
+// The compositor's window manager takes the X input focus back from a window that bypasses it: taken
+// as the panel opens or on a press, it only cost the application its activation again, and with it
+// the menu that a quick click had just opened.
+TEST_F(NotchWindowXvfbTest, UnderXWaylandAWindowThatBypassesTheWindowManagerTakesNoXInputFocus)
+{
+    const DockPlacingWindowManager manager;
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    show(screens);
+    qunsetenv("XDG_SESSION_TYPE");
+    ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
+    expand();
+    const auto panel = xcb_window_t(window->widget().winId());
+    EXPECT_NE(xtest.inputFocus(), panel) << "not as the panel opened";
+
+    const Presses presses(*window->widget().windowHandle());
+    xtest.click(640, 300);
+    ASSERT_TRUE(processEventsUntil([&] { return presses.count == 1; }));
+    EXPECT_NE(xtest.inputFocus(), panel) << "not on a press in the open panel";
+    EXPECT_EQ(model->state.get(), NotchState::expanded);
+}
+
 // A compositor that tells a dock nothing of a click elsewhere (KWin) still takes the activation
 // back from a window it manages and activated: a pixel of ours under the open panel holds it.
 TEST_F(NotchWindowXvfbTest, UnderXWaylandAPixelUnderTheOpenPanelHoldsTheActivationAndItsLossCollapses)
