@@ -16,6 +16,7 @@ namespace zelmor {
 
 // The application's shown QMenus, from an application-wide event filter. A menu destroyed while
 // shown stops counting, so it can never hold the depth up. The changes of a turn are one report.
+// Each menu's X window is marked a pop-up menu as it shows, which Qt leaves undone.
 class QtMenuTracker final : public QObject, public MenuTracker {
 public:
     explicit QtMenuTracker(Executor& executor);

@@ -768,6 +768,21 @@ TEST_F(NotchWindowXvfbTest, AShownMenuStopsTheCollapse)
     EXPECT_TRUE(stateBecomes(NotchState::idle));
 }
 
+// A compositor of wlroots gives the keyboard to a window that bypasses it unless its type says it
+// wants none: a menu and its submenus say they are pop-up menus.
+TEST_F(NotchWindowXvfbTest, AShownMenuAndItsSubmenuAreMarkedPopUpMenus)
+{
+    QMenu menu;
+    menu.addAction("Settings");
+    QMenu* submenu = menu.addMenu("Display");
+    submenu->addAction("Pill");
+    menu.popup(QPoint(900, 300));
+    submenu->popup(QPoint(1000, 300));
+    ASSERT_TRUE(processEventsUntil([&] { return menus.depth() == 2; }));
+    for (const QMenu* shown : {&menu, submenu})
+        EXPECT_EQ(xtest.windowTypes(shown->winId()).front(), "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+}
+
 TEST_F(NotchWindowXvfbTest, AScreenChangeMovesTheWindow)
 {
     paneltest::FakeScreenSource fakeScreens{executor};
