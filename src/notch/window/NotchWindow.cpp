@@ -338,6 +338,11 @@ void NotchWindow::orderFrontRegardless()
         return;  // shows once that window closes
     if (!panel_->isVisible())
         showOnEveryWorkspace(*panel_->windowHandle());
+    showPanel();
+}
+
+void NotchWindow::showPanel()
+{
     panel_->show();
     panel_->raise();
     applyInputFlags();
@@ -420,13 +425,8 @@ void NotchWindow::bypassWindowManager()
     shape_.reset();
     applyShape();
     applyInputFlags();
-    if (!shown)
-        return;
-    panel_->show();
-    panel_->raise();
-    applyInputFlags();
-    if (acceptsKeyboardInput_)
-        takeKeyboard();
+    if (shown)
+        showPanel();
 }
 
 void NotchWindow::placeClear(QWindow& dialog) const
@@ -450,11 +450,7 @@ void NotchWindow::giveWayIfCovering(QWindow& dialog)
 void NotchWindow::takePlaceAgain()
 {
     givenWayTo_ = nullptr;
-    panel_->show();
-    panel_->raise();
-    applyInputFlags();
-    if (acceptsKeyboardInput_)
-        takeKeyboard();
+    showPanel();
 }
 
 // Resizing the window under the pointer makes X report a leave and an enter at once: a leave

@@ -81,6 +81,8 @@ private:
     void takeKeyboard(X11InputFocus::Timestamp time = std::nullopt);
     void giveKeyboardBack();
     void holdActivation();
+    // Shows and raises the window, taking the keyboard where it accepts it.
+    void showPanel();
     void windowPlaced();
     void bypassWindowManager();
     // While the window bypasses the window manager: moves a window of ours about to show clear of
