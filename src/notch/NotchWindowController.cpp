@@ -320,7 +320,7 @@ void NotchWindowController::watchWindow(const Rect& area, NotchState state)
     if (watchedOrigin_ && origin != *watchedOrigin_)
         departures_.windowMoved({origin.x - watchedOrigin_->x, origin.y - watchedOrigin_->y});
     watchedOrigin_ = origin;
-    departures_.setSeenRegion(displaced(seenArea(state)), shown, desktop_);
+    departures_.setSeenRegion(displaced(seenArea(state)), desktop_);
 }
 
 // A move is fresh news of where the pointer is. Where it is seen only over X windows, it is over

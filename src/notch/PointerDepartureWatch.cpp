@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace zelmor {
@@ -21,12 +22,12 @@ constexpr double mostSpeedUp = 3;
 // A report after a pause this close to where the pointer rested is its first step from there;
 // one further away may come after the pointer went and came back unseen.
 constexpr double firstStepReach = 32;
-// Toward a bar, a motion is taken into it only from this close: within two of its steps (a
-// compositor may pass on two moves as one), and nearer to the bar than the middle of the pill,
-// which hangs 20 px below it. A pointer that stops dead on the pill's middle or below it, however
-// quick, rests there.
-constexpr double barStepsAhead = 2;
-constexpr double barReach = 18;
+// Up past the seen region's top, a motion is taken to go on only from this close: within two of
+// its steps (a compositor may pass on two moves as one), and nearer to the top than the middle of
+// the pill, which hangs 20 px below a bar. A pointer that stops dead on the pill's middle or below
+// it, however quick, rests there.
+constexpr double topStepsAhead = 2;
+constexpr double topReach = 18;
 
 double length(Point vector)
 {
@@ -50,12 +51,11 @@ PointerDepartureWatch::~PointerDepartureWatch()
     timer_.cancel();
 }
 
-void PointerDepartureWatch::setSeenRegion(const Rect& seen, const Rect& window, std::vector<Rect> desktop)
+void PointerDepartureWatch::setSeenRegion(const Rect& seen, std::vector<Rect> desktop)
 {
-    if (seen == seen_ && window == window_ && desktop == desktop_)
+    if (seen == seen_ && desktop == desktop_)
         return;
     seen_ = seen;
-    window_ = window;
     desktop_ = std::move(desktop);
     judge();
 }
@@ -142,7 +142,7 @@ bool PointerDepartureWatch::headsOut() const
             ahead = steadyStepsAhead * std::min(speedUp, mostSpeedUp);
     }
     const Point reached = withinDesktop({last_->position.x + step_->x * ahead, last_->position.y + step_->y * ahead});
-    return !contains(seen_, reached) && !stopsShortOfABar();
+    return !contains(seen_, reached) && !stopsShortOfTheTop();
 }
 
 // The pointer stops at the desktop's edges, not at a screen's edge that another screen continues:
@@ -160,32 +160,23 @@ Point PointerDepartureWatch::withinDesktop(Point point) const
     return nearest.value_or(point);
 }
 
-// Whether the edge the motion crosses first is one where a bar hides the window, and the pointer
-// was last seen further from it than a motion into the bar leaves it.
-bool PointerDepartureWatch::stopsShortOfABar() const
+// Whether the motion heads out through the seen region's top before a side, from further below it
+// than a pointer going on past the top is last seen.
+bool PointerDepartureWatch::stopsShortOfTheTop() const
 {
     const Point from = last_->position;
     const Point step = *step_;
-    // In steps, how far the pointer is from crossing each edge it heads for; and whether a bar lies there.
-    struct Edge {
-        double steps;
-        bool bar;
-    };
-    std::optional<Edge> first;
-    const auto consider = [&](double gap, double pace, bool bar) {
-        if (pace <= 0)
-            return;
-        const Edge edge{std::max(0.0, gap) / pace, bar};
-        if (!first || edge.steps < first->steps)
-            first = edge;
-    };
-    consider(from.x - seen_.x, -step.x, seen_.x > window_.x);
-    consider(seen_.maxX() - from.x, step.x, seen_.maxX() < window_.maxX());
-    consider(from.y - seen_.y, -step.y, seen_.y > window_.y);
-    consider(seen_.maxY() - from.y, step.y, seen_.maxY() < window_.maxY());
-    if (!first || !first->bar)
+    if (step.y >= 0)
         return false;
-    return first->steps > barStepsAhead || first->steps * length(step) > barReach;
+    const double stepsToTop = std::max(0.0, from.y - seen_.y) / -step.y;
+    double stepsToSide = std::numeric_limits<double>::infinity();
+    if (step.x < 0)
+        stepsToSide = std::max(0.0, from.x - seen_.x) / -step.x;
+    else if (step.x > 0)
+        stepsToSide = std::max(0.0, seen_.maxX() - from.x) / step.x;
+    if (stepsToSide < stepsToTop)
+        return false;
+    return stepsToTop > topStepsAhead || stepsToTop * length(step) > topReach;
 }
 
 }  // namespace zelmor

@@ -17,11 +17,12 @@ namespace zelmor {
 // and silence follows, it went there. A hand slows down before it rests, so a motion that was
 // slowing down short of the edge leaves the pointer where it is; a first report after a pause
 // far from where the pointer rested (an arrival) tells no direction. A pointer that leaves from
-// rest within a single report tells nothing of it. Where a bar hides the window beyond the seen
-// region (the pill hangs right below it), a pointer heading up that stops dead on the pill and one
-// that goes on into the bar are seen alike, and the X server tells them apart no better (GNOME
-// Shell tells XWayland of no leave for its bar): only a pointer last seen close to the bar is taken
-// into it.
+// rest within a single report tells nothing of it. The window reaches a margin beyond the hover
+// zone on its sides and below it, where a leave is seen on its way; but the pill hangs from the
+// top of the work area, past which the pointer goes on unseen (into a bar, or a screen above):
+// there a pointer heading up that stops dead on the pill and one that goes on are seen alike, and
+// the X server tells them apart no better (GNOME Shell tells XWayland of no leave for its bar or
+// its desktop), so only a pointer last seen close to the top is taken past it.
 // Main thread only; the executor's monotonic clock times the reports.
 class PointerDepartureWatch {
 public:
@@ -34,10 +35,9 @@ public:
     PointerDepartureWatch(const PointerDepartureWatch&) = delete;
     PointerDepartureWatch& operator=(const PointerDepartureWatch&) = delete;
 
-    // Where a report can come from (global logical pixels), the window of which a bar may hide the
-    // part beyond it, and the screens of the desktop, whose outline the pointer cannot leave; a
-    // motion under way is judged again against them.
-    void setSeenRegion(const Rect& seen, const Rect& window, std::vector<Rect> desktop);
+    // Where a report can come from (global logical pixels), and the screens of the desktop, whose
+    // outline the pointer cannot leave; a motion under way is judged again against them.
+    void setSeenRegion(const Rect& seen, std::vector<Rect> desktop);
     // The window moved by `shift`. XWayland places a report by the window's origin, while the
     // compositor may still place the pointer by where the window was: the next report may be off
     // by that move.
@@ -60,12 +60,11 @@ private:
     void judge();
     bool headsOut() const;
     Point withinDesktop(Point point) const;
-    bool stopsShortOfABar() const;
+    bool stopsShortOfTheTop() const;
 
     Executor& executor_;
     std::function<void()> departed_;
     Rect seen_;
-    Rect window_;
     std::vector<Rect> desktop_;
     std::optional<Point> lastReported_;  // as it came, to know a report again
     Point skew_;                         // the window's moves since the last report

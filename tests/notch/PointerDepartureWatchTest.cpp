@@ -14,19 +14,18 @@ constexpr double silence = PointerDepartureWatch::silence;
 
 const Rect screen{0, 0, 1280, 800};
 
-// Where the pointer is seen, the window, and the desktop's screens.
+// Where the pointer is seen, and the desktop's screens.
 struct Sight {
     Rect seen;
-    Rect window;
     std::vector<Rect> desktop;
 };
-// The hovered pill's window below a 32 px top bar, which hides its top 24 px; without a bar; and
+// The hovered pill's window below a 32 px top bar, less the part under the bar; without a bar; and
 // without a bar on the lower of two stacked screens.
-const Sight belowBar{{446, 32, 388, 98}, {446, 8, 388, 122}, {screen}};
-const Sight noBar{{446, 0, 388, 98}, {446, 0, 388, 98}, {screen}};
-const Sight belowAnotherScreen{{446, 0, 388, 98}, {446, 0, 388, 98}, {{0, -800, 1280, 800}, screen}};
+const Sight belowBar{{446, 32, 388, 98}, {screen}};
+const Sight noBar{{446, 0, 388, 98}, {screen}};
+const Sight belowAnotherScreen{{446, 0, 388, 98}, {{0, -800, 1280, 800}, screen}};
 // The idle pill's window below the bar: its zone alone.
-const Sight idle{{470, 32, 340, 44}, {470, 32, 340, 44}, {screen}};
+const Sight idle{{470, 32, 340, 44}, {screen}};
 
 // The reports of a pointer that sets off at `start` and moves by each of `steps` in turn.
 std::vector<Point> motion(Point start, const std::vector<Point>& steps)
@@ -47,7 +46,7 @@ struct PointerDepartureWatchTest : ::testing::Test {
     int departures = 0;
     PointerDepartureWatch watch{executor, [this] { ++departures; }};
 
-    void see(const Sight& sight) { watch.setSeenRegion(sight.seen, sight.window, sight.desktop); }
+    void see(const Sight& sight) { watch.setSeenRegion(sight.seen, sight.desktop); }
 
     // Reports each point one report apart, the first after a pause.
     void move(const std::vector<Point>& points)
@@ -83,6 +82,10 @@ TEST_F(PointerDepartureWatchTest, SilenceAfterAMotionCarryingThePointerOutIsADep
         {"a flick up speeding up to 50 px a report, stopping dead on the pill",
          belowBar,
          motion({640, 218}, {{0, -4}, {0, -6}, {0, -9}, {0, -13}, {0, -19}, {0, -27}, {0, -38}, {0, -50}}),
+         false},
+        {"6 px a report up, stopping dead 20 px under the screen above",
+         belowAnotherScreen,
+         steady({640, 266}, {0, -6}, 41),
          false},
         {"a flick up from rest, stopping dead 28 px under the bar",
          belowBar,
@@ -272,7 +275,7 @@ TEST_F(PointerDepartureWatchTest, AResetForgetsTheMotion)
 TEST_F(PointerDepartureWatchTest, NothingRunsAfterTheWatchIsGone)
 {
     auto gone = std::make_unique<PointerDepartureWatch>(executor, [this] { ++departures; });
-    gone->setSeenRegion(belowBar.seen, belowBar.window, belowBar.desktop);
+    gone->setSeenRegion(belowBar.seen, belowBar.desktop);
     gone->reportMotion({640, 50});
     executor.advance(report);
     gone->reportMotion({640, 40});
