@@ -10,14 +10,15 @@ namespace zelmor {
 namespace {
 
 // How far a motion is judged to go on, in its last steps. The last report before the pointer
-// leaves is at most a step or two from the edge (a compositor passes on one report a frame, so a
-// quick hand's steps grow unevenly). A hand about to rest slows down, to a pixel or two a step at
-// the end: such a motion goes on a little, and only a pointer resting within a few pixels of the
-// edge is taken for gone. One setting off from rest speeds up, at a pace its first step does not
-// tell yet; one that kept its pace or sped up goes on further, the more so as it sped up.
-constexpr double slowingStepsAhead = 3;
+// leaves is at most a step or two from the edge (a compositor passes on one report a frame, and a
+// busy turn takes two moves as one, so a quick hand's steps grow unevenly): a pointer last seen
+// further inside would have been seen again on its way out, and rests where it stopped, however
+// quick it came. A hand about to rest slows down, to a pixel or two a step at the end, so only a
+// pointer resting within a few pixels of the edge is taken for gone. One setting off from rest
+// speeds up, at a pace its first step does not tell yet; one that sped up goes on further, the
+// more so as it sped up.
+constexpr double stepsAhead = 2;
 constexpr double startingStepsAhead = 4;
-constexpr double steadyStepsAhead = 6;
 constexpr double mostSpeedUp = 3;
 // A report after a pause this close to where the pointer rested is its first step from there;
 // one further away may come after the pointer went and came back unseen.
@@ -133,14 +134,11 @@ bool PointerDepartureWatch::headsOut() const
 {
     if (!last_ || !step_)
         return false;
-    double ahead = slowingStepsAhead;
-    if (stepBefore_ && length(*stepBefore_) == 0) {
+    double ahead = stepsAhead;
+    if (stepBefore_ && length(*stepBefore_) == 0)
         ahead = startingStepsAhead;
-    } else if (stepBefore_) {
-        const double speedUp = length(*step_) / length(*stepBefore_);
-        if (speedUp >= 1)
-            ahead = steadyStepsAhead * std::min(speedUp, mostSpeedUp);
-    }
+    else if (stepBefore_)
+        ahead = stepsAhead * std::clamp(length(*step_) / length(*stepBefore_), 1.0, mostSpeedUp);
     const Point reached = withinDesktop({last_->position.x + step_->x * ahead, last_->position.y + step_->y * ahead});
     return !contains(seen_, reached) && !stopsShortOfTheTop();
 }
