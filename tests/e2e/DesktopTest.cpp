@@ -76,6 +76,23 @@ protected:
 
     virtual QProcessEnvironment appEnvironment() const { return desktop->clientEnvironment(home.environment()); }
 
+    // In from below, as a hand moves: the pill hovers.
+    void hoverFromBelow(const char* what = "the pill hovers")
+    {
+        const QPoint pill = points.hoverPillCentre();
+        ASSERT_TRUE(warpPointer(pill.x(), pill.y() + 100));
+        ASSERT_TRUE(movePointerBy(0, -100));
+        EXPECT_TRUE(pollUntil([&] { return hoverFormShown(points); }, 10'000)) << what;
+    }
+
+    // Out again downward at an easy pace: the hover ends.
+    void leaveDownward()
+    {
+        for (int step = 0; step < 100 / handStep; ++step)
+            ASSERT_TRUE(movePointerBy(0, handStep));
+        EXPECT_TRUE(pollUntil([&] { return idleFormShown(points); }, 10'000)) << "the hover ends";
+    }
+
     // Quits the application as SIGTERM asks, in order.
     void quitApp()
     {
@@ -92,24 +109,15 @@ protected:
 
 TEST_P(DesktopTest, ThePillsHoverEndsAndAClickOnAnotherWindowClosesThePanelCycleAfterCycle)
 {
-
     // On the native window, well below the panel.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QPoint elsewhere(screen.center().x() - 300, screen.bottom() - 100);
-    const QPoint pill = points.hoverPillCentre();
     for (int cycle = 0; cycle < cycles; ++cycle) {
         SCOPED_TRACE(cycle);
-        // In from below, as a hand moves, and out again the same way.
-        ASSERT_TRUE(warpPointer(pill.x(), pill.y() + 100));
-        ASSERT_TRUE(movePointerBy(0, -100));
-        EXPECT_TRUE(pollUntil([&] { return hoverFormShown(points); }, 10'000)) << "the pill hovers";
-        for (int step = 0; step < 100 / handStep; ++step)
-            ASSERT_TRUE(movePointerBy(0, handStep));
-        EXPECT_TRUE(pollUntil([&] { return idleFormShown(points); }, 10'000)) << "the hover ends";
+        hoverFromBelow();
+        leaveDownward();
 
-        ASSERT_TRUE(warpPointer(pill.x(), pill.y() + 100));
-        ASSERT_TRUE(movePointerBy(0, -100));
-        EXPECT_TRUE(pollUntil([&] { return hoverFormShown(points); }, 10'000)) << "the pill hovers again";
+        hoverFromBelow("the pill hovers again");
         for (const int step : flickStart)
             ASSERT_TRUE(movePointerBy(step, 0));
         ASSERT_TRUE(movePointerBy(flickJump, 0));
@@ -161,10 +169,7 @@ class ScaledSecondMonitorTest : public DesktopTest {};
 
 TEST_P(ScaledSecondMonitorTest, ThePillHoversAndAClickInsideTheOpenPanelOpensItsMenu)
 {
-    const QPoint pill = points.hoverPillCentre();
-    ASSERT_TRUE(warpPointer(pill.x(), pill.y() + 100));
-    ASSERT_TRUE(movePointerBy(0, -100));
-    EXPECT_TRUE(pollUntil([&] { return hoverFormShown(points); }, 10'000)) << "the pill hovers";
+    hoverFromBelow();
 
     ASSERT_TRUE(openPanel(points));
     const QRect screen = TestDesktop::appScreen(GetParam()).area;
@@ -197,13 +202,8 @@ protected:
 
 TEST_P(UnannouncedXWaylandTest, ThePillsHoverEndsAfterALeaveAndEscapeClosesTheOpenPanel)
 {
-    const QPoint pill = points.hoverPillCentre();
-    ASSERT_TRUE(warpPointer(pill.x(), pill.y() + 100));
-    ASSERT_TRUE(movePointerBy(0, -100));
-    EXPECT_TRUE(pollUntil([&] { return hoverFormShown(points); }, 10'000)) << "the pill hovers";
-    for (int step = 0; step < 100 / handStep; ++step)
-        ASSERT_TRUE(movePointerBy(0, handStep));
-    EXPECT_TRUE(pollUntil([&] { return idleFormShown(points); }, 10'000)) << "the hover ends";
+    hoverFromBelow();
+    leaveDownward();
 
     ASSERT_TRUE(openPanel(points));
     ASSERT_TRUE(pressKey("Escape"));
