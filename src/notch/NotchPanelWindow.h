@@ -33,6 +33,9 @@ public:
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
     // Whether the window may take the keyboard; allowing it also gives it the keyboard.
     virtual void setAcceptsKeyboardInput(bool accepts) = 0;
+    // Whether a control of the window asks for the keyboard to be typed in (onboarding's field),
+    // beyond holding it to hear of clicks elsewhere.
+    virtual void setAsksForTyping(bool asks) = 0;
     virtual bool isKeyWindow() const = 0;
     // Leaves no control of the window with the keyboard focus.
     virtual void resignFirstResponder() = 0;

@@ -145,6 +145,7 @@ void NotchWindowController::showOnScreen(const ScreenDescription& screen)
     const NotchState state = viewModel_.panelState().get();
     window_->setActiveArea(activeArea(state));
     window_->setAcceptsKeyboardInput(acceptsKeyboardInput(state));
+    window_->setAsksForTyping(state == NotchState::onboarding);
     window_->setIgnoresMouseEvents(true);
     window_->orderFrontRegardless();
 
@@ -273,6 +274,7 @@ void NotchWindowController::handleStateChange(NotchState old, NotchState current
     if (window_) {
         const bool keyboard = acceptsKeyboardInput(current);
         window_->setAcceptsKeyboardInput(keyboard);
+        window_->setAsksForTyping(current == NotchState::onboarding);
         if (!keyboard && window_->isKeyWindow())
             window_->resignFirstResponder();
     }

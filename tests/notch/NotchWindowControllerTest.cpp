@@ -307,6 +307,7 @@ TEST_F(NotchWindowControllerTest, HandleStateChange)
         enter(c.to);
         EXPECT_EQ(pointer.presses.size(), c.clickMonitors ? 1u : 0u);
         EXPECT_EQ(window->acceptsKeyboard, c.acceptsKeyboard);
+        EXPECT_EQ(window->asksForTyping, c.acceptsKeyboard) << "here only onboarding's field takes the keyboard";
         EXPECT_EQ(window->resignations, c.resignations);
         EXPECT_EQ(model.events, c.events);
         EXPECT_EQ(window->ignoresMouse, isCollapsed(model.state.get()) && c.pointer == away);
@@ -339,6 +340,7 @@ TEST_F(NotchWindowControllerTest, UnderXWaylandTheOpenPanelHoldsTheKeyboardAndLo
     showIn(NotchState::idle);
     enter(NotchState::expanded);
     EXPECT_TRUE(window->acceptsKeyboard);
+    EXPECT_FALSE(window->asksForTyping) << "held to hear of a click elsewhere, not to be typed in";
     EXPECT_EQ(window->focusLosses.size(), 1u);
     enter(NotchState::expandedDetail);
     EXPECT_TRUE(window->acceptsKeyboard) << "kept across the pages";

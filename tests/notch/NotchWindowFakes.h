@@ -180,6 +180,7 @@ public:
         ignoresMouse = ignores;
         ++ignoreWrites;
     }
+    void setAsksForTyping(bool asks) override { asksForTyping = asks; }
     void setAcceptsKeyboardInput(bool accepts) override
     {
         acceptsKeyboard = accepts;
@@ -210,6 +211,7 @@ public:
     bool ignoresMouse = false;
     int ignoreWrites = 0;
     bool acceptsKeyboard = false;
+    bool asksForTyping = false;
     bool isKey = false;
     int resignations = 0;
     bool shown = false;

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace zelmor {
 
@@ -65,23 +66,38 @@ public:
         makeNativeWindow();
     }
 
+    // Whether the window says it wants the keyboard while it bypasses the window manager.
+    void setWantsKeyboard(bool wants)
+    {
+        if (wants == wantsKeyboard_)
+            return;
+        wantsKeyboard_ = wants;
+        writeWindowTypes();
+    }
+
 private:
     void makeNativeWindow()
     {
         winId();  // the native window exists from here on, so its flags can be switched
-        // A compositor of wlroots (sway) gives the keyboard to a window that bypasses it, as it maps
-        // and on a click, unless a type says it wants none (a notification does), and then keeps
-        // counting the window the user typed in as focused: a click there brought the keyboard
-        // back no more. Nor could the window type with it: the compositor's window manager takes
-        // the X input focus from it. The dock's type comes first for everyone else.
-        const bool bypasses = windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+        writeWindowTypes();
+        windowHandle()->installEventFilter(this);
+    }
+
+    // A compositor of wlroots (sway) gives the keyboard to a window that bypasses it, as it maps and
+    // on a click, unless a type says it wants none (a notification does), and then keeps counting
+    // the window the user typed in as focused: a click there brought the keyboard back no more, only
+    // the window's unmapping does. So it wants the keyboard only while a field of it is typed in
+    // and the pointer is on it (not as it maps where the user types elsewhere). The dock's type
+    // comes first for everyone else.
+    void writeWindowTypes()
+    {
+        const bool saysNone = windowFlags().testFlag(Qt::X11BypassWindowManagerHint) && !wantsKeyboard_;
         // Qt's X11 plugin writes the window's types again on each switch of its flags, from this
         // property (without it, as a normal window); the attributes write them now.
         windowHandle()->setProperty("_q_xcb_wm_window_type",
-                                    bypasses ? dockWindowType | notificationWindowType : dockWindowType);
-        setAttribute(Qt::WA_X11NetWmWindowTypeNotification, bypasses);
+                                    saysNone ? dockWindowType | notificationWindowType : dockWindowType);
+        setAttribute(Qt::WA_X11NetWmWindowTypeNotification, saysNone);
         setAttribute(Qt::WA_X11NetWmWindowTypeDock);
-        windowHandle()->installEventFilter(this);
     }
 
 protected:
@@ -92,7 +108,7 @@ protected:
         if (event->type() == QEvent::Wheel)
             owner_.wheelScrolls_.handle(*static_cast<QWheelEvent*>(event));
         else if (event->type() == QEvent::MouseButtonPress && owner_.acceptsKeyboardInput_)
-            owner_.takeKeyboard(std::uint32_t(static_cast<QMouseEvent*>(event)->timestamp()));
+            owner_.pressedForKeyboard(std::uint32_t(static_cast<QMouseEvent*>(event)->timestamp()));
         else if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
             owner_.pointerCrossed(event->type() == QEvent::Enter);
         else if (event->type() == QEvent::Expose || event->type() == QEvent::Resize || event->type() == QEvent::Move)
@@ -109,6 +125,7 @@ protected:
     }
 
     NotchWindow& owner_;
+    bool wantsKeyboard_ = false;
 };
 
 // The application's other windows (the accessory and update windows, the prompts) are transient for
@@ -281,6 +298,40 @@ void NotchWindow::setAcceptsKeyboardInput(bool accepts)
     }
 }
 
+void NotchWindow::setAsksForTyping(bool asks)
+{
+    if (asks == asksForTyping_)
+        return;
+    asksForTyping_ = asks;
+    panel_->setWantsKeyboard(asks && pointerInside_);
+    if (!asks)
+        handTypingBack();
+}
+
+// Where the window bypasses the compositor (see takeKeyboard), a press on a field to be typed in has
+// the keys follow the pointer, which rests on the field: the compositor's window manager leaves that
+// be, and sway gave the keyboard with the press to the window that wanted it.
+void NotchWindow::pressedForKeyboard(X11InputFocus::Timestamp time)
+{
+    if (asksForTyping_ && bypassesWindowManager() && !seesOutsidePresses_)
+        typedInUnmanaged_ = inputFocus_.followPointer(time);
+    else
+        takeKeyboard(time);
+}
+
+// The window is mapped anew where it bypasses the compositor and a press there gave it the keyboard:
+// sway hands the keyboard back to the window it counts as focused only as the window unmaps.
+void NotchWindow::handTypingBack()
+{
+    if (!std::exchange(typedInUnmanaged_, false))
+        return;
+    giveKeyboardBack();
+    if (panel_->isVisible()) {
+        panel_->hide();
+        showPanel();
+    }
+}
+
 // Window managers focus no dock on a click, and a window that asks for the keyboard may be refused
 // it: it sets the X input focus itself. Not under XWayland once it bypasses the window manager: the
 // compositor's own (sway's, weston's) takes the X input focus back at once, so the keyboard never
@@ -295,7 +346,7 @@ void NotchWindow::takeKeyboard(X11InputFocus::Timestamp time)
 
 void NotchWindow::giveKeyboardBack()
 {
-    inputFocus_.giveBack(*panel_->windowHandle());
+    inputFocus_.giveBack();
 }
 
 // Switched on the native window: QWidget::setWindowFlags would hide the shown panel.
@@ -458,13 +509,16 @@ void NotchWindow::takePlaceAgain()
 void NotchWindow::pointerCrossed(bool inside)
 {
     pointerInside_ = inside;
+    panel_->setWantsKeyboard(asksForTyping_ && inside);
     if (inside) {
         crossings_.call(true);
         return;
     }
     QTimer::singleShot(0, &context_, [this] {
-        if (!pointerInside_)
-            crossings_.call(false);
+        if (pointerInside_)
+            return;
+        crossings_.call(false);
+        handTypingBack();  // the keys follow the pointer, which went elsewhere
     });
 }
 

@@ -52,6 +52,7 @@ public:
     bool ignoresMouseEvents() const override { return ignoresMouseEvents_; }
     void setIgnoresMouseEvents(bool ignores) override;
     void setAcceptsKeyboardInput(bool accepts) override;
+    void setAsksForTyping(bool asks) override;
     bool acceptsKeyboardInput() const { return acceptsKeyboardInput_; }
     bool isKeyWindow() const override;
     void resignFirstResponder() override;
@@ -79,6 +80,11 @@ private:
     void applyShape();
     void pointerCrossed(bool inside);
     void takeKeyboard(X11InputFocus::Timestamp time = std::nullopt);
+    // A press on the window while it may take the keyboard.
+    void pressedForKeyboard(X11InputFocus::Timestamp time);
+    // Once the field that a press on the window bypassing a compositor gave the keyboard is typed in
+    // no longer, or the pointer left it, the keyboard goes back to the window the user typed in.
+    void handTypingBack();
     void giveKeyboardBack();
     void holdActivation();
     // Shows and raises the window, taking the keyboard where it accepts it.
@@ -106,6 +112,8 @@ private:
     bool seesOutsidePresses_ = true;
     bool ignoresMouseEvents_ = false;
     bool acceptsKeyboardInput_ = false;
+    bool asksForTyping_ = false;
+    bool typedInUnmanaged_ = false;  // a press gave the keyboard to the window bypassing a compositor
     X11InputFocus inputFocus_;
     ActivationHolder activationHolder_;  // while the open panel's focus loss is watched under XWayland
     WheelScrolls wheelScrolls_;

@@ -32,26 +32,36 @@ bool canTakeFocus(xcb_connection_t* connection, xcb_window_t window)
 
 bool X11InputFocus::take(QWindow& window, Timestamp time)
 {
+    return setFocus(xcb_window_t(window.winId()), time);
+}
+
+bool X11InputFocus::followPointer(Timestamp time)
+{
+    return setFocus(XCB_INPUT_FOCUS_POINTER_ROOT, time);
+}
+
+bool X11InputFocus::setFocus(std::uint32_t focus, Timestamp time)
+{
     xcb_connection_t* connection = applicationX11Connection();
     if (!connection)
         return false;
-    const auto own = xcb_window_t(window.winId());
-    const std::optional<xcb_window_t> focus = focusedWindow(connection);
-    if (focus == own)
+    const std::optional<xcb_window_t> current = focusedWindow(connection);
+    if (current == focus)
         return true;
-    previous_ = focus;
+    previous_ = current;
+    taken_ = focus;
     // Should the window go without giving the focus back, the keyboard follows the pointer again.
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, own, time.value_or(XCB_CURRENT_TIME));
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, focus, time.value_or(XCB_CURRENT_TIME));
     xcb_flush(connection);
     return true;
 }
 
-void X11InputFocus::giveBack(QWindow& window)
+void X11InputFocus::giveBack()
 {
     xcb_connection_t* connection = applicationX11Connection();
     const std::optional<xcb_window_t> previous = previous_;
     previous_.reset();
-    if (!connection || !previous || focusedWindow(connection) != xcb_window_t(window.winId()))
+    if (!connection || !previous || focusedWindow(connection) != taken_)
         return;
     const xcb_window_t back = canTakeFocus(connection, *previous) ? *previous : XCB_INPUT_FOCUS_POINTER_ROOT;
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, back, XCB_CURRENT_TIME);

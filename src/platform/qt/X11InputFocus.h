@@ -18,13 +18,20 @@ public:
     // Gives `window` the X input focus, noting who had it unless `window` already holds it.
     // False off X11 (the caller asks the window system its own way).
     bool take(QWindow& window, Timestamp time = std::nullopt);
-    // Hands the focus back to the window that had it before take(), or to the pointer when that
-    // window is gone, provided `window` still holds it; someone who took it since keeps it.
-    void giveBack(QWindow& window);
+    // Has the keyboard follow the pointer (PointerRoot), noting who had it; false off X11.
+    bool followPointer(Timestamp time = std::nullopt);
+    // Hands the focus back to the window that had it before take() or followPointer(), or to the
+    // pointer when that window is gone, provided the focus is still where they put it; someone who
+    // took it since keeps it.
+    void giveBack();
 
 private:
+    bool setFocus(std::uint32_t focus, Timestamp time);
+
     // The focus before take(): a window, or none / PointerRoot.
     std::optional<std::uint32_t> previous_;
+    // Where take() or followPointer() put it.
+    std::uint32_t taken_ = 0;
 };
 
 }  // namespace zelmor

@@ -751,6 +751,58 @@ TEST_F(NotchWindowXvfbTest, InOnboardingAClickTakesTheKeyboardFromAnotherWindowA
     EXPECT_TRUE(processEventsUntil([&] { return other.hasKeyboard(); })) << "the keyboard went back";
 }
 
+// Under XWayland a window that bypasses the window manager wants the keyboard while onboarding's field
+// may be typed in and the pointer is on the window, and the keys follow the pointer there: sway gives
+// such a window the keyboard as it maps and on a click, and its window manager takes the X input
+// focus back from any window of ours it does not manage. Once the pointer leaves or onboarding ends,
+// the window wants none again, and the keyboard goes back where it was.
+TEST_F(NotchWindowXvfbTest, UnderXWaylandOnboardingsFieldIsTypedInWhereTheWindowBypassesTheWindowManager)
+{
+    ForeignWindow other;  // mapped before the window manager comes
+    other.takeKeyboard();
+    const DockPlacingWindowManager manager;
+    xtest.moveTo(100, 600);
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    show(screens);
+    qunsetenv("XDG_SESSION_TYPE");
+    ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
+    const auto saysItWantsNone = [&] {
+        return std::ranges::count(xtest.windowTypes(window->widget().winId()), "_NET_WM_WINDOW_TYPE_NOTIFICATION") == 1;
+    };
+    ASSERT_TRUE(saysItWantsNone());
+
+    model->send(NotchViewModel::ShowOnboarding{});
+    ASSERT_TRUE(stateBecomes(NotchState::onboarding));
+    ASSERT_TRUE(processEventsUntil([&] { return panels.lineEdit != nullptr; }));
+    const QPointer<QLineEdit> lineEdit = panels.lineEdit;
+    ASSERT_TRUE(processEventsUntil([&] { return lineEdit->isVisible() && rootView->shapeRect().height == 352; }));
+    EXPECT_TRUE(saysItWantsNone()) << "while the pointer is elsewhere";
+    const QPoint field = lineEdit->mapToGlobal(QPoint(20, 15));
+    xtest.moveTo(field.x(), field.y());
+    EXPECT_TRUE(processEventsUntil([&] { return !saysItWantsNone(); }));
+    EXPECT_EQ(xtest.windowTypes(window->widget().winId()).front(), "_NET_WM_WINDOW_TYPE_DOCK");
+    const Presses presses(*window->widget().windowHandle());
+    xtest.click(field.x(), field.y());
+    ASSERT_TRUE(processEventsUntil([&] { return presses.count == 1; }));
+    xtest.type(0x61);  // a
+    EXPECT_TRUE(processEventsUntil([&] { return lineEdit->text() == "a"; }));
+
+    xtest.moveTo(100, 600);
+    EXPECT_TRUE(processEventsUntil([&] { return saysItWantsNone() && other.hasKeyboard(); })) << "left for elsewhere";
+    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
+    xtest.moveTo(field.x(), field.y());
+    ASSERT_TRUE(processEventsUntil([&] { return !saysItWantsNone(); }));
+    xtest.click(field.x(), field.y());
+    ASSERT_TRUE(processEventsUntil([&] { return presses.count == 2; }));
+    xtest.type(0x62);  // b
+    EXPECT_TRUE(processEventsUntil([&] { return lineEdit->text().endsWith('b'); })) << "typed in again";
+
+    model->send(NotchViewModel::Collapse{});
+    EXPECT_TRUE(processEventsUntil([&] { return saysItWantsNone() && xtest.isViewable(window->widget().winId()); }));
+    EXPECT_TRUE(processEventsUntil([&] { return other.hasKeyboard(); })) << "the keyboard went back";
+}
+
 TEST_F(NotchWindowXvfbTest, AShownMenuStopsTheCollapse)
 {
     show(screens);
