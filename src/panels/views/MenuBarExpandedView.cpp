@@ -19,6 +19,7 @@ MenuBarExpandedView::MenuBarExpandedView(NotchViewModel& viewModel, MenuBarAnima
                                          Executor& executor, QWidget* panel, QWidget* onboarding, QWidget* parent)
     : QWidget(parent),
       viewModel_(viewModel),
+      animState_(animState),
       animator_(executor, [this] { frame(); }),
       onboardingProgress_(viewModel.state.get() == NotchState::onboarding ? 1 : 0),
       appearProgress_(animState.appeared.get() ? 1 : 0),
@@ -66,6 +67,13 @@ void MenuBarExpandedView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     appearProgress_.jump(0);
     frame();
+}
+
+void MenuBarExpandedView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (animState_.appeared.get())
+        appearedChanged(true);
 }
 
 void MenuBarExpandedView::stateChanged()

@@ -31,6 +31,9 @@ protected:
     // The popover hid: the next opening slides in from the start again, even when its
     // "not appeared" and "appeared" fall within one turn.
     void hideEvent(QHideEvent* event) override;
+    // Shown again once it has appeared (the popover's window made anew to bypass the window
+    // manager hides and shows it): it appears again rather than staying faded out.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void stateChanged();
@@ -38,6 +41,7 @@ private:
     void frame();
 
     NotchViewModel& viewModel_;
+    const MenuBarAnimationState& animState_;
     Animator animator_;
     AnimatedValue onboardingProgress_;
     AnimatedValue appearProgress_;

@@ -74,5 +74,22 @@ TEST_F(MenuBarExpandedViewTest, EachOpeningSlidesDownAndFadesIn)
     EXPECT_DOUBLE_EQ(view.panelOpacity(), 1);
 }
 
+// The popover's window is made anew, hidden and shown, as it comes to bypass the window manager.
+TEST_F(MenuBarExpandedViewTest, ShownAgainAfterItAppearedItAppearsAgain)
+{
+    MenuBarExpandedView view(*model, animState, executor, new QWidget, new QWidget);
+    view.show();
+    animState.appeared.set(false);
+    animState.appeared.set(true);
+    executor.advance(2);
+    ASSERT_DOUBLE_EQ(view.panelOpacity(), 1);
+
+    view.hide();
+    view.show();
+    executor.advance(2);
+    EXPECT_DOUBLE_EQ(view.panelOpacity(), 1);
+    EXPECT_DOUBLE_EQ(view.appearOffset(), 0);
+}
+
 }  // namespace
 }  // namespace zelmor
