@@ -39,6 +39,7 @@ void MenuBarPrayerController::showPopover()
     if (model.state.get() == NotchState::idle)
         model.send(NotchViewModel::ToggleExpanded{});
     const bool onboarding = model.state.get() == NotchState::onboarding;
+    services_.popover.setAsksForTyping(onboarding);
     if (onboarding)
         services_.appHost.activate();
     animState_.appeared.set(false);
@@ -126,6 +127,7 @@ bool MenuBarPrayerController::eventBelongsToPanel() const
 
 void MenuBarPrayerController::stateDidChange(NotchState current)
 {
+    services_.popover.setAsksForTyping(current == NotchState::onboarding);
     if (current != NotchState::onboarding || services_.popover.isShown())
         return;
     onboardingOpen_ = services_.executor.postAfter(onboardingOpenDelay, [this] {

@@ -18,6 +18,8 @@ public:
     virtual bool isShown() const = 0;
     // Gives the window the keyboard (so the onboarding's field takes keys).
     virtual void activate() = 0;
+    // Whether a field of the content asks for the keyboard to be typed in (onboarding's).
+    virtual void setAsksForTyping(bool asks) = 0;
     // Whether a global point lies on the window.
     virtual bool contains(Point point) const = 0;
 

@@ -54,6 +54,7 @@ public:
     }
     bool isShown() const override { return shown; }
     void activate() override { ++activations; }
+    void setAsksForTyping(bool asks) override { asksForTyping = asks; }
     bool contains(Point point) const override { return shown && zelmor::contains(frame, point); }
     Subscription observeScrolls(std::function<void(const ScrollEvent&)> scrolled) override
     {
@@ -62,6 +63,7 @@ public:
 
     bool shown = false;
     int activations = 0;
+    bool asksForTyping = false;
     std::optional<Rect> shownAt;
     Rect frame{700, 30, 375, 321};
     Listeners<const ScrollEvent&> scrolls;
@@ -217,10 +219,13 @@ TEST_F(MenuBarTest, OnboardingOpensThePopoverAfterThePauseUnlessItEndedFirst)
     EXPECT_TRUE(popover.shown);
     EXPECT_EQ(host.activations, 1);
     EXPECT_EQ(popover.activations, 1);
+    EXPECT_TRUE(popover.asksForTyping) << "onboarding's field";
     EXPECT_EQ(model->state.get(), NotchState::onboarding);  // no toggleExpanded
 
     click();  // closing during onboarding collapses
     EXPECT_NE(model->state.get(), NotchState::onboarding);
+    executor.runUntilIdle();
+    EXPECT_FALSE(popover.asksForTyping);
 
     send(NotchViewModel::ShowOnboarding{});
     model->send(NotchViewModel::Collapse{});

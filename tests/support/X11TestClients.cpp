@@ -86,6 +86,21 @@ void OtherClient::type(xcb_keysym_t keysym)
     xcb_flush(connection_);
 }
 
+void OtherClient::moveTo(QPoint point)
+{
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, std::int16_t(point.x()),
+                        std::int16_t(point.y()), 0);
+    xcb_flush(connection_);
+}
+
+void OtherClient::click(QPoint point)
+{
+    moveTo(point);
+    for (const std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE})
+        xcb_test_fake_input(connection_, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(connection_);
+}
+
 std::optional<xcb_timestamp_t> OtherClient::serverTime()
 {
     const xcb_window_t window = xcb_generate_id(connection_);

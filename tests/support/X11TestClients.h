@@ -35,6 +35,9 @@ public:
     xcb_atom_t atom(std::string_view name) const;
     // Types the key that carries `keysym` in the server's keyboard mapping, as a hand does (XTest).
     void type(xcb_keysym_t keysym);
+    // Moves the pointer to `point` (global) as a hand does, and presses and lets go its first button there.
+    void moveTo(QPoint point);
+    void click(QPoint point);
     // The server's time now: what it reports of a property change on a window of this client.
     std::optional<xcb_timestamp_t> serverTime();
 

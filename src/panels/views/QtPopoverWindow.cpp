@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
@@ -22,8 +23,9 @@ namespace {
 // each show.
 constexpr Qt::WindowFlags popoverFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 
-// The utility type among the window types of Qt's X11 plugin.
+// The utility type among the window types of Qt's X11 plugin (none: a normal window).
 constexpr int utilityWindowType = 0x20;
+constexpr int normalWindowType = 0;
 
 }  // namespace
 
@@ -50,12 +52,54 @@ QtPopoverWindow::QtPopoverWindow(Executor& executor)
 void QtPopoverWindow::makeNativeWindow()
 {
     winId();
-    // Qt's X11 plugin writes the type again from this property whenever the flags switch; the
-    // attribute writes it now. A utility is also what a compositor of wlroots (sway) gives no
-    // keyboard to where the window bypasses it: it leaves the keyboard where the user typed.
-    windowHandle()->setProperty("_q_xcb_wm_window_type", utilityWindowType);
-    setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
+    writeWindowType();
     windowHandle()->installEventFilter(this);
+}
+
+// Qt's X11 plugin writes the type again from this property whenever the flags switch; the
+// attribute writes it now. A utility is also what a compositor of wlroots (sway) gives no keyboard
+// to where the window bypasses it: it leaves the keyboard where the user typed. Sway gives the
+// keyboard on a click to a normal one, which the window is while its field asks for the keyboard
+// and the pointer is on it; it hands the keyboard back only as the window unmaps.
+void QtPopoverWindow::writeWindowType()
+{
+    const bool wantsKeyboard =
+        asksForTyping_ && pointerInside_ && windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+    windowHandle()->setProperty("_q_xcb_wm_window_type", wantsKeyboard ? normalWindowType : utilityWindowType);
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility, !wantsKeyboard);
+}
+
+void QtPopoverWindow::setAsksForTyping(bool asks)
+{
+    if (asks == asksForTyping_)
+        return;
+    asksForTyping_ = asks;
+    writeWindowType();
+    if (!asks)
+        handTypingBack();
+}
+
+void QtPopoverWindow::pointerCrossed(bool inside)
+{
+    pointerInside_ = inside;
+    writeWindowType();
+}
+
+// Once the field asks no longer, the window is shown anew (unseen by its owner) where a press gave
+// it the keyboard while it bypasses the compositor: sway hands the keyboard back to the window it
+// counts as focused.
+void QtPopoverWindow::handTypingBack()
+{
+    if (!std::exchange(typedInBypassing_, false))
+        return;
+    inputFocus_.giveBack();
+    if (!isVisible())
+        return;
+    remaking_ = true;
+    hide();
+    QWidget::show();
+    raise();
+    remaking_ = false;
 }
 
 QtPopoverWindow::~QtPopoverWindow()
@@ -102,6 +146,8 @@ void QtPopoverWindow::show(const Rect& anchor)
 
 void QtPopoverWindow::close()
 {
+    if (std::exchange(typedInBypassing_, false))
+        inputFocus_.giveBack();
     hide();
 }
 
@@ -192,11 +238,20 @@ void QtPopoverWindow::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
+// Under XWayland the compositor's window manager takes the X input focus back from a window of ours
+// that bypasses it: a press on its field has the keys follow the pointer, which rests there.
 bool QtPopoverWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == windowHandle() && event->type() == QEvent::Wheel)
+    if (watched != windowHandle())
+        return false;
+    if (event->type() == QEvent::Wheel)
         wheelScrolls_.handle(*static_cast<QWheelEvent*>(event));
-    return false;  // the content still scrolls
+    else if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
+        pointerCrossed(event->type() == QEvent::Enter);
+    else if (event->type() == QEvent::MouseButtonPress && asksForTyping_ && focusTellsOutsideClicks_
+             && windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+        typedInBypassing_ = inputFocus_.followPointer(std::uint32_t(static_cast<QMouseEvent*>(event)->timestamp()));
+    return false;  // the content still scrolls, takes the press
 }
 
 }  // namespace zelmor

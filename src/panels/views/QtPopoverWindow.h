@@ -3,6 +3,7 @@
 #include "async/Executor.h"
 #include "notch/window/WheelScrolls.h"
 #include "panels/PopoverWindow.h"
+#include "platform/qt/X11InputFocus.h"
 
 #include <QWidget>
 
@@ -30,6 +31,7 @@ public:
     void close() override;
     bool isShown() const override;
     void activate() override;
+    void setAsksForTyping(bool asks) override;
     bool contains(Point point) const override;
     [[nodiscard]] Subscription observeScrolls(std::function<void(const ScrollEvent&)> scrolled) override;
 
@@ -43,12 +45,19 @@ protected:
 
 private:
     void makeNativeWindow();
+    void writeWindowType();
     void bypassWindowManager(QPoint place);
+    void pointerCrossed(bool inside);
+    void handTypingBack();
 
     QWidget* content_ = nullptr;
     std::optional<QPoint> asked_;  // the place asked for at the last showing, until the window is placed
     bool remaking_ = false;        // its show and hide are the native window's, not the popover's
     bool keyboardHeld_ = false;    // since it showed, by the native window shown
+    bool asksForTyping_ = false;
+    bool pointerInside_ = false;
+    bool typedInBypassing_ = false;  // a press gave the keyboard to the window bypassing a compositor
+    X11InputFocus inputFocus_;
     WheelScrolls wheelScrolls_;
     const bool focusTellsOutsideClicks_;  // presses on other applications are not seen (XWayland)
 };

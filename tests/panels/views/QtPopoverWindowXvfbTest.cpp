@@ -8,6 +8,7 @@
 #include "support/X11TestClients.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
 
@@ -209,6 +210,51 @@ TEST(QtPopoverWindowXvfbTest, UnderXWaylandACompositorThatPlacesItElsewhereIsByp
     EXPECT_EQ(closes, 0);
     popover.close();
     EXPECT_EQ(closes, 1);
+}
+
+// Bypassing sway, the window says it wants the keyboard while its field asks for it and the pointer
+// is on it (sway gives it the keyboard on the click then), and a press has the keys follow the
+// pointer (sway's window manager takes the X input focus back from a window that bypasses it). Once
+// the field asks no longer, it is a utility again and the keyboard goes back.
+TEST(QtPopoverWindowXvfbTest, UnderXWaylandItsFieldIsTypedInWhereItBypassesTheCompositor)
+{
+    ForeignWindow other;
+    OtherClient compositor;
+    const XWaylandSession session;
+    ManualExecutor executor(0);
+    QtPopoverWindow popover(executor);
+    auto* field = new QLineEdit;
+    popover.setContent(field);
+    field->setGeometry(20, 20, 200, 30);
+    compositor.moveTo(QPoint(100, 650));
+    popover.setAsksForTyping(true);
+    popover.show(topRightAnchor());
+    ASSERT_TRUE(processEventsUntil([&] { return popover.windowHandle()->isExposed(); }));
+    const xcb_window_t managed = xcb_window_t(popover.winId());
+    compositor.move(managed, QPoint(452, 251));
+    const auto bypassing = [&] {
+        return popover.winId() != managed && popover.windowHandle()->isExposed();
+    };
+    ASSERT_TRUE(processEventsUntil(bypassing));
+    other.takeKeyboard();  // where the user types
+    const auto isUtility = [&] {
+        const auto types = compositor.property(xcb_window_t(popover.winId()), compositor.atom("_NET_WM_WINDOW_TYPE"));
+        return !types.empty() && types.front() == compositor.atom("_NET_WM_WINDOW_TYPE_UTILITY");
+    };
+    EXPECT_TRUE(isUtility()) << "while the pointer is elsewhere";
+
+    const QPoint onField = field->mapToGlobal(QPoint(20, 15));
+    compositor.moveTo(onField);
+    EXPECT_TRUE(processEventsUntil([&] { return !isUtility(); }));
+    compositor.click(onField);
+    ASSERT_TRUE(processEventsUntil([&] { return !other.hasKeyboard(); }));
+    compositor.type(0x61);  // a
+    EXPECT_TRUE(processEventsUntil([&] { return field->text() == "a"; }));
+
+    popover.setAsksForTyping(false);
+    EXPECT_TRUE(processEventsUntil([&] { return isUtility() && other.hasKeyboard(); })) << "the keyboard went back";
+    EXPECT_TRUE(popover.isShown());
+    popover.close();
 }
 
 }  // namespace
