@@ -5,7 +5,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PACKAGES=(
   clang-19 libclang-rt-19-dev cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-positioning-dev libqt6positioning6-plugins qt6-multimedia-dev tzdata
+  qt6-base-dev qt6-base-private-dev qt6-positioning-dev libqt6positioning6-plugins qt6-multimedia-dev tzdata
   fonts-inter fonts-dejavu-core
   libicu-dev nlohmann-json3-dev libcpp-httplib-dev libsystemd-dev
   dbus-daemon dbus-session-bus-common

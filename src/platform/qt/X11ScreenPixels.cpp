@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <qpa/qplatformscreen.h>
 
 #include <vector>
 
@@ -9,11 +10,14 @@ namespace zelmor {
 
 X11ScreenPixels::X11ScreenPixels(const QRect& device, qreal scale) : device_(device), scale_(scale) {}
 
-// Qt's screen geometry keeps the device origin and divides the size alone.
+// The platform screen's own rectangle: the logical size times the scale is off by the rounding of
+// the division (a 2560 px screen at 1.5 is 1707 logical, 2561 again) and overlaps its neighbour.
 X11ScreenPixels X11ScreenPixels::of(const QScreen& screen)
 {
-    const QRect logical = screen.geometry();
     const qreal scale = screen.devicePixelRatio();
+    if (const QPlatformScreen* platform = screen.handle())
+        return {platform->geometry(), scale};
+    const QRect logical = screen.geometry();
     return {QRect(logical.topLeft(), logical.size() * scale), scale};
 }
 

@@ -1,5 +1,9 @@
 #include "platform/qt/X11ScreenPixels.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryFile>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -60,6 +64,60 @@ TEST(X11ScreenPixels, APointConvertsOnTheScreenThatHoldsIt)
             EXPECT_EQ(screen->toLogical(c.device), *c.logical);
     }
 }
+
+// Two screens side by side, each `width` device pixels wide, at the scales the user chose for them;
+// the application's screens as the platform makes them (offscreen).
+struct SeamCase {
+    const char* name;
+    int width;
+    const char* scales;  // QT_SCREEN_SCALE_FACTORS
+    friend void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class X11ScreenPixelsSeam : public ::testing::TestWithParam<SeamCase> {};
+
+TEST_P(X11ScreenPixelsSeam, EachScreenKeepsItsExactDevicePixelsAndAPointConvertsOnItsOwn)
+{
+    const SeamCase& c = GetParam();
+    QTemporaryFile config;
+    ASSERT_TRUE(config.open());
+    config.write(QStringLiteral(R"({"screens": [
+        {"name": "left", "x": 0, "y": 0, "width": %1, "height": 1600, "logicalDpi": 96, "logicalBaseDpi": 96},
+        {"name": "right", "x": %1, "y": 0, "width": %1, "height": 1600, "logicalDpi": 96, "logicalBaseDpi": 96}]})")
+                     .arg(c.width)
+                     .toUtf8());
+    config.close();
+    qputenv("QT_SCREEN_SCALE_FACTORS", c.scales);
+    char name[] = "test";
+    char platform[] = "-platform";
+    const QByteArray offscreen = "offscreen:configfile=" + config.fileName().toUtf8();
+    char* argv[] = {name, platform, const_cast<char*>(offscreen.constData()), nullptr};
+    int argc = 3;
+    {
+        QGuiApplication app(argc, argv);
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
+        const X11ScreenPixels left = X11ScreenPixels::of(*QGuiApplication::screens()[0]);
+        const X11ScreenPixels right = X11ScreenPixels::of(*QGuiApplication::screens()[1]);
+        EXPECT_EQ(left.device(), QRect(0, 0, c.width, 1600));
+        EXPECT_EQ(right.device(), QRect(c.width, 0, c.width, 1600));
+        const auto atSeam = X11ScreenPixels::holding(QPoint(c.width, 0));
+        ASSERT_TRUE(atSeam);
+        EXPECT_EQ(atSeam->device(), right.device()) << "the right screen's first column is its own";
+        EXPECT_EQ(atSeam->toLogical(QPoint(c.width, 0)), QPoint(c.width, 0));
+        const auto lastLeft = X11ScreenPixels::holding(QPoint(c.width - 1, 0));
+        ASSERT_TRUE(lastLeft);
+        EXPECT_EQ(lastLeft->device(), left.device());
+    }
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, X11ScreenPixelsSeam,
+                         ::testing::Values(SeamCase{"bothAtOne", 2560, "left=1;right=1"},
+                                           SeamCase{"leftAtOneAndAHalf", 2560, "left=1.5;right=1"},
+                                           SeamCase{"bothAtOneAndAHalf", 2560, "left=1.5;right=1.5"},
+                                           SeamCase{"leftAtOneAndAHalfRightAtTwo", 1366, "left=1.5;right=2"},
+                                           SeamCase{"leftAtOneAndThreeQuarters", 1280, "left=1.75;right=1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zelmor
