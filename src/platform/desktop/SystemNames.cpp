@@ -2,6 +2,7 @@
 
 #include "platform/files/RegularFile.h"
 
+#include <algorithm>
 #include <pwd.h>
 #include <sstream>
 #include <stdexcept>
@@ -13,20 +14,48 @@ namespace zelmor {
 
 namespace {
 
-std::string unquoted(std::string_view value)
+// A value as a shell reads it, since shells source these files: quoted pieces joined, single
+// quotes taken literally, a backslash in double quotes escaping only $ ` " and \, an unquoted
+// backslash escaping any character, and unquoted white space (before a comment, or the CR of a
+// CRLF file) ending it. A quote left open runs to the end of the line.
+std::string shellWord(std::string_view value)
 {
-    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
-        return std::string(value.substr(1, value.size() - 2));
-    const bool doubleQuoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
-    if (doubleQuoted)
-        value = value.substr(1, value.size() - 2);
-    std::string text;
+    constexpr std::string_view escapedInDoubleQuotes = "$`\"\\";
+    constexpr auto npos = std::string_view::npos;
+    enum class Quote { none, single, dbl } quote = Quote::none;
+    std::string word;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size())
-            ++i;
-        text += value[i];
+        const char c = value[i];
+        switch (quote) {
+        case Quote::none:
+            if (c == ' ' || c == '\t' || c == '\r')
+                return word;
+            if (c == '\'')
+                quote = Quote::single;
+            else if (c == '"')
+                quote = Quote::dbl;
+            else if (c == '\\' && i + 1 < value.size())
+                word += value[++i];
+            else if (c != '\\')
+                word += c;
+            break;
+        case Quote::single:
+            if (c == '\'')
+                quote = Quote::none;
+            else
+                word += c;
+            break;
+        case Quote::dbl:
+            if (c == '"')
+                quote = Quote::none;
+            else if (c == '\\' && i + 1 < value.size() && escapedInDoubleQuotes.find(value[i + 1]) != npos)
+                word += value[++i];
+            else
+                word += c;
+            break;
+        }
     }
-    return text;
+    return word;
 }
 
 std::string hostName()
@@ -77,8 +106,9 @@ std::string shellStyleValue(const std::filesystem::path& file, std::string_view 
     std::string line;
     while (std::getline(stream, line)) {
         std::string_view text = line;
+        text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
         if (text.starts_with(key) && text.size() > key.size() && text[key.size()] == '=')
-            return unquoted(text.substr(key.size() + 1));
+            return shellWord(text.substr(key.size() + 1));
     }
     return {};
 }

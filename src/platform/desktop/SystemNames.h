@@ -26,8 +26,8 @@ struct SystemNameFiles {
 // Reads every name afresh. Never throws: what cannot be read is empty.
 SystemNames readSystemNames(const SystemNameFiles& files = {});
 
-// The value of `key` in a shell-style KEY=value file (os-release, machine-info), its quotes and
-// backslash escapes removed; empty when the file or the key is missing.
+// The value of `key` in a shell-style KEY=value file (os-release, machine-info) as a shell reads
+// it, its quotes and backslash escapes removed; empty when the file or the key is missing.
 std::string shellStyleValue(const std::filesystem::path& file, std::string_view key);
 
 // "<PRETTY_NAME>, Linux <kernel release>", or what is known of the two.

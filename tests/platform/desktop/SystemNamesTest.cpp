@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -27,6 +28,32 @@ TEST(SystemNames, ShellStyleValuesLoseTheirQuotesAndEscapes)
     EXPECT_EQ(shellStyleValue(folder.path() / "missing", "ID"), "");
     ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
     EXPECT_EQ(shellStyleValue(folder.path() / "fifo", "ID"), "") << "not waited on";
+}
+
+TEST(SystemNames, ShellStyleValuesAreReadAsAShellReadsThem)
+{
+    struct Case {
+        const char* line;
+        std::string value;
+    };
+    const std::vector<Case> cases{
+        {"PRETTY_NAME=\"Debian GNU/Linux 12\"\r", "Debian GNU/Linux 12"},
+        {"PRETTY_NAME=\"Debian GNU/Linux 12\"  # the stable one", "Debian GNU/Linux 12"},
+        {"PRETTY_NAME=Arch\\ Linux # rolling", "Arch Linux"},
+        {"PRETTY_NAME='Zelmor \\ OS \"1\"'", "Zelmor \\ OS \"1\""},
+        {"PRETTY_NAME=\"C:\\dos \\$HOME \\`x\\`\"", "C:\\dos $HOME `x`"},
+        {"PRETTY_NAME=\"Amal's\"' Desk'", "Amal's Desk"},
+        {"  PRETTY_NAME=Indented", "Indented"},
+        {"PRETTY_NAME=\"Left open", "Left open"},
+        {"PRETTY_NAME=", ""},
+    };
+    TemporaryFolder folder;
+    const auto file = folder.path() / "os-release";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::ofstream(file) << "# PRETTY_NAME=\"A comment\"\n" << c.line << "\n";
+        EXPECT_EQ(shellStyleValue(file, "PRETTY_NAME"), c.value);
+    }
 }
 
 TEST(SystemNames, TheSystemVersionNamesTheDistributionAndTheKernel)
