@@ -33,7 +33,12 @@ std::optional<std::string> textValue(const AppInfoDictionary& info, std::string_
 
 std::string desktopDeviceName(const SystemNames& names)
 {
-    return firstNonBlank({names.computerName, names.localHostName}).value_or("Mac");
+    // What an unnamed system answers for its host name: the kernel's default, or what a
+    // distribution sets when the user gave none.
+    const std::string_view hostName = trimmingWhitespace(names.localHostName);
+    const bool unnamed = hostName == "(none)" || hostName == "localhost" || hostName == "localhost.localdomain";
+    return firstNonBlank({names.computerName, unnamed ? std::string_view() : hostName, names.systemName})
+        .value_or("Linux computer");
 }
 
 std::string desktopDeviceName()

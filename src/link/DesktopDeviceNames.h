@@ -8,7 +8,8 @@
 
 namespace zelmor {
 
-// This computer's name: the computer name, else the host name, trimmed and not empty; else "Mac".
+// This computer's name: the computer name, else the host name unless it is a placeholder such as
+// "localhost", else the system's pretty name, trimmed and not empty; else "Linux computer".
 std::string desktopDeviceName(const SystemNames& names);
 std::string desktopDeviceName();  // from fresh reads of the system's names
 

@@ -72,7 +72,7 @@ protected:
             .notificationCenter = notificationCenter,
             .passwords = passwords,
             .random = std::make_shared<test::ScriptedRandom>(),
-            .readNames = [] { return SystemNames{"Desk", "desk", "Ada", "ada", "Linux"}; },
+            .readNames = [] { return SystemNames{"Desk", "desk", "Ada", "ada", "Linux", "Linux"}; },
             .http = http,
             .analytics = analytics,
             .haptics = haptics,

@@ -72,7 +72,7 @@ protected:
         std::make_shared<Client>("https://api.zelmor.test", transport,
                                  std::vector<std::shared_ptr<ClientMiddleware>>{std::make_shared<DesktopTokenMiddleware>(
                                      [store = credentials] { return store->installToken(); })}),
-        "https://api.zelmor.test", credentials, transport, [] { return SystemNames{"Studio", "studio", "", "amal", ""}; }};
+        "https://api.zelmor.test", credentials, transport, [] { return SystemNames{"Studio", "studio", "", "amal", "", ""}; }};
     InMemoryUserDefaults defaults;
     SettingsStore settings{defaults};
     std::shared_ptr<PrayerNotificationCopyStore> store =

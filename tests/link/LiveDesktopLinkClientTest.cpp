@@ -93,7 +93,8 @@ protected:
     ManualExecutor executor;
     std::shared_ptr<RecordingHttpTransport> transport = std::make_shared<RecordingHttpTransport>();
     std::shared_ptr<FixedCredentialStore> credentials = std::make_shared<FixedCredentialStore>();
-    SystemNames names{"  ", "Studio-Mac", "", "amal", "Debian GNU/Linux 12 (bookworm), Linux 6.1.0 "};
+    SystemNames names{"  ", "studio-desk", "", "amal", "Debian GNU/Linux 12 (bookworm), Linux 6.1.0 ",
+                      "Debian GNU/Linux 12 (bookworm)"};
     std::shared_ptr<Client> api = std::make_shared<Client>(
         "https://api.zelmor.test", transport,
         std::vector<std::shared_ptr<ClientMiddleware>>{std::make_shared<DesktopTokenMiddleware>(
@@ -233,8 +234,8 @@ TEST_F(LinkClientTest, RegistersWithTheNamesReadNow)
 
     ASSERT_EQ(transport->requests.size(), 2u);
     const Json first = Json::parse(transport->requests[0].body.value());
-    EXPECT_EQ(first["displayName"], "Studio-Mac");
-    EXPECT_EQ(first["hostName"], "Studio-Mac");
+    EXPECT_EQ(first["displayName"], "studio-desk");
+    EXPECT_EQ(first["hostName"], "studio-desk");
     EXPECT_EQ(first["localizedName"], "amal");
     EXPECT_EQ(first["platform"], "macos");
     EXPECT_EQ(first["osVersion"], "Debian GNU/Linux 12 (bookworm), Linux 6.1.0 ");
@@ -269,11 +270,21 @@ TEST_P(RegisterRequestNames, ComeFromTheFirstUsableName)
 INSTANTIATE_TEST_SUITE_P(
     DesktopDeviceNames, RegisterRequestNames,
     ::testing::Values(
-        NamesCase{"ComputerName", {"Amal’s Laptop\n", "amal-laptop", "Amal Haddad", "amal", ""}, "Amal’s Laptop",
+        NamesCase{"ComputerName", {"Amal’s Laptop\n", "amal-laptop", "Amal Haddad", "amal", "", ""}, "Amal’s Laptop",
                   "amal-laptop", "Amal Haddad"},
-        NamesCase{"BlankComputerName", {"  ", " Studio-Mac ", "", "amal", ""}, "Studio-Mac", "Studio-Mac", "amal"},
-        NamesCase{"NothingUsable", {" ", "\t", " ", "", ""}, "Mac", std::nullopt, "Mac"},
-        NamesCase{"UserFallsBackToDevice", {"Desk", "", "", "", ""}, "Desk", std::nullopt, "Desk"}),
+        NamesCase{"BlankComputerName", {"  ", " studio-desk ", "", "amal", "", ""}, "studio-desk", "studio-desk", "amal"},
+        NamesCase{"NoHostName", {"", "", "", "amal", "", " Debian GNU/Linux 12 (bookworm) "},
+                  "Debian GNU/Linux 12 (bookworm)", std::nullopt, "amal"},
+        NamesCase{"LocalhostIsNoName", {"", "localhost", "", "amal", "", "Fedora Linux 40 (Workstation Edition)"},
+                  "Fedora Linux 40 (Workstation Edition)", "localhost", "amal"},
+        NamesCase{"LocalDomainIsNoName", {"", "localhost.localdomain", "", "amal", "", "Fedora Linux 40"},
+                  "Fedora Linux 40", "localhost.localdomain", "amal"},
+        NamesCase{"KernelsUnsetNameIsNoName", {"", "(none)", "", "amal", "", "Arch Linux"}, "Arch Linux", "(none)",
+                  "amal"},
+        NamesCase{"LocalhostOnly", {"", "localhost", "", "", "", ""}, "Linux computer", "localhost",
+                  "Linux computer"},
+        NamesCase{"NothingUsable", {" ", "\t", " ", "", "", " "}, "Linux computer", std::nullopt, "Linux computer"},
+        NamesCase{"UserFallsBackToDevice", {"Desk", "", "", "", "", ""}, "Desk", std::nullopt, "Desk"}),
     [](const auto& info) { return info.param.name; });
 
 struct EndpointCase {

@@ -29,10 +29,10 @@ DesktopPairingQRCodeView::Content DesktopPairingQRCodeView::content(const TimeZo
     } else if (const DesktopLinkedAccount* linked = status.linkedAccount()) {
         content.state = Content::State::linked;
         content.title = "You're connected";
-        content.subtitle = linked->displayName() + " is now linked to this Mac.";
+        content.subtitle = linked->displayName() + " is now linked to this computer.";
     } else {
         content.title = "Link Zelmor App";
-        content.subtitle = message.value_or("Scan a QR code with Zelmor on your phone to connect this Mac.");
+        content.subtitle = message.value_or("Scan a QR code with Zelmor on your phone to connect this computer.");
         content.progressText = account_.isBusy.get() ? "Generating QR code..." : "Preparing link...";
     }
     return content;

@@ -87,7 +87,7 @@ OnboardingLinkStepLayout linkStep(const OnboardingLayoutInput& input, const Onbo
     }
     if (input.linkCase == Shown::failed) {
         const std::string text = input.isRetryable ? "Couldn't generate a code. Check your connection."
-                                                   : "Couldn't set up linking on this Mac.";
+                                                   : "Couldn't set up linking on this computer.";
         step.status = OnboardingText{text, S::statusFont, Color::white(S::tertiaryOpacity),
                                      {S::sidePadding, top + S::statusTop, textWidth, S::failureHeight}};
         if (input.isRetryable)

@@ -128,7 +128,7 @@ SystemNames readSystemNames(const SystemNameFiles& files)
         prettyName = shellStyleValue(files.osReleaseFallback, "PRETTY_NAME");
     UserEntry user = userEntry();
     return {shellStyleValue(files.machineInfo, "PRETTY_HOSTNAME"), hostName(), std::move(user.fullName),
-            std::move(user.name), osVersionText(prettyName, kernelRelease())};
+            std::move(user.name), osVersionText(prettyName, kernelRelease()), prettyName};
 }
 
 }  // namespace zelmor

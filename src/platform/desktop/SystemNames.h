@@ -12,6 +12,7 @@ struct SystemNames {
     std::string fullUserName;   // the first field of the user's GECOS entry
     std::string userName;       // the user's login name
     std::string osVersion;      // PRETTY_NAME of os-release and the kernel release
+    std::string systemName;     // PRETTY_NAME of os-release ("Debian GNU/Linux 12 (bookworm)")
 
     friend bool operator==(const SystemNames&, const SystemNames&) = default;
 };

@@ -59,7 +59,7 @@ TEST_P(PairingStates, ShownByStatusBusyAndMessage)
     EXPECT_EQ(shown.progressText, c.progress);
 }
 
-const std::string defaultSubtitle = "Scan a QR code with Zelmor on your phone to connect this Mac.";
+const std::string defaultSubtitle = "Scan a QR code with Zelmor on your phone to connect this computer.";
 const std::string expiredMessage = "This QR code expired. Generate a new one.";
 const DesktopPairing livePairing{"pairing-1", "https://zelmor.invalid/pair/pairing-1", 1'741'359'600};  // 7 Mar 2025 15:00 UTC
 
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"Pairing", DesktopAccountStatus::pairing(livePairing), true, std::nullopt, State::pairing,
                   "Link Zelmor App", "Open Zelmor on your phone and scan this code.", ""},
         StateCase{"Linked", DesktopAccountStatus::linked(amina), false, "ignored", State::linked, "You're connected",
-                  "Amina is now linked to this Mac.", ""}),
+                  "Amina is now linked to this computer.", ""}),
     [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
 
 TEST_F(PairingViewTest, APairingShowsItsCodeExpiryAndMessage)

@@ -181,7 +181,7 @@ TEST(OnboardingLayout, TheQRTileShowsTheCodeTheSpinnerOrNothingAndTheStatusFollo
         {"ready, the URL made no code", Shown::ready, false, false, false, {}, {}, false},
         {"offline", Shown::failed, true, false, false, "Couldn't generate a code. Check your connection.",
          Color::white(0.4), true},
-        {"no account", Shown::failed, false, false, false, "Couldn't set up linking on this Mac.", Color::white(0.4),
+        {"no account", Shown::failed, false, false, false, "Couldn't set up linking on this computer.", Color::white(0.4),
          false},
         {"linked", Shown::linked, false, true, false, "Synced ✓", green, false},
     };

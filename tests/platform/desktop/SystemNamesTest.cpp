@@ -76,6 +76,7 @@ TEST(SystemNames, AreReadFromTheGivenFilesAndTheSystem)
     EXPECT_FALSE(names.localHostName.empty());
     EXPECT_FALSE(names.userName.empty());
     EXPECT_TRUE(names.osVersion.starts_with("Zelmor OS 1, Linux ")) << names.osVersion;
+    EXPECT_EQ(names.systemName, "Zelmor OS 1");
 }
 
 }  // namespace
