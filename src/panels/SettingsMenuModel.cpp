@@ -142,7 +142,7 @@ SettingsMenuEntry displayMenu(const SettingsStore& settings)
     const std::vector<std::pair<DesktopPresentationOverride, std::string>> modes{
         {DesktopPresentationOverride::automatic, "Auto"},
         {DesktopPresentationOverride::notch, "Notch"},
-        {DesktopPresentationOverride::menuBar, "Tray"},
+        {DesktopPresentationOverride::menuBar, "Menu Bar"},
     };
     const bool use24Hour = settings.use24HourClock();
     return submenu("Display", {

@@ -112,7 +112,7 @@ const std::vector<MenuCase> menuCases{
          t.settings.setLaunchAtLogin(false);
      },
      {"Prayer Calculation > Advanced > High Latitude Rule > Twilight Angle [on]",
-      "Prayer Calculation > Advanced > Shafaq > Abyad (White Twilight) [on]", "Display > Mode > Tray [on]",
+      "Prayer Calculation > Advanced > Shafaq > Abyad (White Twilight) [on]", "Display > Mode > Menu Bar [on]",
       "Prayer Calculation > Method > Turkey [on]", "Prayer Calculation > Madhab > Hanafi [on]",
       "Display > 24-Hour Time [on]", "Launch at Login [off]"},
      {"Prayer Calculation > Advanced > High Latitude Rule > None (Auto) [on]"}},

@@ -86,7 +86,7 @@ TEST_F(SettingsMenuTest, EveryPickerAndToggleReachesTheStore)
     EXPECT_TRUE(settings.use24HourClock());
     choose({"Launch at Login"});
     EXPECT_FALSE(settings.launchAtLogin());
-    choose({"Display", "Mode", "Tray"});
+    choose({"Display", "Mode", "Menu Bar"});
     EXPECT_EQ(settings.desktopPresentationOverride(), DesktopPresentationOverride::menuBar);
 }
 
