@@ -49,6 +49,7 @@
 #include "platform/qt/QtWebSocketConnection.h"
 #include "platform/qt/SecretServicePasswordStore.h"
 #include "platform/qt/TransientParents.h"
+#include "platform/qt/X11OverheardMessages.h"
 #include "platform/qt/X11PointerMonitor.h"
 #include "platform/qt/X11TaskbarSkip.h"
 #include "panels/DesktopAccountPanel.h"
@@ -344,6 +345,8 @@ int run(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // The application lives in its pill or tray item: none of its windows goes into a taskbar.
     X11TaskbarSkip offTaskbar;
+    // Requests for the window manager heard on the root window are not Qt's to log as unhandled.
+    const auto overheardMessages = X11OverheardMessages::create();
     QGuiApplication::setDesktopFileName(desktopId);
     QGuiApplication::setApplicationDisplayName(QString::fromStdString(AppBuildIdentity::shared().displayName));
 
