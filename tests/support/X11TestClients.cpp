@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace zelmor::testing {
 
@@ -327,6 +328,77 @@ std::optional<ActivatingWindowManager::Request> ActivatingWindowManager::nextReq
         return true;
     });
     return request;
+}
+
+// --- FocusGuardingWindowManager ---
+
+FocusGuardingWindowManager::FocusGuardingWindowManager()
+    : notifier_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
+{
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t supported = atom("_NET_ACTIVE_WINDOW");
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 1,
+                        &supported);
+    clock_ = xcb_generate_id(connection_);
+    const std::uint32_t changes = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, clock_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &changes);
+    xcb_flush(connection_);
+    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
+}
+
+FocusGuardingWindowManager::~FocusGuardingWindowManager()
+{
+    xcb_delete_property(connection_, root_, atom("_NET_SUPPORTED"));
+}
+
+// The click's time is the server's as it reports a change of the window manager's own window: no
+// client of the test's hears of it, as no application hears of a click on another's window.
+void FocusGuardingWindowManager::clickOn(xcb_window_t window)
+{
+    clicked_ = window;
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, clock_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(connection_);
+}
+
+void FocusGuardingWindowManager::serve()
+{
+    while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_), &std::free}) {
+        const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+        if (eventType(*event) == XCB_PROPERTY_NOTIFY && clicked_ != XCB_NONE) {
+            lastUserTime_ = reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->time;
+            focus(std::exchange(clicked_, XCB_NONE), lastUserTime_);
+        } else if (eventType(*event) == XCB_MAP_REQUEST) {
+            const xcb_window_t window = reinterpret_cast<const xcb_map_request_event_t*>(event.get())->window;
+            xcb_map_window(connection_, window);
+            const auto userTime = property(window, atom("_NET_WM_USER_TIME"));
+            if (!userTime.empty() && userTime.front() != 0 && userTime.front() > lastUserTime_)
+                focus(window, userTime.front());
+        } else if (eventType(*event) == XCB_CONFIGURE_REQUEST) {
+            const auto* request = reinterpret_cast<const xcb_configure_request_event_t*>(event.get());
+            const std::uint32_t values[] = {std::uint32_t(request->x), std::uint32_t(request->y), request->width,
+                                            request->height};
+            xcb_configure_window(connection_, request->window,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                                     | XCB_CONFIG_WINDOW_HEIGHT,
+                                 values);
+        } else if (eventType(*event) == XCB_CLIENT_MESSAGE && message->type == atom("_NET_ACTIVE_WINDOW")
+                   && isRecent(message->data.data32[1])) {
+            focus(message->window, message->data.data32[1]);
+        }
+    }
+    xcb_flush(connection_);
+}
+
+bool FocusGuardingWindowManager::isRecent(xcb_timestamp_t time) const
+{
+    return time != XCB_CURRENT_TIME && time >= lastUserTime_;
+}
+
+void FocusGuardingWindowManager::focus(xcb_window_t window, xcb_timestamp_t time)
+{
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, time);
 }
 
 }  // namespace zelmor::testing

@@ -2,8 +2,9 @@
 
 // Other clients of the X server the tests run on, each on a connection of its own: another
 // application's window, and the parts of window managers a test plays (a frame around a window, a
-// window manager that places docks its own way, one that takes activation requests). Those that
-// answer requests are served by the test's Qt event loop.
+// window manager that places docks its own way, one that takes activation requests, one that
+// guards the focus against windows the user did not ask for). Those that answer requests are
+// served by the test's Qt event loop.
 
 #include <QRect>
 #include <QSocketNotifier>
@@ -50,6 +51,7 @@ protected:
 class ForeignWindow : public OtherClient {
 public:
     ForeignWindow();
+    xcb_window_t window() const { return window_; }
     void takeKeyboard() { focus(window_); }
     bool hasKeyboard() const { return inputFocus() == window_; }
 
@@ -124,6 +126,29 @@ public:
 
     // The next activation request, within the usual wait.
     std::optional<Request> nextRequest();
+};
+
+// A window manager that prevents focus stealing, as marco and openbox do: it maps each window where
+// it asks to be, focusing it only when its _NET_WM_USER_TIME is later than the user's last action,
+// and honours a _NET_ACTIVE_WINDOW request only when it carries a time no older than that action.
+class FocusGuardingWindowManager : public OtherClient {
+public:
+    FocusGuardingWindowManager();
+    ~FocusGuardingWindowManager();
+
+    // The user clicks `window` (mapped before the window manager started): it is focused at the
+    // click's time.
+    void clickOn(xcb_window_t window);
+
+private:
+    void serve();
+    void focus(xcb_window_t window, xcb_timestamp_t time);
+    bool isRecent(xcb_timestamp_t time) const;
+
+    xcb_window_t clock_ = XCB_NONE;  // its property changes tell the server's time
+    xcb_window_t clicked_ = XCB_NONE;
+    xcb_timestamp_t lastUserTime_ = 0;
+    QSocketNotifier notifier_;
 };
 
 }  // namespace zelmor::testing

@@ -136,12 +136,20 @@ void QtPopoverWindow::show(const Rect& anchor)
     keyboardHeld_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
     QWidget::show();
     raise();
-    // Where presses on other applications are not seen, losing the keyboard is the only news of
-    // a click elsewhere: the popover takes it as it shows. A window that bypasses the compositor
-    // cannot hold it (sway's window manager takes the X input focus back), and would only take it
-    // from where the user types.
-    if (focusTellsOutsideClicks_ && !windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+    // It takes the keyboard as it shows, for Escape. The click that opened it reached the tray
+    // host, so the application's time of last input is stale, and window managers that prevent
+    // focus stealing (marco, muffin, openbox) would not focus it as they map it: it asks to be
+    // activated for the user. Where presses on other applications are not seen, losing the
+    // keyboard is the only news of a click elsewhere: without a window manager that takes the
+    // request it takes the keyboard itself. A window that bypasses the compositor cannot hold it
+    // (sway's window manager takes the X input focus back), and would only take it from where the
+    // user types.
+    if (windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+        return;
+    if (focusTellsOutsideClicks_)
         activate();
+    else
+        askWindowManagerToActivate(*windowHandle());
 }
 
 void QtPopoverWindow::close()

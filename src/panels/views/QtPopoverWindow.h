@@ -15,9 +15,10 @@ namespace zelmor {
 // The tray's popover on X11: a frameless utility window above the others, 375 x 321, black,
 // placed by the tray item's anchor on that anchor's screen; where the window manager places it
 // elsewhere, it asks again, or under XWayland bypasses it. Its show and hide are the popover's
-// didShow and didClose. It sees the window's wheel events before its content. Under XWayland it
-// takes the keyboard as it shows (unless it bypasses the compositor, where it could not hold it),
-// and reports the loss of a keyboard it held as onFocusLost.
+// didShow and didClose. It sees the window's wheel events before its content. It takes the
+// keyboard as it shows, through the window manager (none: it leaves the keyboard alone, but under
+// XWayland, where it takes it itself, and never where it bypasses the compositor, where it could
+// not hold it). Under XWayland it reports the loss of a keyboard it held as onFocusLost.
 // Escape is reported as onEscape. Main thread only.
 class QtPopoverWindow final : public QWidget, public PopoverWindow {
 public:

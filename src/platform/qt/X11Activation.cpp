@@ -100,17 +100,22 @@ private:
 
 void activateForUser(QWindow& window)
 {
+    if (!askWindowManagerToActivate(window))
+        window.requestActivate();
+}
+
+bool askWindowManagerToActivate(QWindow& window)
+{
     xcb_connection_t* connection = applicationX11Connection();
     const xcb_atom_t request = applicationAtom("_NET_ACTIVE_WINDOW");
     const xcb_atom_t property = applicationAtom(timeProperty);
     const std::optional<xcb_window_t> root = connection && request != XCB_ATOM_NONE && property != XCB_ATOM_NONE
                                                  ? activationRoot(connection, xcb_window_t(window.winId()), request)
                                                  : std::nullopt;
-    if (!root) {
-        window.requestActivate();
-        return;
-    }
+    if (!root)
+        return false;
     new PendingActivation(window, *root);
+    return true;
 }
 
 }  // namespace zelmor

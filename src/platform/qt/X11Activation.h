@@ -14,5 +14,8 @@ namespace zelmor {
 // focus itself. The request carries the X server's time, read first: it goes out once the
 // server's answer comes through the event loop. Main thread only.
 void activateForUser(QWindow& window);
+// The same request, where a window manager takes it: false where none does (a bare X server, or
+// off X11), and nothing is asked then.
+bool askWindowManagerToActivate(QWindow& window);
 
 }  // namespace zelmor

@@ -23,6 +23,7 @@ namespace zelmor {
 namespace {
 
 using testing::ActivatingWindowManager;
+using testing::FocusGuardingWindowManager;
 using testing::ForeignWindow;
 using testing::OtherClient;
 using testing::processEventsUntil;
@@ -73,6 +74,29 @@ TEST(QtPopoverWindowXvfbTest, UnderXWaylandItAsksToBeActivatedForTheUserAndRepor
     EXPECT_EQ(losses, 0);
     other.takeKeyboard();
     EXPECT_TRUE(processEventsUntil([&] { return losses == 1; }));
+}
+
+// The click that opens the popover reached the tray host, not the application: its time of last
+// input is older than that click, so a window manager that prevents focus stealing (marco, muffin,
+// openbox) focuses no window of it as it maps it. The popover takes the keyboard all the same,
+// for Escape.
+TEST(QtPopoverWindowXvfbTest, ItTakesTheKeyboardAsItShowsFromAWindowManagerThatPreventsFocusStealing)
+{
+    ForeignWindow other;
+    ASSERT_TRUE(other.serverTime());  // mapped
+    FocusGuardingWindowManager windowManager;
+    ManualExecutor executor(0);
+    QtPopoverWindow popover(executor);
+    int escapes = 0;
+    popover.onEscape = [&] { ++escapes; };
+    windowManager.clickOn(other.window());
+    ASSERT_TRUE(processEventsUntil([&] { return other.hasKeyboard(); }));
+
+    popover.show(topRightAnchor());
+    EXPECT_TRUE(processEventsUntil([&] { return other.inputFocus() == xcb_window_t(popover.winId()); }));
+    other.type(0xff1b);  // Escape
+    EXPECT_TRUE(processEventsUntil([&] { return escapes == 1; }));
+    popover.close();
 }
 
 // A request without the server's time is a buggy client's for mutter, marco and muffin, which log
