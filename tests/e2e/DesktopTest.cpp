@@ -70,11 +70,16 @@ protected:
         desktop.emplace(GetParam(), home.environment());
         ASSERT_TRUE(desktop->failure().isEmpty()) << desktop->failure().toStdString();
         ASSERT_TRUE(desktop->showNativeWindow());
+        beforeApp();
         app.emplace(appEnvironment());
-        ASSERT_TRUE(pollUntil([&] { return idleFormShown(points); }));
+        ASSERT_TRUE(pollUntil([&] { return idleFormShown(appPoints()); }));
     }
 
     virtual QProcessEnvironment appEnvironment() const { return desktop->clientEnvironment(home.environment()); }
+    // What the desktop shows before the application starts, besides the native window.
+    virtual void beforeApp() {}
+    // Where the application's panel is.
+    virtual const PanelPoints& appPoints() const { return points; }
 
     // In from below, as a hand moves: the pill hovers.
     void hoverFromBelow(const char* what = "the pill hovers")
@@ -182,7 +187,28 @@ TEST_P(ScaledSecondMonitorTest, ThePillHoversAndAClickInsideTheOpenPanelOpensIts
     quitApp();
 }
 
+// The same below a top bar on the application's monitor alone: the desktop publishes a work area
+// for each monitor (mutter, GNOME Shell), where Qt takes each monitor whole.
+class SecondMonitorTopBarTest : public ScaledSecondMonitorTest {
+protected:
+    static constexpr int barHeight = 64;  // 32 at the application's scale, as GNOME Shell's
+
+    void beforeApp() override { ASSERT_TRUE(desktop->showTopBar(barHeight)); }
+    const PanelPoints& appPoints() const override { return belowBar; }
+
+    PanelPoints belowBar{TestDesktop::appScreen(GetParam()).area, TestDesktop::appScreen(GetParam()).scale, barHeight};
+};
+
+TEST_P(SecondMonitorTopBarTest, ThePillHangsBelowTheBarAndAClickOnItOpensThePanel)
+{
+    ASSERT_TRUE(openPanel(belowBar));
+    quitApp();
+}
+
 // Its display is as wide as two monitors (a test program of its own in CTest).
+INSTANTIATE_TEST_SUITE_P(Desktops, SecondMonitorTopBarTest,
+                         ::testing::Values(TestDesktop::Kind::mutterWaylandTwoMonitors),
+                         [](const auto& info) { return TestDesktop::name(info.param); });
 INSTANTIATE_TEST_SUITE_P(Desktops, ScaledSecondMonitorTest,
                          ::testing::Values(TestDesktop::Kind::mutterWaylandTwoMonitors),
                          [](const auto& info) { return TestDesktop::name(info.param); });

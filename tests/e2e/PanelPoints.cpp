@@ -25,10 +25,12 @@ namespace {
 constexpr double contentTop = NotchLayout::notchContentTopPadding;
 constexpr double headerHeight = ExpandedPanelContent::headerHeight;
 
-NotchGeometry notchOn(const QRect& screen)
+NotchGeometry notchOn(const QRect& screen, double barHeight = 0)
 {
     ScreenDescription description;
     description.frame = {double(screen.x()), double(screen.y()), double(screen.width()), double(screen.height())};
+    description.workArea = Rect{description.frame.x, description.frame.y + barHeight, description.frame.width,
+                                description.frame.height - barHeight};
     return NotchGeometry(description);
 }
 
@@ -47,11 +49,12 @@ NotchPillConfiguration pillConfiguration(NotchState state)
 PanelPoints::PanelPoints() : PanelPoints(QGuiApplication::primaryScreen()->geometry(), 1) {}
 
 // Qt scales a screen about its own origin.
-PanelPoints::PanelPoints(const QRect& screen, double scale) : origin_(screen.topLeft()), scale_(scale)
+PanelPoints::PanelPoints(const QRect& screen, double scale, int barHeight)
+    : origin_(screen.topLeft()), scale_(scale)
 {
     const QRect logical(screen.topLeft(), QSize(int(std::lround(screen.width() / scale)),
                                                 int(std::lround(screen.height() / scale))));
-    const Rect frame = NotchWindowController::panelRect(notchOn(logical));
+    const Rect frame = NotchWindowController::panelRect(notchOn(logical, barHeight / scale));
     // The window takes the frame's whole pixels, as the notch window places itself.
     panel_ = QRect(int(std::floor(frame.x)), int(std::floor(frame.y)), int(std::lround(frame.width)),
                    int(std::lround(frame.height)));

@@ -18,9 +18,9 @@ public:
     // For the notch of the primary screen.
     PanelPoints();
     // For the notch of the application's screen that lies at `screen` on the test's display (its
-    // pixels), the application drawing at `scale`: every rectangle and point below is in the
-    // display's pixels.
-    PanelPoints(const QRect& screen, double scale);
+    // pixels), the application drawing at `scale`, below a bar `barHeight` high (display pixels) at
+    // the screen's top: every rectangle and point below is in the display's pixels.
+    PanelPoints(const QRect& screen, double scale, int barHeight = 0);
 
     // The panel window: the expanded shape fills it; the pill hangs from its top centre.
     QRect panel() const;

@@ -4,6 +4,7 @@
 #include "ScreenText.h"
 #include "platform/qt/X11Atoms.h"
 #include "platform/qt/X11Connection.h"
+#include "platform/qt/X11Windows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -259,6 +260,36 @@ bool TestDesktop::showNativeWindow()
         return pixel == QColor(128, 128, 128) || nativeWindow_->state() == QProcess::NotRunning;
     });
     return grey && nativeWindow_->state() == QProcess::Running;
+}
+
+bool TestDesktop::showTopBar(int height)
+{
+    xcb_connection_t* connection = isWayland() ? xwayland_ : applicationX11Connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const QRect area = appScreen(kind_).area;
+    topBar_ = xcb_generate_id(connection);
+    // Light, so the black pill below it stands out.
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, topBar_, screen->root, std::int16_t(area.x()),
+                      std::int16_t(area.y()), std::uint16_t(area.width()), std::uint16_t(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &screen->white_pixel);
+    const xcb_atom_t dock = internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, topBar_, internAtom(connection, "_NET_WM_WINDOW_TYPE"),
+                        XCB_ATOM_ATOM, 32, 1, &dock);
+    const std::uint32_t strut[] = {0, 0, std::uint32_t(area.y() + height), 0, 0, 0, 0, 0,
+                                   std::uint32_t(area.left()), std::uint32_t(area.right()), 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, topBar_, internAtom(connection, "_NET_WM_STRUT_PARTIAL"),
+                        XCB_ATOM_CARDINAL, 32, 12, strut);
+    xcb_map_window(connection, topBar_);
+    xcb_flush(connection);
+    // A rectangle published for the screen (mutter, GNOME Shell), else one over all screens.
+    const auto publishedBelow = [&](const char* property) {
+        const auto values = propertyValues(connection, screen->root, internAtom(connection, property));
+        for (size_t i = 0; i + 4 <= values.size(); i += 4)
+            if (int(values[i]) == area.x() && int(values[i + 1]) == area.y() + height)
+                return true;
+        return false;
+    };
+    return pollUntil([&] { return publishedBelow("_GTK_WORKAREAS_D0") || publishedBelow("_NET_WORKAREA"); });
 }
 
 }  // namespace zelmor::e2e

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 struct xcb_connection_t;
@@ -52,6 +53,10 @@ public:
     // stand out from, and a window of another application to click on), shown while the desktop
     // runs; false when it did not show.
     bool showNativeWindow();
+    // A dock across the top of the application's screen reserving `height` of it (display pixels),
+    // as a desktop's top bar, shown while the desktop runs; false unless the window manager
+    // publishes a work area for that screen below it.
+    bool showTopBar(int height);
 
     static const char* name(Kind kind);
 
@@ -70,6 +75,7 @@ private:
     QString xwaylandAuthority_;
     QString waylandDisplay_;
     xcb_connection_t* xwayland_ = nullptr;
+    std::uint32_t topBar_ = 0;  // the dock's window, on the application's X server
     std::unique_ptr<QProcess> nativeWindow_;
     QString failure_;
 };

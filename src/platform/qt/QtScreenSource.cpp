@@ -2,7 +2,7 @@
 
 #include "X11BarWatch.h"
 #include "X11ScreenPixels.h"
-#include "X11Struts.h"
+#include "X11WorkAreas.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -32,14 +32,23 @@ ScreenDescription QtScreenSource::describe(const QScreen& screen)
     return {screen.name().toStdString(), rect(screen.geometry()), 0, {}, {}, rect(workArea(screen))};
 }
 
-// Qt's available geometry, or where the window manager publishes none, what the bars' reserved
-// edges leave.
+// On X11 what the desktop tells of this monitor (X11WorkAreaFacts), from the application's watch
+// where there is one: Qt's available geometry is the whole screen wherever there are two monitors,
+// and what the bars leave where no work area is published. Elsewhere Qt's.
 QRect QtScreenSource::workArea(const QScreen& screen)
 {
+    const X11BarWatch* watch = X11BarWatch::running();
+    std::optional<X11WorkAreaFacts> facts = watch ? std::optional(watch->facts()) : readX11WorkAreaFacts();
+    if (!facts)
+        return screen.availableGeometry();
+    // The struts count from the X screen's edges, which bound the monitors.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QRect bounds;
+    for (const QScreen* each : screens)
+        bounds |= X11ScreenPixels::of(*each).device();
+    facts->screen = QSize(bounds.right() + 1, bounds.bottom() + 1);
     const X11ScreenPixels pixels = X11ScreenPixels::of(screen);
-    if (const auto area = x11WorkAreaFromStruts(pixels.device()))
-        return pixels.toLogical(*area);
-    return screen.availableGeometry();
+    return pixels.toLogical(x11MonitorWorkArea(pixels.device(), int(screens.size()), *facts));
 }
 
 std::vector<ScreenDescription> QtScreenSource::screens() const

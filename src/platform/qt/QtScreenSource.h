@@ -16,9 +16,10 @@ namespace zelmor {
 
 class X11BarWatch;
 
-// The screens of QGuiApplication, each with its work area (Qt's available geometry: the X work
-// area the desktop's panels leave; where the window manager publishes none, what the edges its
-// bars reserve leave). Linux screens have no camera housing: no inset, no areas.
+// The screens of QGuiApplication, each with its work area: on X11 the one the desktop publishes for
+// that monitor, else what its bars leave of it, else the one published over all monitors within it
+// (x11MonitorWorkArea); elsewhere Qt's available geometry. Linux screens have no camera housing: no
+// inset, no areas.
 // A change (a screen added or removed, the primary one changed, a geometry or a work area
 // changed, a bar come, gone or reserving other edges) reaches every listener one turn later.
 class QtScreenSource final : public ScreenSource {
@@ -40,7 +41,7 @@ private:
     QObject context_;  // owns the signal connections
     Listeners<> listeners_;
     OncePerTurn announcement_;  // the changes of a turn are one report
-    std::unique_ptr<X11BarWatch> bars_;  // where no work area is published, the bars' struts make it
+    std::unique_ptr<X11BarWatch> bars_;  // what describe() reads, with no round trip
 };
 
 }  // namespace zelmor

@@ -14,6 +14,8 @@ namespace {
 constexpr std::uint32_t barEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 constexpr std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
 
+const X11BarWatch* runningWatch = nullptr;
+
 // The window a structure event was reported to, and the one it is about.
 struct StructureEvent {
     xcb_window_t event;
@@ -59,7 +61,8 @@ void selectEvents(xcb_connection_t* connection, xcb_window_t window, std::uint32
                       xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask).sequence);
 }
 
-// Whether `window` was made on this connection: the application's own docks are no bars.
+// Whether `window` was made on this connection: the application's own docks are no bars, unless
+// they reserve edges (Qt hears of them itself).
 bool isOwn(xcb_connection_t* connection, xcb_window_t window)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection);
@@ -77,29 +80,39 @@ std::unique_ptr<X11BarWatch> X11BarWatch::create(std::function<void()> changed)
     return std::unique_ptr<X11BarWatch>(new X11BarWatch(connection, screen->root, std::move(changed)));
 }
 
+const X11BarWatch* X11BarWatch::running()
+{
+    return runningWatch;
+}
+
 X11BarWatch::X11BarWatch(xcb_connection_t* connection, xcb_window_t root, std::function<void()> changed)
     : connection_(connection),
       root_(root),
       changed_(std::move(changed)),
       workArea_(applicationAtom("_NET_WORKAREA")),
+      currentDesktop_(applicationAtom("_NET_CURRENT_DESKTOP")),
       strutPartial_(applicationAtom("_NET_WM_STRUT_PARTIAL")),
       strut_(applicationAtom("_NET_WM_STRUT"))
 {
     // The mask is this client's on the window, Qt's included: added to, never replaced.
     rootEventMaskBefore_ = eventMaskOn(connection_, root_);
-    selectEvents(connection_, root_, rootEventMaskBefore_ | rootEvents);
+    selectEvents(connection_, root_, rootEventMaskBefore_ | XCB_EVENT_MASK_PROPERTY_CHANGE);
     qGuiApp->installNativeEventFilter(this);
-    // Read after selecting, so that a change in between is not missed.
-    const X11Reply<xcb_get_property_reply_t> published(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, root_, workArea_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
-    workAreaPublished_ = published && published->type != XCB_NONE;
+    // Read after selecting, so that a change in between is not missed; the bars sought after
+    // hearing of the root window's children where that is how they are found.
+    published_ = readX11PublishedWorkAreas(connection_, root_);
+    monitorWorkAreas_ = x11MonitorWorkAreasAtom(published_.desktop);
+    selectRootEvents();
     follow(findX11Bars(connection_, root_));
     reread();
     xcb_flush(connection_);
+    runningWatch = this;
 }
 
 X11BarWatch::~X11BarWatch()
 {
+    if (runningWatch == this)
+        runningWatch = nullptr;
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
     if (applicationX11Connection() != connection_)
@@ -120,10 +133,13 @@ bool X11BarWatch::nativeEventFilter(const QByteArray& eventType, void* message, 
     const std::optional<StructureEvent> structure = structureEvent(event);
     switch (event->response_type & 0x7f) {
     case XCB_MAP_NOTIFY:
-        if (structure->event == root_)
-            shownUnderRoot(structure->window);
-        else if (bars_.count(structure->window) && reread())
+        // Where a work area is published, only what Qt asked for: the window manager tells of bars.
+        if (structure->event == root_) {
+            if (hearsChildren_)
+                shownUnderRoot(structure->window);
+        } else if (bars_.count(structure->window) && reread()) {
             changed_();
+        }
         break;
     case XCB_UNMAP_NOTIFY: hiddenOrGone(structure->window, false); break;
     case XCB_DESTROY_NOTIFY: hiddenOrGone(structure->window, true); break;
@@ -168,28 +184,63 @@ void X11BarWatch::reparented(xcb_window_t window, xcb_window_t parent)
         changed_();
 }
 
+X11WorkAreaFacts X11BarWatch::facts() const
+{
+    X11WorkAreaFacts facts = published_;
+    for (const auto& [window, strut] : reserved_)
+        facts.struts.push_back(strut);
+    return facts;
+}
+
 void X11BarWatch::propertyChanged(const xcb_property_notify_event_t& notify)
 {
-    if (notify.window == root_ && notify.atom == workArea_) {
-        // A new value is Qt's to read: it reports the available geometry's change itself.
-        const bool published = notify.state == XCB_PROPERTY_NEW_VALUE;
-        if (published != workAreaPublished_) {
-            workAreaPublished_ = published;
+    if (notify.window == root_) {
+        if ((notify.atom == workArea_ || notify.atom == currentDesktop_ || notify.atom == monitorWorkAreas_)
+            && republished())
             changed_();
-        }
     } else if ((notify.atom == strutPartial_ || notify.atom == strut_) && bars_.count(notify.window) && reread()) {
         changed_();
     }
+}
+
+bool X11BarWatch::republished()
+{
+    X11WorkAreaFacts published = readX11PublishedWorkAreas(connection_, root_);
+    if (published == published_)
+        return false;
+    published_ = std::move(published);
+    monitorWorkAreas_ = x11MonitorWorkAreasAtom(published_.desktop);
+    selectRootEvents();
+    // A bar that came meanwhile was heard of only as the window manager made room for it.
+    follow(findX11Bars(connection_, root_));
+    reread();
+    xcb_flush(connection_);
+    return true;
+}
+
+void X11BarWatch::selectRootEvents()
+{
+    const bool hear = !publishes();
+    if (hear == hearsChildren_)
+        return;
+    hearsChildren_ = hear;
+    if (rootEventMaskBefore_ & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY)
+        return;  // Qt's own
+    const std::uint32_t mask = eventMaskOn(connection_, root_);
+    selectEvents(connection_, root_,
+                 hear ? mask | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : mask & ~XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
 }
 
 bool X11BarWatch::follow(const std::vector<X11Bar>& bars)
 {
     bool added = false;
     for (const X11Bar& bar : bars) {
-        if (bars_.count(bar.window) || isOwn(connection_, bar.window))
+        const bool own = isOwn(connection_, bar.window);
+        if (bars_.count(bar.window) || (own && !bar.strut))
             continue;
-        selectEvents(connection_, bar.window, bar.eventMask | barEvents);
-        bars_.emplace(bar.window, Followed{bar.top, bar.eventMask});
+        if (!own)
+            selectEvents(connection_, bar.window, bar.eventMask | barEvents);
+        bars_.emplace(bar.window, Followed{bar.top, own ? barEvents : bar.eventMask});
         added = true;
     }
     return added;

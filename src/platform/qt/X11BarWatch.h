@@ -1,6 +1,7 @@
 #pragma once
 
 #include "X11Struts.h"
+#include "X11WorkAreas.h"
 
 #include <QAbstractNativeEventFilter>
 
@@ -13,21 +14,30 @@
 
 namespace zelmor {
 
-// Follows the edges the desktop's shown bars reserve (the bars found as findX11Bars finds them) and
-// whether the window manager publishes a work area, from the X server's events on Qt's connection:
-// windows shown, hidden or gone under the root window, each bar's own, changes of its struts,
-// _NET_WORKAREA written or removed. Nothing is read while nothing changes; a window shown under the
-// root window costs a round trip or two, a change of a bar one. The event masks it adds to Qt's
-// (on the root window and on the bars) are taken back when it goes. One per application; main
-// thread only.
+// Follows the work areas the window manager publishes (X11WorkAreaFacts) and the edges the
+// desktop's shown bars reserve (the bars found as findX11Bars finds them), from the X server's events
+// on Qt's connection: the root window's work-area properties and current desktop written or removed,
+// each bar's own events, changes of its struts. Only where no work area is published (i3, awesome,
+// herbstluftwm) does it hear of every window shown, hidden or gone under the root window, to find
+// bars as they come; elsewhere the window manager publishes a new work area as a bar comes, upon
+// which the bars are sought again, and other windows' moves never wake the application. Nothing is
+// read while nothing changes; a window shown under the root window costs a round trip or two, a
+// change of a bar or of the published work areas one or two. The event masks it adds to Qt's (on the
+// root window and on the bars) are taken back when it goes. One per application; main thread only.
 class X11BarWatch final : private QAbstractNativeEventFilter {
 public:
     // Calls `changed` when the edges the shown bars reserve change (a bar shown, hidden or gone,
     // or reserving other edges), and when a work area is published or withdrawn. Null off X11.
     static std::unique_ptr<X11BarWatch> create(std::function<void()> changed);
+    // The application's watch while one exists, else null.
+    static const X11BarWatch* running();
     ~X11BarWatch() override;
     X11BarWatch(const X11BarWatch&) = delete;
     X11BarWatch& operator=(const X11BarWatch&) = delete;
+
+    // What is known now: the published work areas and the shown bars' struts (the screen's size left
+    // empty). No round trip.
+    X11WorkAreaFacts facts() const;
 
 private:
     struct Followed {
@@ -42,6 +52,12 @@ private:
     void hiddenOrGone(xcb_window_t window, bool gone);
     void reparented(xcb_window_t window, xcb_window_t parent);
     void propertyChanged(const xcb_property_notify_event_t& notify);
+    // Reads the published work areas again and, where they changed, hears of the root window's
+    // children only while none is published and seeks the bars anew; whether they changed.
+    bool republished();
+    bool publishes() const { return published_.published || !published_.perMonitor.empty(); }
+    // Adds or takes back the root window's substructure events as nothing or something is published.
+    void selectRootEvents();
     // Selects the events of the bars not yet followed; whether there were any.
     bool follow(const std::vector<X11Bar>& bars);
     // Reads what the followed bars reserve now; whether it changed.
@@ -53,8 +69,10 @@ private:
     xcb_window_t root_;
     std::function<void()> changed_;
     std::uint32_t rootEventMaskBefore_ = 0;
-    xcb_atom_t workArea_, strutPartial_, strut_;
-    bool workAreaPublished_ = false;
+    bool hearsChildren_ = false;  // the root window's substructure events selected
+    xcb_atom_t workArea_, currentDesktop_, strutPartial_, strut_;
+    X11WorkAreaFacts published_;  // the struts left empty
+    xcb_atom_t monitorWorkAreas_ = XCB_ATOM_NONE;  // of the current desktop
     std::map<xcb_window_t, Followed> bars_;
     std::map<xcb_window_t, X11Strut> reserved_;  // by the shown bars
 };

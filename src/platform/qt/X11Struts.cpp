@@ -123,12 +123,6 @@ std::vector<xcb_window_t> childrenOf(const X11Reply<xcb_query_tree_reply_t>& tre
     return {children, children + xcb_query_tree_children_length(tree.get())};
 }
 
-// Whether [start, end] (inclusive, as struts give them) meets [low, high).
-bool meets(std::uint32_t start, std::uint32_t end, int low, int high)
-{
-    return std::int64_t(start) < high && std::int64_t(end) >= low;
-}
-
 }  // namespace
 
 std::vector<X11Bar> findX11Bars(xcb_connection_t* connection, xcb_window_t root)
@@ -144,39 +138,6 @@ std::vector<X11Bar> findX11BarsIn(xcb_connection_t* connection, xcb_window_t top
 std::vector<X11Bar> readX11Bars(xcb_connection_t* connection, const std::vector<xcb_window_t>& windows)
 {
     return walk(connection, windows, 1);
-}
-
-std::optional<QRect> x11WorkAreaFromStruts(const QRect& screen)
-{
-    xcb_connection_t* connection = applicationX11Connection();
-    const xcb_screen_t* root = applicationX11RootScreen();
-    if (!connection || !root)
-        return std::nullopt;
-    const auto published = answer(connection, xcb_get_property_reply,
-                                  xcb_get_property(connection, 0, root->root, applicationAtom("_NET_WORKAREA"),
-                                                   XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
-    if (published && published->type != XCB_NONE)
-        return std::nullopt;
-
-    QRect area = screen;
-    const int width = root->width_in_pixels;
-    const int height = root->height_in_pixels;
-    for (const X11Bar& bar : findX11Bars(connection, root->root)) {
-        if (!bar.shown || !bar.strut)
-            continue;
-        const X11Strut& strut = *bar.strut;
-        if (meets(strut.topStartX, strut.topEndX, screen.left(), screen.right() + 1))
-            area.setTop(std::max(area.top(), int(strut.top)));
-        if (meets(strut.bottomStartX, strut.bottomEndX, screen.left(), screen.right() + 1))
-            area.setBottom(std::min(area.bottom(), height - int(strut.bottom) - 1));
-        if (meets(strut.leftStartY, strut.leftEndY, screen.top(), screen.bottom() + 1))
-            area.setLeft(std::max(area.left(), int(strut.left)));
-        if (meets(strut.rightStartY, strut.rightEndY, screen.top(), screen.bottom() + 1))
-            area.setRight(std::min(area.right(), width - int(strut.right) - 1));
-    }
-    if (area == screen || area.isEmpty())
-        return std::nullopt;
-    return area;
 }
 
 }  // namespace zelmor

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QRect>
-
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -43,12 +41,5 @@ std::vector<X11Bar> findX11BarsIn(xcb_connection_t* connection, xcb_window_t top
 // The bars among `windows` as they are now, each taken for its own top; those gone or no bar are
 // left out. One round trip.
 std::vector<X11Bar> readX11Bars(xcb_connection_t* connection, const std::vector<xcb_window_t>& windows);
-
-// What the desktop's bars and docks leave of `screen` (a screen's rectangle on the X screen, in
-// device pixels) by the edges the shown ones reserve, where the window manager publishes no work
-// area (_NET_WORKAREA): awesome, i3 and herbstluftwm leave it out, and Qt then takes the whole
-// screen. None where a work area is published, where nothing reserves an edge of the screen, or
-// off X11. A few round trips.
-std::optional<QRect> x11WorkAreaFromStruts(const QRect& screen);
 
 }  // namespace zelmor

@@ -1,21 +1,25 @@
-// The screens' work area under bars that reserve an edge where the window manager publishes none
-// (as i3, awesome and herbstluftwm do), on a private Xvfb: a window manager of the test's own,
-// bars and other applications' windows on connections of their own.
+// The screens' work areas on a private Xvfb: under bars that reserve an edge where the window
+// manager publishes no work area (as i3, awesome and herbstluftwm do), on two monitors as desktops
+// tell of them, and what other windows cost the application meanwhile. A window manager of the
+// test's own, bars and other applications' windows on connections of their own.
 #include "async/ManualExecutor.h"
 #include "platform/qt/QtScreenSource.h"
 #include "platform/qt/X11Atoms.h"
+#include "platform/qt/X11Connection.h"
 #include "platform/qt/X11Windows.h"
 #include "support/ProcessEventsUntil.h"
 #include "support/X11TestClients.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,12 +35,15 @@ namespace {
 // when it goes.
 class Bar : public OtherClient {
 public:
-    Bar(int reserved, bool bypassesWindowManager)
+    // Over [from, to] of the screen's width, from `at` down to `reserved`, which it reserves of the
+    // screen's top.
+    Bar(int reserved, bool bypassesWindowManager, int from = 0, int to = 1279, int at = 0) : from_(from), to_(to)
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         const std::uint32_t bypasses = bypassesWindowManager;
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1280, std::uint16_t(reserved), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, &bypasses);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, std::int16_t(from), std::int16_t(at),
+                          std::uint16_t(to - from + 1), std::uint16_t(reserved - at), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, &bypasses);
         const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
                             1, &dock);
@@ -47,7 +54,8 @@ public:
 
     void reserveTop(int height)
     {
-        write("_NET_WM_STRUT_PARTIAL", {0, 0, std::uint32_t(height), 0, 0, 0, 0, 0, 0, 1279, 0, 0});
+        write("_NET_WM_STRUT_PARTIAL",
+              {0, 0, std::uint32_t(height), 0, 0, 0, 0, 0, std::uint32_t(from_), std::uint32_t(to_), 0, 0});
     }
     void showOnEveryDesktop() { write("_NET_WM_DESKTOP", {0xffffffff}); }
     bool isShown() const { return isViewable(connection_, window_); }
@@ -60,6 +68,7 @@ private:
         xcb_flush(connection_);
     }
 
+    int from_, to_;
     xcb_window_t window_ = xcb_generate_id(connection_);
 };
 
@@ -86,6 +95,32 @@ private:
     xcb_window_t window_ = xcb_generate_id(connection_);
 };
 
+// Another application's window that bypasses the window manager (a menu, a tooltip, or a managed
+// window's frame as the root window sees it): it shows, moves and hides.
+class MovingWindow : public OtherClient {
+public:
+    MovingWindow()
+    {
+        const std::uint32_t bypasses = 1;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 400, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &bypasses);
+        show(true);
+    }
+
+    void moveTo(QPoint place) { move(window_, place); }
+    void show(bool shown)
+    {
+        if (shown)
+            xcb_map_window(connection_, window_);
+        else
+            xcb_unmap_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+
+private:
+    xcb_window_t window_ = xcb_generate_id(connection_);
+};
+
 // Tells when the application's connection has seen every event of the root window's children
 // reported before now: a property written on the root window by the client that made them comes
 // back behind them.
@@ -105,22 +140,33 @@ public:
         return processEventsUntil([&] { return seen_; });
     }
 
+    // The events that reached the application's connection, the marks left out.
+    int others() const { return others_; }
+
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if (eventType == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
             && reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == mark_)
             seen_ = true;
+        else
+            ++others_;
         return false;
     }
 
     xcb_atom_t mark_ = XCB_ATOM_NONE;
     bool seen_ = false;
+    int others_ = 0;
 };
 
 class QtScreenSourceBarsTest : public ::testing::Test {
 protected:
+    // The X server outlives the case: what it published goes with it.
+    void TearDown() override { publishWorkArea(std::nullopt); }
+
     // The screen source, made now, noting the work area's top each time it announces a change.
     void makeSource()
     {
@@ -138,6 +184,28 @@ protected:
     bool shown(const Bar& bar)
     {
         return processEventsUntil([&] { return bar.isShown(); });
+    }
+    void publishWorkArea(std::optional<QRect> area)
+    {
+        xcb_connection_t* manager = windowManager.connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
+        if (area) {
+            const std::uint32_t values[] = {std::uint32_t(area->x()), std::uint32_t(area->y()),
+                                            std::uint32_t(area->width()), std::uint32_t(area->height())};
+            xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, windowManager.atom("_NET_WORKAREA"),
+                                XCB_ATOM_CARDINAL, 32, 4, values);
+        } else {
+            xcb_delete_property(manager, root, windowManager.atom("_NET_WORKAREA"));
+        }
+        xcb_flush(manager);
+    }
+    // The requests the application has sent its X server so far (each look costs one).
+    static unsigned requestsSent()
+    {
+        xcb_connection_t* connection = applicationX11Connection();
+        const unsigned sequence = xcb_get_input_focus(connection).sequence;
+        xcb_discard_reply(connection, sequence);
+        return sequence;
     }
 
     int argc = 0;
@@ -162,17 +230,48 @@ TEST_F(QtScreenSourceBarsTest, AWorkAreaPublishedLaterTakesOverFromTheBarsAndGiv
     Bar bar(32, false);
     ASSERT_TRUE(shown(bar));
     makeSource();
-    xcb_connection_t* manager = windowManager.connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
-    const std::uint32_t wholeScreen[] = {0, 0, 1280, 800};
-    xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, windowManager.atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL,
-                        32, 4, wholeScreen);
-    xcb_flush(manager);
+    publishWorkArea(QRect(0, 0, 1280, 800));
     ASSERT_TRUE(announces(1));
-    xcb_delete_property(manager, root, windowManager.atom("_NET_WORKAREA"));
-    xcb_flush(manager);
+    publishWorkArea(std::nullopt);
     ASSERT_TRUE(announces(2));
     EXPECT_EQ(announcedTops, (std::vector<int>{0, 32}));
+}
+
+// Where the window manager publishes a work area, it publishes a new one as a bar comes: the
+// application hears nothing of other windows, and asks the server nothing as they move or show.
+TEST_F(QtScreenSourceBarsTest, WhileAWorkAreaIsPublishedOtherWindowsReachNothingOfTheApplication)
+{
+    publishWorkArea(QRect(0, 0, 1280, 800));
+    makeSource();
+    EventsSeen seen;
+    MovingWindow other;
+    ASSERT_TRUE(seen.after(other));
+    const int eventsBefore = seen.others();
+    const unsigned requestsBefore = requestsSent();
+    for (int i = 1; i <= 200; ++i) {
+        other.moveTo(QPoint(i, i));
+        if (i % 20 == 0) {
+            other.show(false);
+            other.show(true);
+        }
+    }
+    ASSERT_TRUE(seen.after(other));
+    executor.runUntilIdle();
+    EXPECT_EQ(seen.others() - eventsBefore, 0);
+    EXPECT_EQ(requestsSent() - requestsBefore, 1u) << "the look itself alone";
+    EXPECT_TRUE(announcedTops.empty());
+
+    // Once withdrawn, the root window's children are heard of again: a bar that comes is found.
+    publishWorkArea(std::nullopt);
+    ASSERT_TRUE(announces(1));
+    Bar bar(32, true);
+    ASSERT_TRUE(announces(2));
+    EXPECT_EQ(announcedTops, (std::vector<int>{0, 32}));
+    // And published again, a bar's strut is read as the window manager makes room for it.
+    publishWorkArea(QRect(0, 32, 1280, 768));
+    ASSERT_TRUE(seen.after(other));
+    executor.runUntilIdle();
+    EXPECT_EQ(source->mainScreen()->workArea, (Rect{0, 32, 1280, 768}));
 }
 
 class LateBarTest : public QtScreenSourceBarsTest, public ::testing::WithParamInterface<bool> {};
@@ -204,5 +303,161 @@ TEST_P(LateBarTest, TheWorkAreaFollowsABarThatComesReservesMoreAndQuitsAndNothin
 INSTANTIATE_TEST_SUITE_P(Bars, LateBarTest, ::testing::Values(false, true), [](const auto& bar) {
     return bar.param ? "BypassingTheWindowManager" : "InAFrameOfTheWindowManagers";
 });
+
+// The test's X server split in monitors as RandR lists them (xrandr, as a desktop with two monitors
+// has them): the first holds the server's one output, the others none. Made before the application,
+// which reads them as it starts; taken back when it goes.
+class Monitors {
+public:
+    explicit Monitors(const std::vector<QRect>& monitors) : count_(monitors.size())
+    {
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            const QRect& m = monitors[i];
+            const std::string command = "xrandr --setmonitor m" + std::to_string(i) + " " + std::to_string(m.width())
+                                        + "/300x" + std::to_string(m.height()) + "/200+" + std::to_string(m.x()) + "+"
+                                        + std::to_string(m.y()) + (i == 0 ? " screen" : " none");
+            set_ = std::system(command.c_str()) == 0;
+        }
+    }
+    ~Monitors()
+    {
+        for (size_t i = 0; i < count_; ++i)
+            std::system(("xrandr --delmonitor m" + std::to_string(i)).c_str());
+    }
+    bool isSet() const { return set_; }
+
+private:
+    size_t count_;
+    bool set_ = false;
+};
+
+// Two monitors of the server's 1280 x 800, as a desktop tells of them: the rectangles it publishes
+// per monitor, the one over all, a bar reserving the top of [from, to] down to `reserved`.
+struct MonitorsCase {
+    const char* name;
+    std::vector<QRect> monitors;
+    std::vector<QRect> perMonitor;
+    std::optional<QRect> published;
+    struct Strut {
+        int reserved, from, to, at;
+    };
+    std::optional<Strut> bar;
+    const char* scale;
+    std::vector<Rect> workAreas;  // each monitor's, logical
+    friend void PrintTo(const MonitorsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Qt's scale for the application made while it lives.
+class ScaleFactor {
+public:
+    explicit ScaleFactor(const char* scale) { qputenv("QT_SCALE_FACTOR", scale); }
+    ~ScaleFactor() { qunsetenv("QT_SCALE_FACTOR"); }
+};
+
+class QtScreenSourceMonitorsTest : public ::testing::TestWithParam<MonitorsCase> {
+protected:
+    ~QtScreenSourceMonitorsTest() override
+    {
+        xcb_connection_t* manager = windowManager.connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
+        for (const char* name : {"_NET_WORKAREA", "_GTK_WORKAREAS_D0"})
+            xcb_delete_property(manager, root, windowManager.atom(name));
+        xcb_flush(manager);
+    }
+
+    void publish(const char* name, const std::vector<QRect>& areas)
+    {
+        std::vector<std::uint32_t> values;
+        for (const QRect& area : areas)
+            values.insert(values.end(), {std::uint32_t(area.x()), std::uint32_t(area.y()), std::uint32_t(area.width()),
+                                         std::uint32_t(area.height())});
+        xcb_connection_t* manager = windowManager.connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
+        xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, windowManager.atom(name), XCB_ATOM_CARDINAL, 32,
+                            std::uint32_t(values.size()), values.data());
+        xcb_flush(manager);
+    }
+
+    Monitors monitors{GetParam().monitors};
+    ScaleFactor scale{GetParam().scale};
+    int argc = 0;
+    QGuiApplication app{argc, nullptr};
+    FramingWindowManager windowManager;
+    ManualExecutor executor;
+};
+
+TEST_P(QtScreenSourceMonitorsTest, EachMonitorHasTheWorkAreaTheDesktopLeavesOnIt)
+{
+    const MonitorsCase& c = GetParam();
+    ASSERT_TRUE(monitors.isSet());
+    ASSERT_EQ(QGuiApplication::screens().size(), qsizetype(c.monitors.size()));
+    if (!c.perMonitor.empty())
+        publish("_GTK_WORKAREAS_D0", c.perMonitor);
+    if (c.published)
+        publish("_NET_WORKAREA", {*c.published});
+    std::optional<Bar> bar;
+    if (c.bar) {
+        bar.emplace(c.bar->reserved, true, c.bar->from, c.bar->to, c.bar->at);
+        ASSERT_TRUE(processEventsUntil([&] { return bar->isShown(); }));
+    }
+    QtScreenSource source(executor);
+    for (const ScreenDescription& screen : source.screens()) {
+        const size_t index = std::stoul(screen.name.substr(1));
+        ASSERT_LT(index, c.workAreas.size());
+        EXPECT_EQ(screen.workArea, c.workAreas[index]) << screen.name;
+    }
+}
+
+const QRect leftHalf{0, 0, 640, 800};
+const QRect rightHalf{640, 0, 640, 800};
+const QRect upperHalf{0, 0, 1280, 400};
+const QRect lowerHalf{0, 400, 1280, 400};
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, QtScreenSourceMonitorsTest,
+    ::testing::Values(
+        MonitorsCase{"publishedPerMonitor",
+                     {leftHalf, rightHalf},
+                     {{0, 32, 640, 768}, rightHalf},
+                     QRect(0, 32, 1280, 768),
+                     std::nullopt,
+                     "1",
+                     {{0, 32, 640, 768}, {640, 0, 640, 800}}},
+        MonitorsCase{"publishedPerMonitorAtTwo",
+                     {leftHalf, rightHalf},
+                     {leftHalf, {640, 32, 640, 768}},
+                     QRect(0, 32, 1280, 768),
+                     std::nullopt,
+                     "2",
+                     {{0, 0, 320, 400}, {640, 16, 320, 384}}},
+        MonitorsCase{"oneOverBothBarOnTheLeft",
+                     {leftHalf, rightHalf},
+                     {},
+                     QRect(0, 29, 1280, 771),
+                     MonitorsCase::Strut{29, 0, 639, 0},
+                     "1",
+                     {{0, 29, 640, 771}, {640, 0, 640, 800}}},
+        MonitorsCase{"oneOverBothBarOnTheRightOnly",
+                     {leftHalf, rightHalf},
+                     {},
+                     QRect(0, 29, 1280, 771),
+                     MonitorsCase::Strut{29, 640, 1279, 0},
+                     "1",
+                     {{0, 0, 640, 800}, {640, 29, 640, 771}}},
+        MonitorsCase{"stackedBarAtTheLowersTop",
+                     {upperHalf, lowerHalf},
+                     {},
+                     QRect(0, 429, 1280, 371),
+                     MonitorsCase::Strut{429, 0, 1279, 400},
+                     "1",
+                     {{0, 0, 1280, 400}, {0, 429, 1280, 371}}},
+        MonitorsCase{"nothingPublishedBarOnTheRight",
+                     {leftHalf, rightHalf},
+                     {},
+                     std::nullopt,
+                     MonitorsCase::Strut{20, 640, 1279, 0},
+                     "1",
+                     {{0, 0, 640, 800}, {640, 20, 640, 780}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
