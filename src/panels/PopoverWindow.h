@@ -41,6 +41,13 @@ struct PopoverPlacement {
     static constexpr double margin = 8;
     static constexpr double pointClearance = 16;
     static Rect frame(const Rect& anchor, const Rect& availableArea, double width, double height);
+    // Where another window of ours asking for `window` (its own rectangle, a frame not counted)
+    // opens while the popover shows at `popover`. Not every window manager keeps a window opened
+    // from the popover above it (i3 raises whichever window was focused last): one that meets the
+    // popover opens clear of it with the frame a window manager may add, left of it, else right
+    // of it, else below it, else above it, inside `availableArea`. Where it asked when they do not
+    // meet, or when no place clear of the popover holds it.
+    static Rect clearOf(const Rect& window, const Rect& popover, const Rect& availableArea);
 };
 
 }  // namespace zelmor

@@ -341,5 +341,38 @@ INSTANTIATE_TEST_SUITE_P(
                     PlacementCase{"LeftEdge", {0, 1070, 10, 10}, {8, 749, 375, 321}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const Rect belowI3Bar{0, 0, 1280, 781};  // i3bar at the bottom, 19 px
+
+struct ClearCase {
+    const char* name;
+    Rect window;
+    Rect popover;
+    Rect area;
+    Rect expected;
+};
+
+class ClearOfThePopover : public testing::TestWithParam<ClearCase> {};
+
+// A frame of up to 32 px above the window and 8 px on its other sides is kept clear too.
+TEST_P(ClearOfThePopover, AnotherWindowOpensWhereItDoesNotMeetThePopover)
+{
+    EXPECT_EQ(PopoverPlacement::clearOf(GetParam().window, GetParam().popover, GetParam().area), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ClearOfThePopover,
+    testing::Values(
+        ClearCase{"OverAPopoverAtTheRightGoesLeftOfIt", {934, 537, 340, 273}, {897, 453, 375, 321}, belowI3Bar,
+                  {549, 500, 340, 273}},
+        ClearCase{"OverAPopoverAtTheLeftGoesRightOfIt", {60, 500, 340, 273}, {8, 453, 375, 321}, belowI3Bar,
+                  {391, 500, 340, 273}},
+        ClearCase{"WithNoRoomBesideItGoesBelow", {250, 100, 340, 273}, {212, 36, 375, 321}, {0, 0, 800, 1000},
+                  {250, 389, 340, 273}},
+        ClearCase{"AlreadyClearStaysWhereItAsked", {100, 100, 340, 273}, {897, 453, 375, 321}, belowI3Bar,
+                  {100, 100, 340, 273}},
+        ClearCase{"WithNoRoomAnywhereStaysWhereItAsked", {20, 50, 340, 273}, {12, 40, 375, 321}, {0, 0, 400, 400},
+                  {20, 50, 340, 273}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace zelmor

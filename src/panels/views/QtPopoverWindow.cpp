@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <cmath>
 #include <utility>
 
 namespace zelmor {
@@ -40,6 +41,7 @@ QtPopoverWindow::QtPopoverWindow(Executor& executor)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     makeNativeWindow();
+    qGuiApp->installEventFilter(this);  // the other windows' showing
     if (focusTellsOutsideClicks_)
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -104,6 +106,7 @@ void QtPopoverWindow::handTypingBack()
 
 QtPopoverWindow::~QtPopoverWindow()
 {
+    qGuiApp->removeEventFilter(this);
     onDidShow = nullptr;
     onDidClose = nullptr;
     onFocusLost = nullptr;
@@ -250,8 +253,11 @@ void QtPopoverWindow::keyPressEvent(QKeyEvent* event)
 // that bypasses it: a press on its field has the keys follow the pointer, which rests there.
 bool QtPopoverWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != windowHandle())
+    if (watched != windowHandle()) {
+        if (event->type() == QEvent::Show && watched->isWindowType())
+            placeClear(*static_cast<QWindow*>(watched));
         return false;
+    }
     if (event->type() == QEvent::Wheel)
         wheelScrolls_.handle(*static_cast<QWheelEvent*>(event));
     else if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
@@ -260,6 +266,21 @@ bool QtPopoverWindow::eventFilter(QObject* watched, QEvent* event)
              && windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
         typedInBypassing_ = inputFocus_.followPointer(std::uint32_t(static_cast<QMouseEvent*>(event)->timestamp()));
     return false;  // the content still scrolls, takes the press
+}
+
+// Before the window manager maps it. Menus and windows inside others stay where Qt puts them.
+void QtPopoverWindow::placeClear(QWindow& window) const
+{
+    if (!isVisible() || &window == windowHandle() || window.parent()
+        || (window.type() != Qt::Window && window.type() != Qt::Dialog)
+        || window.flags().testFlag(Qt::X11BypassWindowManagerHint) || !screen())
+        return;
+    const auto rectOf = [](const QRect& rect) {
+        return Rect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+    };
+    const Rect place =
+        PopoverPlacement::clearOf(rectOf(window.geometry()), rectOf(frameGeometry()), rectOf(screen()->availableGeometry()));
+    window.setPosition(int(std::lround(place.x)), int(std::lround(place.y)));
 }
 
 }  // namespace zelmor

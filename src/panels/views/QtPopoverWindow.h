@@ -19,7 +19,8 @@ namespace zelmor {
 // keyboard as it shows, through the window manager (none: it leaves the keyboard alone, but under
 // XWayland, where it takes it itself, and never where it bypasses the compositor, where it could
 // not hold it). Under XWayland it reports the loss of a keyboard it held as onFocusLost.
-// Escape is reported as onEscape. Main thread only.
+// Escape is reported as onEscape. Another window of ours that shows over it while it shows opens
+// clear of it instead. Main thread only.
 class QtPopoverWindow final : public QWidget, public PopoverWindow {
 public:
     explicit QtPopoverWindow(Executor& executor);
@@ -50,6 +51,7 @@ private:
     void bypassWindowManager(QPoint place);
     void pointerCrossed(bool inside);
     void handTypingBack();
+    void placeClear(QWindow& window) const;
 
     QWidget* content_ = nullptr;
     std::optional<QPoint> asked_;  // the place asked for at the last showing, until the window is placed

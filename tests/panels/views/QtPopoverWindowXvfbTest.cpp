@@ -99,6 +99,25 @@ TEST(QtPopoverWindowXvfbTest, ItTakesTheKeyboardAsItShowsFromAWindowManagerThatP
     popover.close();
 }
 
+// i3 raises whichever window was focused last, the popover as it opens again over a window the
+// user opened from it: that window opens clear of the popover.
+TEST(QtPopoverWindowXvfbTest, AWindowOfOursShownOverItOpensClearOfIt)
+{
+    ManualExecutor executor(0);
+    QtPopoverWindow popover(executor);
+    popover.show(topRightAnchor());
+    ASSERT_TRUE(processEventsUntil([&] { return popover.windowHandle()->isExposed(); }));
+    QWidget about(nullptr, Qt::Dialog);
+    about.setFixedSize(340, 273);
+    about.move(popover.pos() + QPoint(37, 75));
+
+    about.show();
+    ASSERT_TRUE(processEventsUntil([&] { return about.windowHandle()->isExposed(); }));
+    EXPECT_FALSE(about.frameGeometry().intersects(popover.frameGeometry()))
+        << about.x() << "," << about.y() << " beside the popover at " << popover.x() << "," << popover.y();
+    popover.close();
+}
+
 // A request without the server's time is a buggy client's for mutter, marco and muffin, which log
 // it at each; a stale one may be older than a focus change since, and the window manager's own
 // request for the focus then refused.
