@@ -2,7 +2,11 @@
 
 #include "platform/qt/X11Compositing.h"
 #include "platform/qt/X11FrameInput.h"
+#include "platform/qt/X11InputShape.h"
 #include "platform/qt/X11WindowPlacement.h"
+#include "platform/qt/X11WindowTypes.h"
+#include "platform/qt/X11Workspaces.h"
+#include "platform/qt/XWaylandSession.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -26,10 +30,6 @@ namespace {
 // Not marked to stay on top: KWin moves such a dock into the layer of our dialogs, above which a
 // click on it raised it.
 constexpr Qt::WindowFlags panelFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
-
-// The dock and notification types among the window types of Qt's X11 plugin.
-constexpr int dockWindowType = 0x4;
-constexpr int notificationWindowType = 0x800;
 
 // A rectangle in whole pixels: the origin rounded down, the size rounded.
 QRect pixelRect(const Rect& frame)
@@ -92,10 +92,10 @@ private:
     void writeWindowTypes()
     {
         const bool saysNone = windowFlags().testFlag(Qt::X11BypassWindowManagerHint) && !wantsKeyboard_;
-        // Qt's X11 plugin writes the window's types again on each switch of its flags, from this
-        // property (without it, as a normal window); the attributes write them now.
-        windowHandle()->setProperty("_q_xcb_wm_window_type",
-                                    saysNone ? dockWindowType | notificationWindowType : dockWindowType);
+        // Qt's X11 plugin writes the window's types again on each switch of its flags, from the
+        // types set (without them, as a normal window); the attributes write them now.
+        setX11WindowTypes(*windowHandle(),
+                          saysNone ? X11WindowType::dock | X11WindowType::notification : X11WindowType::dock);
         setAttribute(Qt::WA_X11NetWmWindowTypeNotification, saysNone);
         setAttribute(Qt::WA_X11NetWmWindowTypeDock);
     }

@@ -2,7 +2,8 @@
 
 #include "notch/NotchLayout.h"
 #include "platform/qt/X11Activation.h"
-#include "platform/qt/X11Compositing.h"
+#include "platform/qt/X11WindowTypes.h"
+#include "platform/qt/XWaylandSession.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -23,10 +24,6 @@ namespace {
 // without a parent transient for its unmapped group leader, which GNOME Shell logs as invalid at
 // each show.
 constexpr Qt::WindowFlags popoverFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
-
-// The utility type among the window types of Qt's X11 plugin (none: a normal window).
-constexpr int utilityWindowType = 0x20;
-constexpr int normalWindowType = 0;
 
 }  // namespace
 
@@ -58,7 +55,7 @@ void QtPopoverWindow::makeNativeWindow()
     windowHandle()->installEventFilter(this);
 }
 
-// Qt's X11 plugin writes the type again from this property whenever the flags switch; the
+// Qt's X11 plugin writes the type again from the types set whenever the flags switch; the
 // attribute writes it now. A utility is also what a compositor of wlroots (sway) gives no keyboard
 // to where the window bypasses it: it leaves the keyboard where the user typed. Sway gives the
 // keyboard on a click to a normal one, which the window is while its field asks for the keyboard
@@ -67,7 +64,7 @@ void QtPopoverWindow::writeWindowType()
 {
     const bool wantsKeyboard =
         asksForTyping_ && pointerInside_ && windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
-    windowHandle()->setProperty("_q_xcb_wm_window_type", wantsKeyboard ? normalWindowType : utilityWindowType);
+    setX11WindowTypes(*windowHandle(), wantsKeyboard ? X11WindowType::none : X11WindowType::utility);
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility, !wantsKeyboard);
 }
 

@@ -2,7 +2,7 @@
 
 #include "QtScreenSource.h"
 #include "QtStatusItem.h"
-#include "X11Compositing.h"
+#include "XWaylandSession.h"
 #include "X11ScreenPixels.h"
 #include "platform/desktop/TrayClickPoint.h"
 

@@ -1,5 +1,7 @@
 #include "TransientParents.h"
 
+#include "X11WindowTypes.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
@@ -9,12 +11,6 @@
 namespace zelmor {
 
 namespace {
-
-// Qt's X11 plugin writes a window's types from this property whenever its flags switch.
-constexpr const char* windowTypesProperty = "_q_xcb_wm_window_type";
-// The dock and dialog types among them.
-constexpr int dockType = 0x4;
-constexpr int dialogType = 0x80;
 
 bool bypassesWindowManager(const QWindow& window)
 {
@@ -29,20 +25,21 @@ bool isUsableParent(const QWindow* window)
 
 bool hasType(const QWindow& window, int type)
 {
-    return (window.property(windowTypesProperty).toInt() & type) != 0;
+    return (x11WindowTypes(window) & type) != 0;
 }
 
 // Qt's dialogs, and those shown here as ordinary windows of the dialog's type.
 bool isDialog(const QWindow& window)
 {
-    return window.type() == Qt::Dialog || (window.type() == Qt::Window && hasType(window, dialogType));
+    return window.type() == Qt::Dialog || (window.type() == Qt::Window && hasType(window, X11WindowType::dialog));
 }
 
 QWindow* shownDock()
 {
     const auto windows = QGuiApplication::topLevelWindows();
-    const auto dock = std::find_if(windows.begin(), windows.end(),
-                                   [](const QWindow* window) { return isUsableParent(window) && hasType(*window, dockType); });
+    const auto dock = std::find_if(windows.begin(), windows.end(), [](const QWindow* window) {
+        return isUsableParent(window) && hasType(*window, X11WindowType::dock);
+    });
     return dock == windows.end() ? nullptr : *dock;
 }
 
@@ -51,7 +48,7 @@ void nameDialogParent(QWindow& dialog)
 {
     QWindow* parent = isUsableParent(dialog.transientParent()) ? dialog.transientParent() : shownDock();
     if (!parent)
-        dialog.setProperty(windowTypesProperty, dialogType);
+        setX11WindowTypes(dialog, X11WindowType::dialog);
     const Qt::WindowFlags flags = (dialog.flags() & ~Qt::WindowType_Mask) | (parent ? Qt::Dialog : Qt::Window);
     if (flags != dialog.flags())
         dialog.setFlags(flags);

@@ -1,6 +1,7 @@
 // The transient parents our dialogs and menus name, as a window manager reads them, on a private
 // Xvfb: a window of ours the window manager manages and that shows, or none.
 #include "platform/qt/TransientParents.h"
+#include "platform/qt/X11WindowTypes.h"
 
 #include "support/ProcessEventsUntil.h"
 #include "support/X11TestClients.h"
@@ -19,15 +20,12 @@ namespace {
 using testing::OtherClient;
 using testing::processEventsUntil;
 
-// The dock type among the window types of Qt's X11 plugin, as the notch window takes it.
-constexpr int dockWindowType = 0x4;
-
 class TransientParentsTest : public ::testing::Test {
 protected:
     TransientParentsTest()
     {
         dock.winId();
-        dock.windowHandle()->setProperty("_q_xcb_wm_window_type", dockWindowType);
+        setX11WindowTypes(*dock.windowHandle(), X11WindowType::dock);  // as the notch window takes it
         dock.setAttribute(Qt::WA_X11NetWmWindowTypeDock);
         dock.setGeometry(452, 4, 375, 352);
         bypassing.setGeometry(452, 4, 375, 352);

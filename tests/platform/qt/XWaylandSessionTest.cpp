@@ -1,6 +1,6 @@
 // Whether the application's X server is a Wayland compositor's XWayland, judged from the session's
 // environment and from the server itself.
-#include "platform/qt/X11Compositing.h"
+#include "platform/qt/XWaylandSession.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -10,7 +10,7 @@
 namespace zelmor {
 namespace {
 
-TEST(X11CompositingTest, XWaylandIsKnownFromTheEnvironmentOrFromTheServerItself)
+TEST(XWaylandSessionTest, XWaylandIsKnownFromTheEnvironmentOrFromTheServerItself)
 {
     const struct {
         const char* name;
@@ -35,7 +35,7 @@ TEST(X11CompositingTest, XWaylandIsKnownFromTheEnvironmentOrFromTheServerItself)
 
 // Xvfb has no XWAYLAND extension, and its output is "screen": the environment alone says XWayland
 // there.
-TEST(X11CompositingTest, OnAPlainXServerOnlyTheEnvironmentSaysXWayland)
+TEST(XWaylandSessionTest, OnAPlainXServerOnlyTheEnvironmentSaysXWayland)
 {
     qunsetenv("WAYLAND_DISPLAY");
     qunsetenv("XDG_SESSION_TYPE");
