@@ -88,7 +88,7 @@ struct StickyReminder {
                 return view;
             });
         window->widget().installEventFilter(&counter);
-        window->orderFrontRegardless();
+        window->showInFront();
         for (int i = 0; i < 100; ++i)
             QCoreApplication::processEvents();
     }

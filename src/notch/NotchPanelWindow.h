@@ -36,11 +36,12 @@ public:
     // Whether a control of the window asks for the keyboard to be typed in (onboarding's field),
     // beyond holding it to hear of clicks elsewhere.
     virtual void setAsksForTyping(bool asks) = 0;
-    virtual bool isKeyWindow() const = 0;
+    // Whether the window is the application's active window, holding the keyboard.
+    virtual bool holdsKeyboard() const = 0;
     // Leaves no control of the window with the keyboard focus.
-    virtual void resignFirstResponder() = 0;
+    virtual void clearKeyboardFocus() = 0;
     // Shows the window in front without activating the application.
-    virtual void orderFrontRegardless() = 0;
+    virtual void showInFront() = 0;
     virtual void close() = 0;
     virtual void setLevel(WindowLevel level) = 0;
     // Whether a press on another application's window reaches the pointer monitor. Under

@@ -147,7 +147,7 @@ void NotchWindowController::showOnScreen(const ScreenDescription& screen)
     window_->setAcceptsKeyboardInput(acceptsKeyboardInput(state));
     window_->setAsksForTyping(state == NotchState::onboarding);
     window_->setIgnoresMouseEvents(true);
-    window_->orderFrontRegardless();
+    window_->showInFront();
 
     menuTrackingObserver_ = menus_.observeDepth([this] { menuDepthChanged(); });
     mouseMoveMonitor_ = pointer_.observeMoves([this] { pointerMoved(); });
@@ -275,8 +275,8 @@ void NotchWindowController::handleStateChange(NotchState old, NotchState current
         const bool keyboard = acceptsKeyboardInput(current);
         window_->setAcceptsKeyboardInput(keyboard);
         window_->setAsksForTyping(current == NotchState::onboarding);
-        if (!keyboard && window_->isKeyWindow())
-            window_->resignFirstResponder();
+        if (!keyboard && window_->holdsKeyboard())
+            window_->clearKeyboardFocus();
     }
     bool sendEvents = false;
     if (isExpanded(current)) {

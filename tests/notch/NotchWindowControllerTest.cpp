@@ -277,7 +277,7 @@ TEST_F(NotchWindowControllerTest, HandleStateChange)
         Point pointer;
         bool clickMonitors;
         bool acceptsKeyboard;
-        int resignations;
+        int focusClears;
         Events events;
     } cases[] = {
         {"expanding", NotchState::hover, NotchState::expanded, onPill, true, false, 0, {}},
@@ -308,7 +308,7 @@ TEST_F(NotchWindowControllerTest, HandleStateChange)
         EXPECT_EQ(pointer.presses.size(), c.clickMonitors ? 1u : 0u);
         EXPECT_EQ(window->acceptsKeyboard, c.acceptsKeyboard);
         EXPECT_EQ(window->asksForTyping, c.acceptsKeyboard) << "here only onboarding's field takes the keyboard";
-        EXPECT_EQ(window->resignations, c.resignations);
+        EXPECT_EQ(window->focusClears, c.focusClears);
         EXPECT_EQ(model.events, c.events);
         EXPECT_EQ(window->ignoresMouse, isCollapsed(model.state.get()) && c.pointer == away);
     }
@@ -344,7 +344,7 @@ TEST_F(NotchWindowControllerTest, UnderXWaylandTheOpenPanelHoldsTheKeyboardAndLo
     EXPECT_EQ(window->focusLosses.size(), 1u);
     enter(NotchState::expandedDetail);
     EXPECT_TRUE(window->acceptsKeyboard) << "kept across the pages";
-    EXPECT_EQ(window->resignations, 0);
+    EXPECT_EQ(window->focusClears, 0);
 
     menus.openMenu();
     executor.runUntilIdle();
@@ -366,7 +366,7 @@ TEST_F(NotchWindowControllerTest, UnderXWaylandTheOpenPanelHoldsTheKeyboardAndLo
     EXPECT_EQ(model.events, (Events{collapse}));
     EXPECT_EQ(model.state.get(), NotchState::idle);
     EXPECT_FALSE(window->acceptsKeyboard);
-    EXPECT_EQ(window->resignations, 1) << "the keyboard given back";
+    EXPECT_EQ(window->focusClears, 1) << "the keyboard given back";
     EXPECT_EQ(window->focusLosses.size(), 0u);
 }
 

@@ -185,11 +185,11 @@ public:
     {
         acceptsKeyboard = accepts;
         if (accepts)
-            isKey = true;
+            keyboardHeld = true;
     }
-    bool isKeyWindow() const override { return isKey; }
-    void resignFirstResponder() override { ++resignations; }
-    void orderFrontRegardless() override { shown = true; }
+    bool holdsKeyboard() const override { return keyboardHeld; }
+    void clearKeyboardFocus() override { ++focusClears; }
+    void showInFront() override { shown = true; }
     void close() override { *closed = true; }
     void setLevel(WindowLevel value) override { level = value; }
     Subscription observeScrolls(std::function<void(const ScrollEvent&)> scrolled) override
@@ -212,8 +212,8 @@ public:
     int ignoreWrites = 0;
     bool acceptsKeyboard = false;
     bool asksForTyping = false;
-    bool isKey = false;
-    int resignations = 0;
+    bool keyboardHeld = false;
+    int focusClears = 0;
     bool shown = false;
     std::shared_ptr<bool> closed = std::make_shared<bool>(false);  // outlives the window
     WindowLevel level = WindowLevel::status;

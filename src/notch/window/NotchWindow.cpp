@@ -372,18 +372,18 @@ void NotchWindow::applyInputFlags()
     matchFrameInput(*window);
 }
 
-bool NotchWindow::isKeyWindow() const
+bool NotchWindow::holdsKeyboard() const
 {
     return panel_->isActiveWindow();
 }
 
-void NotchWindow::resignFirstResponder()
+void NotchWindow::clearKeyboardFocus()
 {
     if (QWidget* focused = panel_->focusWidget())
         focused->clearFocus();
 }
 
-void NotchWindow::orderFrontRegardless()
+void NotchWindow::showInFront()
 {
     if (givenWayTo_)
         return;  // shows once that window closes

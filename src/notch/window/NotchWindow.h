@@ -40,7 +40,7 @@ public:
     // Builds the content (the root view) for a notch; it fills the window.
     using ContentFactory = std::function<std::unique_ptr<QWidget>(const NotchGeometry&)>;
 
-    // Hidden until orderFrontRegardless(); `executor` (for the wheel's pauses) outlives it.
+    // Hidden until showInFront(); `executor` (for the wheel's pauses) outlives it.
     NotchWindow(Executor& executor, const Rect& frame, const NotchGeometry& geometry, ContentFactory makeContent);
     ~NotchWindow() override;
     NotchWindow(const NotchWindow&) = delete;
@@ -54,9 +54,9 @@ public:
     void setAcceptsKeyboardInput(bool accepts) override;
     void setAsksForTyping(bool asks) override;
     bool acceptsKeyboardInput() const { return acceptsKeyboardInput_; }
-    bool isKeyWindow() const override;
-    void resignFirstResponder() override;
-    void orderFrontRegardless() override;
+    bool holdsKeyboard() const override;
+    void clearKeyboardFocus() override;
+    void showInFront() override;
     void close() override;
     void setLevel(WindowLevel level) override;
     [[nodiscard]] Subscription observeScrolls(std::function<void(const ScrollEvent&)> scrolled) override;

@@ -711,7 +711,7 @@ TEST_F(NotchWindowXvfbTest, InOnboardingATypedKeyReachesALineEdit)
     ASSERT_TRUE(processEventsUntil([&] { return panels.lineEdit != nullptr; }));
     const QPointer<QLineEdit> lineEdit = panels.lineEdit;  // goes with onboarding once it has faded
     ASSERT_TRUE(processEventsUntil([&] { return window->acceptsKeyboardInput() && lineEdit->isVisible(); }));
-    ASSERT_TRUE(processEventsUntil([&] { return window->isKeyWindow() && rootView->shapeRect().height == 352; }));
+    ASSERT_TRUE(processEventsUntil([&] { return window->holdsKeyboard() && rootView->shapeRect().height == 352; }));
     const QPoint field = lineEdit->mapToGlobal(QPoint(20, 15));
     ASSERT_TRUE(processEventsUntil([&] { return isDark(pixel(field.x() - 30, field.y())); })) << "the window's shape followed";
     xtest.click(field.x(), field.y());
@@ -737,13 +737,13 @@ TEST_F(NotchWindowXvfbTest, InOnboardingAClickTakesTheKeyboardFromAnotherWindowA
     ASSERT_TRUE(stateBecomes(NotchState::onboarding));
     ASSERT_TRUE(processEventsUntil([&] { return panels.lineEdit != nullptr; }));
     const QPointer<QLineEdit> lineEdit = panels.lineEdit;
-    ASSERT_TRUE(processEventsUntil([&] { return window->isKeyWindow() && rootView->shapeRect().height == 352; }));
+    ASSERT_TRUE(processEventsUntil([&] { return window->holdsKeyboard() && rootView->shapeRect().height == 352; }));
     other.takeKeyboard();
-    ASSERT_TRUE(processEventsUntil([&] { return !window->isKeyWindow(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !window->holdsKeyboard(); }));
 
     const QPoint field = lineEdit->mapToGlobal(QPoint(20, 15));
     xtest.click(field.x(), field.y());
-    ASSERT_TRUE(processEventsUntil([&] { return window->isKeyWindow() && lineEdit->hasFocus(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window->holdsKeyboard() && lineEdit->hasFocus(); }));
     xtest.type(0x61);  // a
     EXPECT_TRUE(processEventsUntil([&] { return lineEdit->text() == "a"; }));
 
