@@ -174,6 +174,7 @@ NotchWindow::NotchWindow(Executor& executor, const Rect& frame, const NotchGeome
       panelRect_(pixelRect(frame)),
       followsShape_(!isCompositingManagerRunning()),
       seesOutsidePresses_(!isXWaylandSession()),
+      typing_(inputFocus_, [this] { panel_->setWantsKeyboard(typing_.wantsKeyboard()); }, [this] { showAnew(); }),
       wheelScrolls_(executor),
       bypass_(executor, [this] { bypassWindowManager(); })
 {
@@ -300,32 +301,21 @@ void NotchWindow::setAcceptsKeyboardInput(bool accepts)
 
 void NotchWindow::setAsksForTyping(bool asks)
 {
-    if (asks == asksForTyping_)
-        return;
-    asksForTyping_ = asks;
-    panel_->setWantsKeyboard(asks && pointerInside_);
-    if (!asks)
-        handTypingBack();
+    typing_.setAsksForTyping(asks);
 }
 
 // Where the window bypasses the compositor (see takeKeyboard), a press on a field to be typed in has
-// the keys follow the pointer, which rests on the field: the compositor's window manager leaves that
-// be, and sway gave the keyboard with the press to the window that wanted it.
+// the keys follow the pointer (see UnmanagedTyping).
 void NotchWindow::pressedForKeyboard(X11InputFocus::Timestamp time)
 {
-    if (asksForTyping_ && bypassesWindowManager() && !seesOutsidePresses_)
-        typedInUnmanaged_ = inputFocus_.followPointer(time);
+    if (typing_.asksForTyping() && bypassesWindowManager() && !seesOutsidePresses_)
+        typing_.pressed(time);
     else
         takeKeyboard(time);
 }
 
-// The window is mapped anew where it bypasses the compositor and a press there gave it the keyboard:
-// sway hands the keyboard back to the window it counts as focused only as the window unmaps.
-void NotchWindow::handTypingBack()
+void NotchWindow::showAnew()
 {
-    if (!std::exchange(typedInUnmanaged_, false))
-        return;
-    giveKeyboardBack();
     if (panel_->isVisible()) {
         panel_->hide();
         showPanel();
@@ -509,7 +499,7 @@ void NotchWindow::takePlaceAgain()
 void NotchWindow::pointerCrossed(bool inside)
 {
     pointerInside_ = inside;
-    panel_->setWantsKeyboard(asksForTyping_ && inside);
+    typing_.pointerCrossed(inside);
     if (inside) {
         crossings_.call(true);
         return;
@@ -518,7 +508,7 @@ void NotchWindow::pointerCrossed(bool inside)
         if (pointerInside_)
             return;
         crossings_.call(false);
-        handTypingBack();  // the keys follow the pointer, which went elsewhere
+        typing_.handBack();  // the keys follow the pointer, which went elsewhere
     });
 }
 

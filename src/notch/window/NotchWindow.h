@@ -6,6 +6,7 @@
 #include "notch/WindowManagerBypass.h"
 #include "notch/views/ShapedView.h"
 #include "notch/window/KeyboardReturnWatch.h"
+#include "notch/window/UnmanagedTyping.h"
 #include "notch/window/WheelScrolls.h"
 #include "platform/qt/ActivationHolder.h"
 #include "platform/qt/X11InputFocus.h"
@@ -82,9 +83,8 @@ private:
     void takeKeyboard(X11InputFocus::Timestamp time = std::nullopt);
     // A press on the window while it may take the keyboard.
     void pressedForKeyboard(X11InputFocus::Timestamp time);
-    // Once the field that a press on the window bypassing a compositor gave the keyboard is typed in
-    // no longer, or the pointer left it, the keyboard goes back to the window the user typed in.
-    void handTypingBack();
+    // Hides the shown window and shows it again.
+    void showAnew();
     void giveKeyboardBack();
     void holdActivation();
     // Shows and raises the window, taking the keyboard where it accepts it.
@@ -112,9 +112,8 @@ private:
     bool seesOutsidePresses_ = true;
     bool ignoresMouseEvents_ = false;
     bool acceptsKeyboardInput_ = false;
-    bool asksForTyping_ = false;
-    bool typedInUnmanaged_ = false;  // a press gave the keyboard to the window bypassing a compositor
     X11InputFocus inputFocus_;
+    UnmanagedTyping typing_;
     ActivationHolder activationHolder_;  // while the open panel's focus loss is watched under XWayland
     WheelScrolls wheelScrolls_;
     Listeners<> focusLost_;

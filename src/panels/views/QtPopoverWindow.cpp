@@ -29,6 +29,7 @@ constexpr Qt::WindowFlags popoverFlags = Qt::Window | Qt::FramelessWindowHint | 
 
 QtPopoverWindow::QtPopoverWindow(Executor& executor)
     : QWidget(nullptr, popoverFlags),
+      typing_(inputFocus_, [this] { writeWindowType(); }, [this] { showAnew(); }),
       wheelScrolls_(executor),
       focusTellsOutsideClicks_(isXWaylandSession())
 {
@@ -59,39 +60,23 @@ void QtPopoverWindow::makeNativeWindow()
 // attribute writes it now. A utility is also what a compositor of wlroots (sway) gives no keyboard
 // to where the window bypasses it: it leaves the keyboard where the user typed. Sway gives the
 // keyboard on a click to a normal one, which the window is while its field asks for the keyboard
-// and the pointer is on it; it hands the keyboard back only as the window unmaps.
+// and the pointer is on it (see UnmanagedTyping).
 void QtPopoverWindow::writeWindowType()
 {
-    const bool wantsKeyboard =
-        asksForTyping_ && pointerInside_ && windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+    const bool wantsKeyboard = typing_.wantsKeyboard() && windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
     setX11WindowTypes(*windowHandle(), wantsKeyboard ? X11WindowType::none : X11WindowType::utility);
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility, !wantsKeyboard);
 }
 
 void QtPopoverWindow::setAsksForTyping(bool asks)
 {
-    if (asks == asksForTyping_)
-        return;
-    asksForTyping_ = asks;
-    writeWindowType();
-    if (!asks)
-        handTypingBack();
+    typing_.setAsksForTyping(asks);
 }
 
-void QtPopoverWindow::pointerCrossed(bool inside)
+// Once the field asks no longer where a press gave the window bypassing the compositor the keyboard,
+// sway hands the keyboard back to the window it counts as focused.
+void QtPopoverWindow::showAnew()
 {
-    pointerInside_ = inside;
-    writeWindowType();
-}
-
-// Once the field asks no longer, the window is shown anew (unseen by its owner) where a press gave
-// it the keyboard while it bypasses the compositor: sway hands the keyboard back to the window it
-// counts as focused.
-void QtPopoverWindow::handTypingBack()
-{
-    if (!std::exchange(typedInBypassing_, false))
-        return;
-    inputFocus_.giveBack();
     if (!isVisible())
         return;
     remaking_ = true;
@@ -154,8 +139,7 @@ void QtPopoverWindow::show(const Rect& anchor)
 
 void QtPopoverWindow::close()
 {
-    if (std::exchange(typedInBypassing_, false))
-        inputFocus_.giveBack();
+    typing_.windowHiding();
     hide();
 }
 
@@ -258,10 +242,10 @@ bool QtPopoverWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Wheel)
         wheelScrolls_.handle(*static_cast<QWheelEvent*>(event));
     else if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
-        pointerCrossed(event->type() == QEvent::Enter);
-    else if (event->type() == QEvent::MouseButtonPress && asksForTyping_ && focusTellsOutsideClicks_
+        typing_.pointerCrossed(event->type() == QEvent::Enter);
+    else if (event->type() == QEvent::MouseButtonPress && typing_.asksForTyping() && focusTellsOutsideClicks_
              && windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
-        typedInBypassing_ = inputFocus_.followPointer(std::uint32_t(static_cast<QMouseEvent*>(event)->timestamp()));
+        typing_.pressed(std::uint32_t(static_cast<QMouseEvent*>(event)->timestamp()));
     return false;  // the content still scrolls, takes the press
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Executor.h"
+#include "notch/window/UnmanagedTyping.h"
 #include "notch/window/WheelScrolls.h"
 #include "panels/PopoverWindow.h"
 #include "platform/qt/X11InputFocus.h"
@@ -49,18 +50,16 @@ private:
     void makeNativeWindow();
     void writeWindowType();
     void bypassWindowManager(QPoint place);
-    void pointerCrossed(bool inside);
-    void handTypingBack();
+    // Shows the window anew, unseen by its owner.
+    void showAnew();
     void placeClear(QWindow& window) const;
 
     QWidget* content_ = nullptr;
     std::optional<QPoint> asked_;  // the place asked for at the last showing, until the window is placed
     bool remaking_ = false;        // its show and hide are the native window's, not the popover's
     bool keyboardHeld_ = false;    // since it showed, by the native window shown
-    bool asksForTyping_ = false;
-    bool pointerInside_ = false;
-    bool typedInBypassing_ = false;  // a press gave the keyboard to the window bypassing a compositor
     X11InputFocus inputFocus_;
+    UnmanagedTyping typing_;
     WheelScrolls wheelScrolls_;
     const bool focusTellsOutsideClicks_;  // presses on other applications are not seen (XWayland)
 };
