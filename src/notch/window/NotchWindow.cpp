@@ -292,8 +292,8 @@ void NotchWindow::setAcceptsKeyboardInput(bool accepts)
     acceptsKeyboardInput_ = accepts;
     applyInputFlags();
     if (!accepts) {
-        activationHolder_.release();
         giveKeyboardBack();
+        activationHolder_.release();
     } else if (panel_->isVisible()) {
         takeKeyboard();
     }
@@ -334,9 +334,11 @@ void NotchWindow::takeKeyboard(X11InputFocus::Timestamp time)
         panel_->activateWindow();
 }
 
+// Also from the pixel holding the activation, which a window manager gave it: hidden, it would
+// leave the keyboard wherever the window manager hands it next.
 void NotchWindow::giveKeyboardBack()
 {
-    inputFocus_.giveBack();
+    inputFocus_.giveBack(activationHolder_.window());
 }
 
 // Switched on the native window: QWidget::setWindowFlags would hide the shown panel.
@@ -394,8 +396,8 @@ void NotchWindow::showPanel()
 void NotchWindow::close()
 {
     givenWayTo_ = nullptr;
-    activationHolder_.release();
     giveKeyboardBack();
+    activationHolder_.release();
     panel_->close();
 }
 

@@ -29,6 +29,8 @@ public:
     // Hides the pixel; the window manager hands the activation on.
     void release();
     bool isHolding() const { return window_ != nullptr; }
+    // The pixel while it holds, else null.
+    const QWindow* window() const { return window_.get(); }
 
 private:
     std::unique_ptr<QWindow> window_;

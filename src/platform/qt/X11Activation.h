@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class QWindow;
 
 namespace zelmor {
@@ -17,5 +19,8 @@ void activateForUser(QWindow& window);
 // The same request, where a window manager takes it: false where none does (a bare X server, or
 // off X11), and nothing is asked then.
 bool askWindowManagerToActivate(QWindow& window);
+// The same request for another client's window, the server's time read through `clock` (a window
+// of ours, shown or not); sent only if `window` is still shown then.
+bool askWindowManagerToActivate(std::uint32_t window, QWindow& clock);
 
 }  // namespace zelmor

@@ -1,5 +1,6 @@
 #include "X11InputFocus.h"
 
+#include "X11Activation.h"
 #include "X11Connection.h"
 #include "X11Windows.h"
 
@@ -28,15 +29,22 @@ bool canTakeFocus(xcb_connection_t* connection, xcb_window_t window)
     return window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || isViewable(connection, window);
 }
 
+bool isWindow(xcb_window_t focus)
+{
+    return focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT;
+}
+
 }  // namespace
 
 bool X11InputFocus::take(QWindow& window, Timestamp time)
 {
+    takenBy_ = &window;
     return setFocus(xcb_window_t(window.winId()), time);
 }
 
 bool X11InputFocus::followPointer(Timestamp time)
 {
+    takenBy_ = nullptr;
     return setFocus(XCB_INPUT_FOCUS_POINTER_ROOT, time);
 }
 
@@ -56,16 +64,23 @@ bool X11InputFocus::setFocus(std::uint32_t focus, Timestamp time)
     return true;
 }
 
-void X11InputFocus::giveBack()
+void X11InputFocus::giveBack(const QWindow* holder)
 {
     xcb_connection_t* connection = applicationX11Connection();
     const std::optional<xcb_window_t> previous = previous_;
     previous_.reset();
-    if (!connection || !previous || focusedWindow(connection) != taken_)
+    if (!connection || !previous)
+        return;
+    const std::optional<xcb_window_t> focus = focusedWindow(connection);
+    if (focus != taken_ && (!holder || focus != xcb_window_t(holder->winId())))
         return;
     const xcb_window_t back = canTakeFocus(connection, *previous) ? *previous : XCB_INPUT_FOCUS_POINTER_ROOT;
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, back, XCB_CURRENT_TIME);
     xcb_flush(connection);
+    // A window manager that activated the holder, or saw the focus go to a window it does not
+    // manage, still counts that one as focused: under XWayland it keeps the keyboard there.
+    if (back == *previous && isWindow(back) && takenBy_)
+        askWindowManagerToActivate(back, *takenBy_);
 }
 
 }  // namespace zelmor

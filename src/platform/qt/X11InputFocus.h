@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QPointer>
+#include <QWindow>
+
 #include <cstdint>
 #include <optional>
-
-class QWindow;
 
 namespace zelmor {
 
 // The X input focus for a window no window manager hands the keyboard (a dock, which none focuses
 // on a click, or a window that bypasses them, for which asking with _NET_ACTIVE_WINDOW does
-// nothing): it sets the focus itself and gives it back to whoever had it. Main thread only; does nothing off X11.
+// nothing): it sets the focus itself and gives it back to whoever had it, also asking the window
+// manager to activate that window, so that the window manager's own idea of the focused window
+// (which GNOME Shell and KWin hand the keyboard by under XWayland) follows. Main thread only; does
+// nothing off X11.
 class X11InputFocus {
 public:
     // The time of the X event that asks for the keyboard, or none for the server's current time.
@@ -21,9 +25,13 @@ public:
     // Has the keyboard follow the pointer (PointerRoot), noting who had it; false off X11.
     bool followPointer(Timestamp time = std::nullopt);
     // Hands the focus back to the window that had it before take() or followPointer(), or to the
-    // pointer when that window is gone, provided the focus is still where they put it; someone who
-    // took it since keeps it.
-    void giveBack();
+    // pointer when that window is gone, provided the focus is still where they put it or on
+    // `holder`, a window of ours that took it on the same window's behalf (a window the window
+    // manager activated for it); someone else who took it since keeps it, also where the focus is
+    // none: under XWayland that is a Wayland window's (GNOME Shell focuses the maximized one below
+    // its top bar on a click there). Call it while `holder` is still shown: the server moves the
+    // focus elsewhere as a focused window unmaps.
+    void giveBack(const QWindow* holder = nullptr);
 
 private:
     bool setFocus(std::uint32_t focus, Timestamp time);
@@ -32,6 +40,8 @@ private:
     std::optional<std::uint32_t> previous_;
     // Where take() or followPointer() put it.
     std::uint32_t taken_ = 0;
+    // The window take() gave it: the window manager's request goes with the server's time read there.
+    QPointer<QWindow> takenBy_;
 };
 
 }  // namespace zelmor

@@ -64,6 +64,7 @@ namespace {
 
 const QColor belowColour{30, 144, 255};
 
+using zelmor::testing::ActivatingWindowManager;
 using zelmor::testing::DockPlacingWindowManager;
 using zelmor::testing::ForeignWindow;
 using zelmor::testing::Frame;
@@ -622,6 +623,60 @@ TEST_F(NotchWindowXvfbTest, UnderXWaylandEscapeTypedInTheOpenPanelClosesIt)
     EXPECT_TRUE(processEventsUntil([&] { return isCollapsed(model->state.get()); }));
     EXPECT_EQ(model->state.get(), NotchState::hover) << "under the pointer resting on the pill";
     EXPECT_TRUE(processEventsUntil([&] { return !window->acceptsKeyboardInput(); }));
+}
+
+// A window manager under XWayland hands the keyboard by the window it counts as focused, the pixel
+// it activated for the open panel: as the panel closes, the window that had the keyboard before it
+// gets it back, from the window manager too, unless another took it meanwhile.
+class UnderXWaylandTheKeyboardGoesBack : public NotchWindowXvfbTest {
+protected:
+    // Opens the panel while `other` has the keyboard, and activates the pixel asking for it, as the
+    // window manager does.
+    void openWhileTypingElsewhere()
+    {
+        other.takeKeyboard();
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        show(screens);
+        qunsetenv("XDG_SESSION_TYPE");
+        expand();
+        const auto pixel = manager.nextRequest();
+        ASSERT_TRUE(pixel);
+        manager.focus(pixel->window);
+        ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() != nullptr; }));
+    }
+
+    ForeignWindow other;
+    ActivatingWindowManager manager;
+};
+
+TEST_F(UnderXWaylandTheKeyboardGoesBack, ToTheWindowThatHadItWhenNoOtherTookItMeanwhile)
+{
+    openWhileTypingElsewhere();
+    xtest.type(0xff1b);  // Escape
+    ASSERT_TRUE(processEventsUntil([&] { return isCollapsed(model->state.get()); }));
+
+    EXPECT_TRUE(processEventsUntil([&] { return other.hasKeyboard(); }));
+    const auto request = manager.nextRequest();
+    ASSERT_TRUE(request) << "the window manager is asked to activate it";
+    EXPECT_EQ(request->window, other.window());
+    EXPECT_EQ(request->source, 2U);
+    EXPECT_NE(request->time, XCB_CURRENT_TIME);
+}
+
+TEST_F(UnderXWaylandTheKeyboardGoesBack, NotWhenAnotherWindowWasActivatedMeanwhile)
+{
+    openWhileTypingElsewhere();
+    ForeignWindow clicked;
+    xtest.moveTo(100, 600);
+    clicked.takeKeyboard();
+    ASSERT_TRUE(stateBecomes(NotchState::idle));
+
+    EXPECT_TRUE(clicked.hasKeyboard());
+    xtest.moveTo(640, 16);
+    expand();
+    const auto request = manager.nextRequest();
+    ASSERT_TRUE(request);
+    EXPECT_NE(request->window, other.window()) << "the first request since is the new pixel's";
 }
 
 // GNOME Shell's calendar, opened from its bar over the open panel, holds the keyboard while the X
