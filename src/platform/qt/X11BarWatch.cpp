@@ -91,6 +91,7 @@ X11BarWatch::X11BarWatch(xcb_connection_t* connection, xcb_window_t root, std::f
       changed_(std::move(changed)),
       workArea_(applicationAtom("_NET_WORKAREA")),
       currentDesktop_(applicationAtom("_NET_CURRENT_DESKTOP")),
+      supported_(applicationAtom("_NET_SUPPORTED")),
       strutPartial_(applicationAtom("_NET_WM_STRUT_PARTIAL")),
       strut_(applicationAtom("_NET_WM_STRUT"))
 {
@@ -195,7 +196,8 @@ X11WorkAreaFacts X11BarWatch::facts() const
 void X11BarWatch::propertyChanged(const xcb_property_notify_event_t& notify)
 {
     if (notify.window == root_) {
-        if ((notify.atom == workArea_ || notify.atom == currentDesktop_ || notify.atom == monitorWorkAreas_)
+        if ((notify.atom == workArea_ || notify.atom == currentDesktop_ || notify.atom == monitorWorkAreas_
+             || notify.atom == supported_)
             && republished())
             changed_();
     } else if ((notify.atom == strutPartial_ || notify.atom == strut_) && bars_.count(notify.window) && reread()) {

@@ -15,15 +15,16 @@
 namespace zelmor {
 
 // Follows the work areas the window manager publishes (X11WorkAreaFacts) and the edges the
-// desktop's shown bars reserve (the bars found as findX11Bars finds them), from the X server's events
-// on Qt's connection: the root window's work-area properties and current desktop written or removed,
-// each bar's own events, changes of its struts. Only where no work area is published (i3, awesome,
-// herbstluftwm) does it hear of every window shown, hidden or gone under the root window, to find
-// bars as they come; elsewhere the window manager publishes a new work area as a bar comes, upon
-// which the bars are sought again, and other windows' moves never wake the application. Nothing is
-// read while nothing changes; a window shown under the root window costs a round trip or two, a
-// change of a bar or of the published work areas one or two. The event masks it adds to Qt's (on the
-// root window and on the bars) are taken back when it goes. One per application; main thread only.
+// desktop's shown bars reserve (the bars found as findX11Bars finds them), from the X server's
+// events on Qt's connection: the root window's work areas, current desktop and supported hints
+// written or removed, each bar's own events, changes of its struts. Only where no work area is
+// published (i3, awesome, herbstluftwm) does it hear of every window shown, hidden or gone under the
+// root window, to find bars as they come; elsewhere the window manager publishes a new work area as
+// a bar comes, upon which the bars are sought again, and other windows' moves never wake the
+// application. Nothing is read while nothing changes; a window shown under the root window costs a
+// round trip or two, a change of a bar or of the published work areas one or two. The event masks it
+// adds to Qt's (on the root window and on the bars) are taken back when it goes. One per
+// application; main thread only.
 class X11BarWatch final : private QAbstractNativeEventFilter {
 public:
     // Calls `changed` when the edges the shown bars reserve change (a bar shown, hidden or gone,
@@ -70,7 +71,7 @@ private:
     std::function<void()> changed_;
     std::uint32_t rootEventMaskBefore_ = 0;
     bool hearsChildren_ = false;  // the root window's substructure events selected
-    xcb_atom_t workArea_, currentDesktop_, strutPartial_, strut_;
+    xcb_atom_t workArea_, currentDesktop_, supported_, strutPartial_, strut_;
     X11WorkAreaFacts published_;  // the struts left empty
     xcb_atom_t monitorWorkAreas_ = XCB_ATOM_NONE;  // of the current desktop
     std::map<xcb_window_t, Followed> bars_;

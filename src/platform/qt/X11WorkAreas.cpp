@@ -17,12 +17,14 @@ bool meets(std::uint32_t start, std::uint32_t end, int low, int high)
     return std::int64_t(start) <= high && std::int64_t(end) >= low;
 }
 
-std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
+// The values of a property of 32-bit items of `type`.
+std::vector<std::uint32_t> values(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
+                                  xcb_atom_t type = XCB_ATOM_CARDINAL)
 {
     xcb_generic_error_t* error = nullptr;
     const X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, &error));
     std::free(error);
-    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL)
+    if (!reply || reply->format != 32 || reply->type != type)
         return {};
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     return {values, values + xcb_get_property_value_length(reply.get()) / sizeof(std::uint32_t)};
@@ -37,9 +39,10 @@ std::vector<QRect> rectangles(const std::vector<std::uint32_t>& values)
     return result;
 }
 
-xcb_get_property_cookie_t askCardinals(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t name)
+xcb_get_property_cookie_t ask(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t name,
+                              xcb_atom_t type = XCB_ATOM_CARDINAL)
 {
-    return xcb_get_property(connection, 0, root, name, XCB_ATOM_CARDINAL, 0, 1024);
+    return xcb_get_property(connection, 0, root, name, type, 0, 1024);
 }
 
 std::int64_t overlap(const QRect& a, const QRect& b)
@@ -105,15 +108,20 @@ xcb_atom_t x11MonitorWorkAreasAtom(std::uint32_t desktop)
 X11WorkAreaFacts readX11PublishedWorkAreas(xcb_connection_t* connection, xcb_window_t root)
 {
     // The first desktop's monitors asked for at once: most desktops are on it, or alike.
-    const auto desktopCookie = askCardinals(connection, root, applicationAtom("_NET_CURRENT_DESKTOP"));
-    const auto workAreaCookie = askCardinals(connection, root, applicationAtom("_NET_WORKAREA"));
-    const auto firstCookie = askCardinals(connection, root, x11MonitorWorkAreasAtom(0));
-    const auto desktopValues = cardinals(connection, desktopCookie);
-    const auto workAreas = rectangles(cardinals(connection, workAreaCookie));
-    auto monitors = rectangles(cardinals(connection, firstCookie));
+    const auto supportedCookie = ask(connection, root, applicationAtom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    const auto desktopCookie = ask(connection, root, applicationAtom("_NET_CURRENT_DESKTOP"));
+    const auto workAreaCookie = ask(connection, root, applicationAtom("_NET_WORKAREA"));
+    const auto firstCookie = ask(connection, root, x11MonitorWorkAreasAtom(0));
+    const auto supported = values(connection, supportedCookie, XCB_ATOM_ATOM);
+    const auto desktopValues = values(connection, desktopCookie);
+    const auto workAreas = rectangles(values(connection, workAreaCookie));
+    auto monitors = rectangles(values(connection, firstCookie));
     const std::uint32_t desktop = desktopValues.empty() ? 0 : desktopValues.front();
-    if (desktop != 0)
-        monitors = rectangles(cardinals(connection, askCardinals(connection, root, x11MonitorWorkAreasAtom(desktop))));
+    // As GTK does: a window manager that does not say it keeps them leaves an earlier one's behind.
+    if (std::find(supported.begin(), supported.end(), applicationAtom("_GTK_WORKAREAS")) == supported.end())
+        monitors.clear();
+    else if (desktop != 0)
+        monitors = rectangles(values(connection, ask(connection, root, x11MonitorWorkAreasAtom(desktop))));
     X11WorkAreaFacts facts;
     facts.desktop = desktop;
     facts.perMonitor = std::move(monitors);

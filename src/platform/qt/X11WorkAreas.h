@@ -39,7 +39,8 @@ QRect x11MonitorWorkArea(const QRect& monitor, int monitors, const X11WorkAreaFa
 QRect x11AreaLeftByStruts(const QRect& monitor, const std::vector<X11Strut>& struts, QSize screen);
 
 // The work areas the window manager publishes on `root` for its current desktop (_NET_CURRENT_DESKTOP),
-// as X11WorkAreaFacts holds them; the struts and the screen's size are left empty. Two round trips
+// as X11WorkAreaFacts holds them, those per monitor only where it says it keeps them (_NET_SUPPORTED);
+// the struts and the screen's size are left empty. Two round trips
 // at most, on the application's connection (its atoms are kept).
 X11WorkAreaFacts readX11PublishedWorkAreas(xcb_connection_t* connection, xcb_window_t root);
 

@@ -332,11 +332,13 @@ private:
 };
 
 // Two monitors of the server's 1280 x 800, as a desktop tells of them: the rectangles it publishes
-// per monitor, the one over all, a bar reserving the top of [from, to] down to `reserved`.
+// per monitor (where the window manager says it keeps them, or left by another), the one over all,
+// a bar reserving the top of [from, to] down to `reserved`.
 struct MonitorsCase {
     const char* name;
     std::vector<QRect> monitors;
     std::vector<QRect> perMonitor;
+    bool perMonitorKept;
     std::optional<QRect> published;
     struct Strut {
         int reserved, from, to, at;
@@ -360,7 +362,7 @@ protected:
     {
         xcb_connection_t* manager = windowManager.connection();
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
-        for (const char* name : {"_NET_WORKAREA", "_GTK_WORKAREAS_D0"})
+        for (const char* name : {"_NET_WORKAREA", "_GTK_WORKAREAS_D0", "_NET_SUPPORTED"})
             xcb_delete_property(manager, root, windowManager.atom(name));
         xcb_flush(manager);
     }
@@ -393,6 +395,13 @@ TEST_P(QtScreenSourceMonitorsTest, EachMonitorHasTheWorkAreaTheDesktopLeavesOnIt
     ASSERT_EQ(QGuiApplication::screens().size(), qsizetype(c.monitors.size()));
     if (!c.perMonitor.empty())
         publish("_GTK_WORKAREAS_D0", c.perMonitor);
+    if (c.perMonitorKept) {
+        const xcb_atom_t kept = windowManager.atom("_GTK_WORKAREAS");
+        xcb_change_property(windowManager.connection(), XCB_PROP_MODE_REPLACE,
+                            xcb_setup_roots_iterator(xcb_get_setup(windowManager.connection())).data->root,
+                            windowManager.atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 1, &kept);
+        xcb_flush(windowManager.connection());
+    }
     if (c.published)
         publish("_NET_WORKAREA", {*c.published});
     std::optional<Bar> bar;
@@ -419,6 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
         MonitorsCase{"publishedPerMonitor",
                      {leftHalf, rightHalf},
                      {{0, 32, 640, 768}, rightHalf},
+                     true,
                      QRect(0, 32, 1280, 768),
                      std::nullopt,
                      "1",
@@ -426,6 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
         MonitorsCase{"publishedPerMonitorAtTwo",
                      {leftHalf, rightHalf},
                      {leftHalf, {640, 32, 640, 768}},
+                     true,
                      QRect(0, 32, 1280, 768),
                      std::nullopt,
                      "2",
@@ -433,6 +444,16 @@ INSTANTIATE_TEST_SUITE_P(
         MonitorsCase{"oneOverBothBarOnTheLeft",
                      {leftHalf, rightHalf},
                      {},
+                     false,
+                     QRect(0, 29, 1280, 771),
+                     MonitorsCase::Strut{29, 0, 639, 0},
+                     "1",
+                     {{0, 29, 640, 771}, {640, 0, 640, 800}}},
+        // marco's, left behind as xfwm4 took over.
+        MonitorsCase{"perMonitorOfAnotherWindowManager",
+                     {leftHalf, rightHalf},
+                     {leftHalf, {640, 25, 640, 775}},
+                     false,
                      QRect(0, 29, 1280, 771),
                      MonitorsCase::Strut{29, 0, 639, 0},
                      "1",
@@ -440,6 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
         MonitorsCase{"oneOverBothBarOnTheRightOnly",
                      {leftHalf, rightHalf},
                      {},
+                     false,
                      QRect(0, 29, 1280, 771),
                      MonitorsCase::Strut{29, 640, 1279, 0},
                      "1",
@@ -447,6 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
         MonitorsCase{"stackedBarAtTheLowersTop",
                      {upperHalf, lowerHalf},
                      {},
+                     false,
                      QRect(0, 429, 1280, 371),
                      MonitorsCase::Strut{429, 0, 1279, 400},
                      "1",
@@ -454,6 +477,7 @@ INSTANTIATE_TEST_SUITE_P(
         MonitorsCase{"nothingPublishedBarOnTheRight",
                      {leftHalf, rightHalf},
                      {},
+                     false,
                      std::nullopt,
                      MonitorsCase::Strut{20, 640, 1279, 0},
                      "1",
