@@ -1,5 +1,7 @@
 #include "QtStatusItem.h"
 
+#include "QtScreenSource.h"
+
 #include "platform/desktop/TrayCorner.h"
 
 #include <QGuiApplication>
@@ -69,10 +71,9 @@ std::optional<Rect> primaryScreenTrayCorner()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return std::nullopt;
-    const auto rect = [](const QRect& frame) {
-        return Rect{double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())};
-    };
-    return trayCorner(rect(screen->geometry()), rect(screen->availableGeometry()));
+    // The monitor's own work area: Qt's is the whole monitor wherever there are two.
+    const ScreenDescription description = QtScreenSource::describe(*screen);
+    return trayCorner(description.frame, description.usableArea());
 }
 
 // Never the pointer's position: under XWayland it is where the pointer last crossed an X window,

@@ -3,7 +3,9 @@
 // tell of them, and what other windows cost the application meanwhile. A window manager of the
 // test's own, bars and other applications' windows on connections of their own.
 #include "async/ManualExecutor.h"
+#include "platform/desktop/TrayCorner.h"
 #include "platform/qt/QtScreenSource.h"
+#include "platform/qt/QtStatusItem.h"
 #include "platform/qt/X11Atoms.h"
 #include "platform/qt/X11Connection.h"
 #include "platform/qt/X11Windows.h"
@@ -414,6 +416,9 @@ TEST_P(QtScreenSourceMonitorsTest, EachMonitorHasTheWorkAreaTheDesktopLeavesOnIt
         const size_t index = std::stoul(screen.name.substr(1));
         ASSERT_LT(index, c.workAreas.size());
         EXPECT_EQ(screen.workArea, c.workAreas[index]) << screen.name;
+        if (screen.name == QGuiApplication::primaryScreen()->name().toStdString())
+            EXPECT_EQ(primaryScreenTrayCorner(), trayCorner(screen.frame, c.workAreas[index]))
+                << "a tray that tells nothing of its place is looked for on the primary monitor's bar";
     }
 }
 
