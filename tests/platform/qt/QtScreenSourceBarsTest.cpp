@@ -317,14 +317,14 @@ public:
             const QRect& m = monitors[i];
             const std::string command = "xrandr --setmonitor m" + std::to_string(i) + " " + std::to_string(m.width())
                                         + "/300x" + std::to_string(m.height()) + "/200+" + std::to_string(m.x()) + "+"
-                                        + std::to_string(m.y()) + (i == 0 ? " screen" : " none");
+                                        + std::to_string(m.y()) + (i == 0 ? " screen" : " none") + " >/dev/null";
             set_ = std::system(command.c_str()) == 0;
         }
     }
     ~Monitors()
     {
         for (size_t i = 0; i < count_; ++i)
-            std::system(("xrandr --delmonitor m" + std::to_string(i)).c_str());
+            std::system(("xrandr --delmonitor m" + std::to_string(i) + " >/dev/null").c_str());
     }
     bool isSet() const { return set_; }
 
@@ -488,5 +488,45 @@ INSTANTIATE_TEST_SUITE_P(
                      "1",
                      {{0, 0, 640, 800}, {640, 20, 640, 780}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A bar that comes once the application runs, where the window manager publishes one rectangle
+// over both monitors: the application hears of it as the window manager makes room for it, and
+// finds which monitor it is on.
+TEST(QtScreenSourceTwoMonitorsTest, ABarThatComesLaterIsFoundAsTheWindowManagerMakesRoomForIt)
+{
+    Monitors monitors({leftHalf, rightHalf});
+    ASSERT_TRUE(monitors.isSet());
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    FramingWindowManager windowManager;
+    xcb_connection_t* manager = windowManager.connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
+    const auto publish = [&](std::vector<std::uint32_t> area) {
+        xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, windowManager.atom("_NET_WORKAREA"),
+                            XCB_ATOM_CARDINAL, 32, 4, area.data());
+        xcb_flush(manager);
+    };
+    publish({0, 0, 1280, 800});
+    ManualExecutor executor;
+    std::optional<QtScreenSource> source(std::in_place, executor);
+    int announced = 0;
+    Subscription subscription = source->observeChanges([&] { ++announced; });
+
+    Bar bar(29, false, 0, 639);
+    ASSERT_TRUE(processEventsUntil([&] { return bar.isShown(); }));
+    publish({0, 29, 1280, 771});
+    ASSERT_TRUE(processEventsUntil([&] {
+        executor.runUntilIdle();
+        return announced > 0;
+    }));
+    std::vector<std::optional<Rect>> workAreas;
+    for (const ScreenDescription& screen : source->screens())
+        workAreas.push_back(screen.workArea);
+    EXPECT_EQ(workAreas, (std::vector<std::optional<Rect>>{Rect{0, 29, 640, 771}, Rect{640, 0, 640, 800}}))
+        << "the bar's monitor below it, the other whole";
+    source.reset();
+    xcb_delete_property(manager, root, windowManager.atom("_NET_WORKAREA"));
+    xcb_flush(manager);
+}
 
 }  // namespace
