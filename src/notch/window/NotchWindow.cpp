@@ -4,32 +4,20 @@
 #include "platform/qt/X11FrameInput.h"
 #include "platform/qt/X11InputShape.h"
 #include "platform/qt/X11WindowPlacement.h"
-#include "platform/qt/X11WindowTypes.h"
 #include "platform/qt/X11Workspaces.h"
 #include "platform/qt/XWaylandSession.h"
 
-#include <QEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
-#include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace zelmor {
 
 namespace {
-
-// A window the window manager manages, as a dock: placed where it asks, on no taskbar, focused on
-// no click, above ordinary windows and below the desktop's own pop-ups and banners (a window that
-// bypasses the window manager is drawn above those by GNOME Shell, and above our dialogs by mutter).
-// Not marked to stay on top: KWin moves such a dock into the layer of our dialogs, above which a
-// click on it raised it.
-constexpr Qt::WindowFlags panelFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
 
 // A rectangle in whole pixels: the origin rounded down, the size rounded.
 QRect pixelRect(const Rect& frame)
@@ -45,158 +33,28 @@ Rect rectOf(const QRect& rect)
 
 }  // namespace
 
-// The top-level widget. It sees the window's wheel events before the content does, the pointer
-// entering and leaving the window, and the keys its content leaves.
-class NotchWindow::Panel final : public QWidget {
-public:
-    explicit Panel(NotchWindow& owner) : QWidget(nullptr, panelFlags), owner_(owner)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_X11DoNotAcceptFocus);
-        makeNativeWindow();
-    }
-
-    // Replaces the hidden window's native window with one made with `flags` (a window manager
-    // takes the flag that bypasses it only from a window made with it).
-    void remakeNativeWindow(Qt::WindowFlags flags)
-    {
-        destroy();
-        setWindowFlags(flags);
-        makeNativeWindow();
-    }
-
-    // Whether the window says it wants the keyboard while it bypasses the window manager.
-    void setWantsKeyboard(bool wants)
-    {
-        if (wants == wantsKeyboard_)
-            return;
-        wantsKeyboard_ = wants;
-        writeWindowTypes();
-    }
-
-private:
-    void makeNativeWindow()
-    {
-        winId();  // the native window exists from here on, so its flags can be switched
-        writeWindowTypes();
-        windowHandle()->installEventFilter(this);
-    }
-
-    // A compositor of wlroots (sway) gives the keyboard to a window that bypasses it, as it maps and
-    // on a click, unless a type says it wants none (a notification does), and then keeps counting
-    // the window the user typed in as focused: a click there brought the keyboard back no more, only
-    // the window's unmapping does. So it wants the keyboard only while a field of it is typed in
-    // and the pointer is on it (not as it maps where the user types elsewhere). The dock's type
-    // comes first for everyone else.
-    void writeWindowTypes()
-    {
-        const bool saysNone = windowFlags().testFlag(Qt::X11BypassWindowManagerHint) && !wantsKeyboard_;
-        // Qt's X11 plugin writes the window's types again on each switch of its flags, from the
-        // types set (without them, as a normal window); the attributes write them now.
-        setX11WindowTypes(*windowHandle(),
-                          saysNone ? X11WindowType::dock | X11WindowType::notification : X11WindowType::dock);
-        setAttribute(Qt::WA_X11NetWmWindowTypeNotification, saysNone);
-        setAttribute(Qt::WA_X11NetWmWindowTypeDock);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != windowHandle())
-            return false;
-        if (event->type() == QEvent::Wheel)
-            owner_.wheelScrolls_.handle(*static_cast<QWheelEvent*>(event));
-        else if (event->type() == QEvent::MouseButtonPress && owner_.acceptsKeyboardInput_)
-            owner_.pressedForKeyboard(std::uint32_t(static_cast<QMouseEvent*>(event)->timestamp()));
-        else if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
-            owner_.pointerCrossed(event->type() == QEvent::Enter);
-        else if (event->type() == QEvent::Expose || event->type() == QEvent::Resize || event->type() == QEvent::Move)
-            owner_.windowPlaced();  // the window manager mapped, framed, moved or resized it
-        return false;  // the content still scrolls, hovers
-    }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->matches(QKeySequence::Cancel))
-            owner_.escapes_.call();
-        else
-            QWidget::keyPressEvent(event);
-    }
-
-    NotchWindow& owner_;
-    bool wantsKeyboard_ = false;
-};
-
-// The application's other windows (the accessory and update windows, the prompts) are transient for
-// the panel while it shows (see TransientParents), so every window manager keeps them above it. None
-// keeps them above a panel that bypasses it: there each opens clear of the panel, and where the
-// window manager puts one over the panel all the same (sway centres every window it manages), the
-// panel gives way to it until it closes.
-class NotchWindow::Dialogs final : public QObject {
-public:
-    explicit Dialogs(NotchWindow& owner) : owner_(owner) { qGuiApp->installEventFilter(this); }
-    ~Dialogs() override { qGuiApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!watched->isWindowType() || !owner_.bypassesWindowManager())
-            return false;
-        auto* window = static_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Hide && window == owner_.givenWayTo_)
-            owner_.takePlaceAgain();
-        // The panel itself is still managed until it is made anew to bypass the window manager.
-        if (!isManagedWindow(*window) || window == owner_.panel_->windowHandle() || !owner_.panel_->isVisible())
-            return false;
-        if (event->type() == QEvent::Show)
-            owner_.placeClear(*window);
-        else if (event->type() == QEvent::Expose || event->type() == QEvent::Move)
-            owner_.giveWayIfCovering(*window);  // mapped, or moved, by the window manager
-        return false;
-    }
-
-private:
-    static bool isManagedWindow(const QWindow& window)
-    {
-        return (window.type() == Qt::Window || window.type() == Qt::Dialog) && !window.parent()
-            && !window.flags().testFlag(Qt::X11BypassWindowManagerHint);
-    }
-
-    NotchWindow& owner_;
-};
-
 NotchWindow::NotchWindow(Executor& executor, const Rect& frame, const NotchGeometry& geometry,
                          ContentFactory makeContent)
     : makeContent_(std::move(makeContent)),
-      panel_(std::make_unique<Panel>(*this)),
-      dialogs_(std::make_unique<Dialogs>(*this)),
+      seesOutsidePresses_(!isXWaylandSession()),
+      panel_(std::make_unique<NotchPanelWidget>(NotchPanelWidget::Events{
+          .wheel = [this](const QWheelEvent& event) { wheelScrolls_.handle(event); },
+          .pressed = [this](std::uint32_t time) { keyboard_.pressed(time); },
+          .crossed = [this](bool inside) { pointerCrossed(inside); },
+          .placed = [this] { windowPlaced(); },
+          .escape = [this] { keyboard_.escapePressed(); },
+      })),
+      bypass_(executor, [this] { bypassWindowManager(); }),
+      clearance_(*panel_, bypass_, [this] { return windowRect_; }, [this] { showPanel(); }),
+      keyboard_(*panel_, bypass_, seesOutsidePresses_, [this] { showAnew(); }),
       panelRect_(pixelRect(frame)),
       followsShape_(!isCompositingManagerRunning()),
-      seesOutsidePresses_(!isXWaylandSession()),
-      typing_(inputFocus_, [this] { panel_->setWantsKeyboard(typing_.wantsKeyboard()); }, [this] { showAnew(); }),
-      wheelScrolls_(executor),
-      bypass_(executor, [this] { bypassWindowManager(); })
+      wheelScrolls_(executor)
 {
-    // Another application took the keyboard: our own menus and windows keep the application active.
-    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &context_, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive)
-            focusLost_.call();
-    });
-    // Under XWayland a desktop's pop-up may take the keyboard while the X focus stays ours: a key
-    // let go that went down there is the only news of it, once the keyboard is back.
-    if (!seesOutsidePresses_)
-        keyboardReturns_ = std::make_unique<KeyboardReturnWatch>([this] {
-            if (acceptsKeyboardInput_)
-                QTimer::singleShot(0, &context_, [this] { focusLost_.call(); });
-        });
     setGeometry(geometry);
 }
 
-NotchWindow::~NotchWindow()
-{
-    giveKeyboardBack();
-}
+NotchWindow::~NotchWindow() = default;
 
 QWidget& NotchWindow::widget()
 {
@@ -287,58 +145,19 @@ void NotchWindow::setIgnoresMouseEvents(bool ignores)
 
 void NotchWindow::setAcceptsKeyboardInput(bool accepts)
 {
-    if (accepts == acceptsKeyboardInput_)
+    if (accepts == keyboard_.accepts())
         return;
-    acceptsKeyboardInput_ = accepts;
+    keyboard_.setAccepts(accepts);
     applyInputFlags();
-    if (!accepts) {
-        giveKeyboardBack();
-        activationHolder_.release();
-    } else if (panel_->isVisible()) {
-        takeKeyboard();
-    }
+    if (!accepts)
+        keyboard_.release();
+    else if (panel_->isVisible())
+        keyboard_.take();
 }
 
 void NotchWindow::setAsksForTyping(bool asks)
 {
-    typing_.setAsksForTyping(asks);
-}
-
-// Where the window bypasses the compositor (see takeKeyboard), a press on a field to be typed in has
-// the keys follow the pointer (see UnmanagedTyping).
-void NotchWindow::pressedForKeyboard(X11InputFocus::Timestamp time)
-{
-    if (typing_.asksForTyping() && bypassesWindowManager() && !seesOutsidePresses_)
-        typing_.pressed(time);
-    else
-        takeKeyboard(time);
-}
-
-void NotchWindow::showAnew()
-{
-    if (panel_->isVisible()) {
-        panel_->hide();
-        showPanel();
-    }
-}
-
-// Window managers focus no dock on a click, and a window that asks for the keyboard may be refused
-// it: it sets the X input focus itself. Not under XWayland once it bypasses the window manager: the
-// compositor's own (sway's, weston's) takes the X input focus back at once, so the keyboard never
-// came, and the application lost its activation again, which closes a menu that had just opened.
-void NotchWindow::takeKeyboard(X11InputFocus::Timestamp time)
-{
-    if (bypassesWindowManager() && !seesOutsidePresses_)
-        return;
-    if (!inputFocus_.take(*panel_->windowHandle(), time))
-        panel_->activateWindow();
-}
-
-// Also from the pixel holding the activation, which a window manager gave it: hidden, it would
-// leave the keyboard wherever the window manager hands it next.
-void NotchWindow::giveKeyboardBack()
-{
-    inputFocus_.giveBack(activationHolder_.window());
+    keyboard_.setAsksForTyping(asks);
 }
 
 // Switched on the native window: QWidget::setWindowFlags would hide the shown panel.
@@ -353,7 +172,7 @@ void NotchWindow::applyInputFlags()
     const bool keepsZone = !kept.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb");
     Qt::WindowFlags flags = window->flags();
     flags.setFlag(Qt::WindowTransparentForInput, ignoresMouseEvents_ && !keepsZone);
-    flags.setFlag(Qt::WindowDoesNotAcceptFocus, !acceptsKeyboardInput_);
+    flags.setFlag(Qt::WindowDoesNotAcceptFocus, !keyboard_.accepts());
     if (flags != window->flags())
         window->setFlags(flags);
     // After the flags, whose switch resets the input shape.
@@ -377,7 +196,7 @@ void NotchWindow::clearKeyboardFocus()
 
 void NotchWindow::showInFront()
 {
-    if (givenWayTo_)
+    if (clearance_.givesWay())
         return;  // shows once that window closes
     if (!panel_->isVisible())
         showOnEveryWorkspace(*panel_->windowHandle());
@@ -389,15 +208,24 @@ void NotchWindow::showPanel()
     panel_->show();
     panel_->raise();
     applyInputFlags();
-    if (acceptsKeyboardInput_)
-        takeKeyboard();
+    if (keyboard_.accepts())
+        keyboard_.take();
+}
+
+// Sway hands the keyboard that a press on the window bypassing it gave back to the window it counts
+// as focused only as the window unmaps.
+void NotchWindow::showAnew()
+{
+    if (panel_->isVisible()) {
+        panel_->hide();
+        showPanel();
+    }
 }
 
 void NotchWindow::close()
 {
-    givenWayTo_ = nullptr;
-    giveKeyboardBack();
-    activationHolder_.release();
+    clearance_.forget();
+    keyboard_.release();
     panel_->close();
 }
 
@@ -419,20 +247,9 @@ Subscription NotchWindow::observeScrolls(std::function<void(const ScrollEvent&)>
 
 Subscription NotchWindow::observeFocusLoss(std::function<void()> lost)
 {
-    Subscription subscription = focusLost_.add(std::move(lost));
-    holdActivation();
+    Subscription subscription = keyboard_.observeFocusLoss(std::move(lost));
+    keyboard_.holdActivation(panelRect_.center());
     return subscription;
-}
-
-// Under XWayland a compositor may tell a window it does not activate nothing when a Wayland window of
-// another application is clicked (KWin leaves it the X focus). While the panel holds the keyboard
-// and its loss is watched, a window the compositor activates, a pixel hidden under the panel, holds
-// the activation instead: the compositor takes that back on such a click.
-void NotchWindow::holdActivation()
-{
-    if (seesOutsidePresses_ || !acceptsKeyboardInput_ || !panel_->isVisible())
-        return;
-    activationHolder_.hold(*panel_->windowHandle(), panelRect_.center());
 }
 
 // Where the window manager really put the window: its frame takes input where the window does,
@@ -462,7 +279,7 @@ void NotchWindow::bypassWindowManager()
     const bool shown = panel_->isVisible();
     const Qt::WindowFlags flags = panel_->windowHandle()->flags() | Qt::X11BypassWindowManagerHint;
     panel_->hide();
-    giveKeyboardBack();
+    keyboard_.giveBack();
     panel_->remakeNativeWindow(flags);
     panel_->setGeometry(*windowRect_);
     shape_.reset();
@@ -472,36 +289,12 @@ void NotchWindow::bypassWindowManager()
         showPanel();
 }
 
-void NotchWindow::placeClear(QWindow& dialog) const
-{
-    if (!windowRect_ || !panel_->screen())
-        return;
-    const Rect area = rectOf(panel_->screen()->availableGeometry());
-    const Rect place = bypass_.placeClear(rectOf(dialog.geometry()), rectOf(*windowRect_), area);
-    dialog.setPosition(int(std::lround(place.x)), int(std::lround(place.y)));
-}
-
-void NotchWindow::giveWayIfCovering(QWindow& dialog)
-{
-    const auto placed = windowRect_ ? x11WindowPlacement(dialog) : std::nullopt;
-    if (!placed || !placed->frame.intersects(*windowRect_))
-        return;
-    givenWayTo_ = &dialog;
-    panel_->hide();
-}
-
-void NotchWindow::takePlaceAgain()
-{
-    givenWayTo_ = nullptr;
-    showPanel();
-}
-
 // Resizing the window under the pointer makes X report a leave and an enter at once: a leave
 // counts only when no enter follows it within the events at hand.
 void NotchWindow::pointerCrossed(bool inside)
 {
     pointerInside_ = inside;
-    typing_.pointerCrossed(inside);
+    keyboard_.pointerCrossed(inside);
     if (inside) {
         crossings_.call(true);
         return;
@@ -510,13 +303,13 @@ void NotchWindow::pointerCrossed(bool inside)
         if (pointerInside_)
             return;
         crossings_.call(false);
-        typing_.handBack();  // the keys follow the pointer, which went elsewhere
+        keyboard_.handTypingBack();  // the keys follow the pointer, which went elsewhere
     });
 }
 
 Subscription NotchWindow::observeEscape(std::function<void()> pressed)
 {
-    return escapes_.add(std::move(pressed));
+    return keyboard_.observeEscape(std::move(pressed));
 }
 
 Subscription NotchWindow::observePointerCrossings(std::function<void(bool inside)> crossed)
