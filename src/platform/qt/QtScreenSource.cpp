@@ -32,9 +32,9 @@ ScreenDescription QtScreenSource::describe(const QScreen& screen)
     return {screen.name().toStdString(), rect(screen.geometry()), 0, {}, {}, rect(workArea(screen))};
 }
 
-// On X11 what the desktop tells of this monitor (X11WorkAreaFacts), from the application's watch
-// where there is one: Qt's available geometry is the whole screen wherever there are two monitors,
-// and what the bars leave where no work area is published. Elsewhere Qt's.
+// On X11 what the desktop tells of this monitor (x11MonitorWorkArea), from what the application's
+// watch knows where there is one: Qt's available geometry is the whole monitor wherever there are
+// two, and the whole screen where no work area is published. Elsewhere Qt's.
 QRect QtScreenSource::workArea(const QScreen& screen)
 {
     const X11BarWatch* watch = X11BarWatch::running();

@@ -27,10 +27,10 @@ struct X11WorkAreaFacts {
     bool operator==(const X11WorkAreaFacts&) const = default;
 };
 
-// The work area of `monitor` (its rectangle on the X screen) one of `monitors`: the rectangle published for it where there is one; with one monitor the
-// one published over all; else what the bars' struts leave of it, where any bar reserves an edge;
-// else the one published over all within it. The whole monitor where nothing is told of it or what
-// is told leaves nothing of it.
+// The work area of `monitor` (its rectangle on the X screen), one of `monitors`: the rectangle
+// published for it where there is one; with one monitor the one published over all; else what the
+// bars' struts leave of it, where any bar reserves an edge; else the one published over all within
+// it. The whole monitor where nothing is told of it or what is told leaves nothing of it.
 QRect x11MonitorWorkArea(const QRect& monitor, int monitors, const X11WorkAreaFacts& facts);
 
 // What `struts` leave of `monitor`. A strut counts from its edge of the X screen, so a bar at the
@@ -38,17 +38,18 @@ QRect x11MonitorWorkArea(const QRect& monitor, int monitors, const X11WorkAreaFa
 // nothing of a monitor is another monitor's.
 QRect x11AreaLeftByStruts(const QRect& monitor, const std::vector<X11Strut>& struts, QSize screen);
 
-// The work areas the window manager publishes on `root` for its current desktop (_NET_CURRENT_DESKTOP),
-// as X11WorkAreaFacts holds them, those per monitor only where it says it keeps them (_NET_SUPPORTED);
-// the struts and the screen's size are left empty. Two round trips
-// at most, on the application's connection (its atoms are kept).
+// The work areas the window manager publishes on `root` for its current desktop
+// (_NET_CURRENT_DESKTOP), as X11WorkAreaFacts holds them, those per monitor only where it says it
+// keeps them (_NET_SUPPORTED); the struts and the screen's size are left empty. Two round trips at
+// most, on the application's connection (its atoms are kept).
 X11WorkAreaFacts readX11PublishedWorkAreas(xcb_connection_t* connection, xcb_window_t root);
 
 // The atom of the per-monitor work areas of `desktop` (_GTK_WORKAREAS_D<n>).
 xcb_atom_t x11MonitorWorkAreasAtom(std::uint32_t desktop);
 
 // The facts as they are now on the application's X server (the bars found as findX11Bars finds
-// them, the screen's size left empty): what a watch would know, for one look without one. None off X11.
+// them, the screen's size left empty): what a watch would know, for one look without one. None off
+// X11.
 std::optional<X11WorkAreaFacts> readX11WorkAreaFacts();
 
 }  // namespace zelmor
