@@ -2,12 +2,10 @@
 
 #include "platform/qt/X11Compositing.h"
 #include "platform/qt/X11FrameInput.h"
-#include "platform/qt/X11InputShape.h"
 #include "platform/qt/X11WindowPlacement.h"
 #include "platform/qt/X11Workspaces.h"
 #include "platform/qt/XWaylandSession.h"
 
-#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 
@@ -45,10 +43,9 @@ NotchWindow::NotchWindow(Executor& executor, const Rect& frame, const NotchGeome
           .escape = [this] { keyboard_.escapePressed(); },
       })),
       bypass_(executor, [this] { bypassWindowManager(); }),
-      clearance_(*panel_, bypass_, [this] { return windowRect_; }, [this] { showPanel(); }),
+      clearance_(*panel_, bypass_, [this] { return shape_.windowRect(); }, [this] { showPanel(); }),
       keyboard_(*panel_, bypass_, seesOutsidePresses_, [this] { showAnew(); }),
-      panelRect_(pixelRect(frame)),
-      followsShape_(!isCompositingManagerRunning()),
+      shape_(*panel_, bypass_, keyboard_, pixelRect(frame), !isCompositingManagerRunning()),
       wheelScrolls_(executor)
 {
     setGeometry(geometry);
@@ -63,84 +60,22 @@ QWidget& NotchWindow::widget()
 
 void NotchWindow::setFrame(const Rect& frame)
 {
-    panelRect_ = pixelRect(frame);
-    relayout();
+    shape_.setPanelRect(pixelRect(frame));
 }
 
 void NotchWindow::setActiveArea(const Rect& area)
 {
-    const QRect active = pixelRect(area);
-    if (active == activeArea_)
-        return;
-    activeArea_ = active;
-    relayout();
-    if (ignoresMouseEvents_)
-        applyInputFlags();
+    shape_.setActiveArea(pixelRect(area));
 }
 
 void NotchWindow::setGeometry(const NotchGeometry& geometry)
 {
-    outlineWatch_.reset();
-    delete content_;
-    content_ = makeContent_(geometry).release();
-    content_->setParent(panel_.get());
-    content_->resize(panelRect_.size());
-    content_->show();
-    shaped_ = dynamic_cast<ShapedView*>(content_);
-    if (shaped_)
-        outlineWatch_ = shaped_->observeOutline([this] { relayout(); });
-    relayout();
-}
-
-// The window covers the active area and what the content draws (its outline's bounds, never
-// beyond the panel). While the outline moves the window only grows: shrinking it with every
-// frame would cost a resize each, so it takes its size once the outline is at rest.
-void NotchWindow::relayout()
-{
-    QRect drawn = panelRect_;
-    if (shaped_)
-        drawn = shaped_->outline().boundingRect().toAlignedRect().translated(panelRect_.topLeft()) & panelRect_;
-    QRect wanted = activeArea_.isEmpty() ? drawn : activeArea_ | drawn;
-    if (wanted.isEmpty())
-        wanted = QRect(panelRect_.topLeft(), QSize(1, 1));  // X has no empty window
-    if (windowRect_ && shaped_ && shaped_->isOutlineMoving())
-        wanted |= *windowRect_;
-    if (wanted != windowRect_) {
-        windowRect_ = wanted;
-        bypass_.asked(rectOf(wanted));
-        shape_.reset();
-        applyShape();  // before the move, so the old shape never shows at the new place
-        panel_->setGeometry(wanted);
-        applyInputFlags();
-    }
-    content_->move(panelRect_.topLeft() - wanted.topLeft());
-    applyShape();
-}
-
-// The content's outline as the window's shape, only where no compositing manager blends the
-// transparent pixels away.
-void NotchWindow::applyShape()
-{
-    if (!followsShape_ || !windowRect_)
-        return;
-    const QPoint offset = panelRect_.topLeft() - windowRect_->topLeft();
-    const QRect contentArea(offset, panelRect_.size());
-    QRegion shape = shaped_ ? QRegion(shaped_->outline().translated(offset).toFillPolygon().toPolygon()) & contentArea
-                            : QRegion(contentArea);
-    // An empty mask would mean no mask at all: the whole window, black.
-    if (shape.isEmpty())
-        shape = QRegion(-1, -1, 1, 1);
-    if (shape == shape_)
-        return;
-    shape_ = shape;
-    panel_->setMask(shape);
-    matchFrameInput(*panel_->windowHandle());
+    shape_.replaceContent([&] { return makeContent_(geometry); });
 }
 
 void NotchWindow::setIgnoresMouseEvents(bool ignores)
 {
-    ignoresMouseEvents_ = ignores;
-    applyInputFlags();
+    shape_.setIgnoresMouseEvents(ignores);
 }
 
 void NotchWindow::setAcceptsKeyboardInput(bool accepts)
@@ -148,7 +83,7 @@ void NotchWindow::setAcceptsKeyboardInput(bool accepts)
     if (accepts == keyboard_.accepts())
         return;
     keyboard_.setAccepts(accepts);
-    applyInputFlags();
+    shape_.applyInputFlags();
     if (!accepts)
         keyboard_.release();
     else if (panel_->isVisible())
@@ -158,29 +93,6 @@ void NotchWindow::setAcceptsKeyboardInput(bool accepts)
 void NotchWindow::setAsksForTyping(bool asks)
 {
     keyboard_.setAsksForTyping(asks);
-}
-
-// Switched on the native window: QWidget::setWindowFlags would hide the shown panel.
-void NotchWindow::applyInputFlags()
-{
-    QWindow* window = panel_->windowHandle();
-    // Click-through still takes the clicks over the hover zone on X11: a click that comes right
-    // after the pointer was warped there, before any move of it was seen, reaches the pill.
-    const QRect kept = ignoresMouseEvents_ && windowRect_
-                           ? activeArea_.translated(-windowRect_->topLeft()) & QRect(QPoint(), windowRect_->size())
-                           : QRect();
-    const bool keepsZone = !kept.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb");
-    Qt::WindowFlags flags = window->flags();
-    flags.setFlag(Qt::WindowTransparentForInput, ignoresMouseEvents_ && !keepsZone);
-    flags.setFlag(Qt::WindowDoesNotAcceptFocus, !keyboard_.accepts());
-    if (flags != window->flags())
-        window->setFlags(flags);
-    // After the flags, whose switch resets the input shape.
-    if (keepsZone && !takeInputOnlyIn(*window, kept))
-        window->setFlag(Qt::WindowTransparentForInput, true);
-    else if (!ignoresMouseEvents_)
-        takeInputWhereShown(*window);
-    matchFrameInput(*window);
 }
 
 bool NotchWindow::holdsKeyboard() const
@@ -207,7 +119,7 @@ void NotchWindow::showPanel()
 {
     panel_->show();
     panel_->raise();
-    applyInputFlags();
+    shape_.applyInputFlags();
     if (keyboard_.accepts())
         keyboard_.take();
 }
@@ -248,7 +160,7 @@ Subscription NotchWindow::observeScrolls(std::function<void(const ScrollEvent&)>
 Subscription NotchWindow::observeFocusLoss(std::function<void()> lost)
 {
     Subscription subscription = keyboard_.observeFocusLoss(std::move(lost));
-    keyboard_.holdActivation(panelRect_.center());
+    keyboard_.holdActivation(shape_.panelRect().center());
     return subscription;
 }
 
@@ -281,10 +193,7 @@ void NotchWindow::bypassWindowManager()
     panel_->hide();
     keyboard_.giveBack();
     panel_->remakeNativeWindow(flags);
-    panel_->setGeometry(*windowRect_);
-    shape_.reset();
-    applyShape();
-    applyInputFlags();
+    shape_.reapply();
     if (shown)
         showPanel();
 }

@@ -4,15 +4,13 @@
 #include "async/Listeners.h"
 #include "notch/NotchPanelWindow.h"
 #include "notch/WindowManagerBypass.h"
-#include "notch/views/ShapedView.h"
 #include "notch/window/ManagedWindowClearance.h"
 #include "notch/window/NotchKeyboard.h"
 #include "notch/window/NotchPanelWidget.h"
+#include "notch/window/NotchWindowShape.h"
 #include "notch/window/WheelScrolls.h"
 
 #include <QObject>
-#include <QRect>
-#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -27,10 +25,7 @@ namespace zelmor {
 // it asks and unframed, it bypasses the window manager from then on, and the application's other
 // windows keep clear of it (ManagedWindowClearance). Its content is the root view built for the
 // notch, placed where the panel is; the X window itself covers only the active area and the
-// content's outline (see NotchPanelWindow). Click-through and keyboard permission are window flags
-// switched on the shown window. Without a compositing manager X11 would show the transparent pixels
-// black, so the window takes the content's outline as its shape, computed from the outline
-// whenever it moves, never from drawn pixels. Main thread only.
+// content's outline (NotchWindowShape). Main thread only.
 class NotchWindow final : public NotchPanelWindow {
 public:
     // Builds the content (the root view) for a notch; it fills the window.
@@ -45,7 +40,7 @@ public:
     void setFrame(const Rect& frame) override;
     void setActiveArea(const Rect& area) override;
     void setGeometry(const NotchGeometry& geometry) override;
-    bool ignoresMouseEvents() const override { return ignoresMouseEvents_; }
+    bool ignoresMouseEvents() const override { return shape_.ignoresMouseEvents(); }
     void setIgnoresMouseEvents(bool ignores) override;
     void setAcceptsKeyboardInput(bool accepts) override;
     void setAsksForTyping(bool asks) override;
@@ -65,12 +60,9 @@ public:
     bool bypassesWindowManager() const { return bypass_.bypassesWindowManager(); }
 
     QWidget& widget();
-    QWidget* content() const { return content_; }
+    QWidget* content() const { return shape_.content(); }
 
 private:
-    void applyInputFlags();
-    void relayout();
-    void applyShape();
     void pointerCrossed(bool inside);
     // Shows and raises the window, taking the keyboard where it accepts it.
     void showPanel();
@@ -85,15 +77,7 @@ private:
     WindowManagerBypass bypass_;
     ManagedWindowClearance clearance_;
     NotchKeyboard keyboard_;
-    QWidget* content_ = nullptr;   // owned by the panel
-    ShapedView* shaped_ = nullptr;  // the content, when it tells its outline
-    std::optional<Subscription> outlineWatch_;
-    QRect panelRect_;                   // the content's place on the screen, whole pixels
-    QRect activeArea_;
-    std::optional<QRect> windowRect_;  // where the X window is
-    std::optional<QRegion> shape_;     // the window's shape, in its own coordinates
-    bool followsShape_ = false;
-    bool ignoresMouseEvents_ = false;
+    NotchWindowShape shape_;
     WheelScrolls wheelScrolls_;
     Listeners<bool> crossings_;
     bool pointerInside_ = false;
