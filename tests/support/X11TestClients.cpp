@@ -4,10 +4,13 @@
 #include "platform/qt/X11Windows.h"
 #include "support/ProcessEventsUntil.h"
 
+#include <QAbstractEventDispatcher>
+
 #include <xcb/shape.h>
 #include <xcb/xtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -21,6 +24,17 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 std::uint8_t eventType(const xcb_generic_event_t& event)
 {
     return event.response_type & 0x7f;
+}
+
+// Serves a client's events as its connection tells of them, and on each turn of the event loop: a
+// reply read on the connection (the test asking the client something) leaves the events read with
+// it in xcb's queue, of which the socket tells no more.
+void serveWhileRunning(QSocketNotifier& notifier, const std::function<void()>& serve)
+{
+    QObject::connect(&notifier, &QSocketNotifier::activated, serve);
+    const QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &notifier, serve);
+    QObject::connect(loop, &QAbstractEventDispatcher::awake, &notifier, serve);
 }
 
 }  // namespace
@@ -157,7 +171,7 @@ Frame::Frame(xcb_window_t client)
     xcb_reparent_window(connection_, client_, frame_, 0, 0);
     xcb_map_window(connection_, frame_);
     xcb_flush(connection_);
-    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
+    serveWhileRunning(notifier_, [this] { serve(); });
 }
 
 bool Frame::holdsClient() const
@@ -210,7 +224,7 @@ DockPlacingWindowManager::DockPlacingWindowManager(OtherWindows others)
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_);
-    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
+    serveWhileRunning(notifier_, [this] { serve(); });
 }
 
 // Requests leave out what they do not change: the server fills it in from the window's geometry.
@@ -265,7 +279,7 @@ FramingWindowManager::FramingWindowManager() : notifier_(xcb_get_file_descriptor
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_);
-    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
+    serveWhileRunning(notifier_, [this] { serve(); });
 }
 
 void FramingWindowManager::serve()
@@ -345,7 +359,7 @@ FocusGuardingWindowManager::FocusGuardingWindowManager()
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, clock_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &changes);
     xcb_flush(connection_);
-    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { serve(); });
+    serveWhileRunning(notifier_, [this] { serve(); });
 }
 
 FocusGuardingWindowManager::~FocusGuardingWindowManager()
