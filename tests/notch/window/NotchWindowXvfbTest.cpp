@@ -343,6 +343,15 @@ protected:
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(processEventsUntil([&] { return window->widget().windowHandle()->isExposed(); }));
     }
+    // Waits until the window made anew to bypass the window manager shows: it is made on a turn
+    // after the placement that decided it, and until then the managed one still shows.
+    bool bypassingWindowShows()
+    {
+        return processEventsUntil([&] {
+            const WId id = window->widget().winId();
+            return window->bypassesWindowManager() && xtest.isOverrideRedirect(id) && xtest.isViewable(id);
+        });
+    }
     bool stateBecomes(NotchState state)
     {
         return processEventsUntil([&] { return model->state.get() == state; });
@@ -495,8 +504,7 @@ TEST_F(NotchWindowXvfbTest, WhereTheWindowManagerIsBypassedADialogFromTheOpenPan
 {
     const DockPlacingWindowManager manager;
     show(screens);
-    ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
-    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
+    ASSERT_TRUE(bypassingWindowShows());
     expand();
     const QRect panel = xtest.placement(window->widget().winId());
     QWidget dialog(nullptr, Qt::Dialog);
@@ -517,9 +525,8 @@ TEST_F(NotchWindowXvfbTest, WhereTheWindowManagerPutsADialogOverTheBypassingWind
 {
     const DockPlacingWindowManager manager(DockPlacingWindowManager::OtherWindows::centred);
     show(screens);
+    ASSERT_TRUE(bypassingWindowShows());
     const WId id = window->widget().winId();
-    ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
-    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
     expand();
     QWidget dialog(nullptr, Qt::Dialog);
     dialog.setGeometry(600, 100, 340, 300);
@@ -544,8 +551,7 @@ TEST_F(NotchWindowXvfbTest, AWindowThatBypassesTheWindowManagerSaysItWantsNoKeyb
     const DockPlacingWindowManager manager;
     show(screens);
     const auto types = [&] { return xtest.windowTypes(window->widget().winId()); };
-    ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
-    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
+    ASSERT_TRUE(bypassingWindowShows());
     EXPECT_EQ(types().front(), "_NET_WM_WINDOW_TYPE_DOCK") << "a dock to everyone else";
     EXPECT_EQ(std::ranges::count(types(), "_NET_WM_WINDOW_TYPE_NOTIFICATION"), 1);
 
@@ -563,8 +569,7 @@ TEST_F(NotchWindowXvfbTest, UnderXWaylandAWindowThatBypassesTheWindowManagerTake
     qputenv("XDG_SESSION_TYPE", "wayland");
     show(screens);
     qunsetenv("XDG_SESSION_TYPE");
-    ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
-    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
+    ASSERT_TRUE(bypassingWindowShows());
     expand();
     const auto panel = xcb_window_t(window->widget().winId());
     EXPECT_NE(xtest.inputFocus(), panel) << "not as the panel opened";
@@ -601,7 +606,7 @@ TEST_F(NotchWindowXvfbTest, UnderXWaylandAPixelUnderTheOpenPanelHoldsTheActivati
     xtest.moveTo(100, 600);  // no press: XWayland would not see one there
     other.takeKeyboard();
     EXPECT_TRUE(stateBecomes(NotchState::idle));
-    EXPECT_FALSE(window->acceptsKeyboardInput());
+    EXPECT_TRUE(processEventsUntil([&] { return !window->acceptsKeyboardInput(); }));  // a turn after the state
     EXPECT_TRUE(processEventsUntil([&] { return !holder || !holder->isVisible(); })) << "shown only while it holds";
 }
 
@@ -620,8 +625,8 @@ TEST_F(NotchWindowXvfbTest, UnderXWaylandEscapeTypedInTheOpenPanelClosesIt)
     })) << "the pixel holding the activation has the X focus";
 
     xtest.type(0xff1b);  // Escape
-    EXPECT_TRUE(processEventsUntil([&] { return isCollapsed(model->state.get()); }));
-    EXPECT_EQ(model->state.get(), NotchState::hover) << "under the pointer resting on the pill";
+    // Collapsed at rest first: the hover is judged a turn after the state changes.
+    EXPECT_TRUE(stateBecomes(NotchState::hover)) << "under the pointer resting on the pill";
     EXPECT_TRUE(processEventsUntil([&] { return !window->acceptsKeyboardInput(); }));
 }
 
@@ -820,8 +825,7 @@ TEST_F(NotchWindowXvfbTest, UnderXWaylandOnboardingsFieldIsTypedInWhereTheWindow
     qputenv("XDG_SESSION_TYPE", "wayland");
     show(screens);
     qunsetenv("XDG_SESSION_TYPE");
-    ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
-    ASSERT_TRUE(processEventsUntil([&] { return xtest.isViewable(window->widget().winId()); }));
+    ASSERT_TRUE(bypassingWindowShows());
     const auto saysItWantsNone = [&] {
         return std::ranges::count(xtest.windowTypes(window->widget().winId()), "_NET_WM_WINDOW_TYPE_NOTIFICATION") == 1;
     };
