@@ -55,9 +55,25 @@ void NotchKeyboard::giveBack()
     inputFocus_.giveBack(activationHolder_.window());
 }
 
+// Turned off while the keys followed the pointer onto a field, sway's keyboard comes back only as
+// the window unmaps: left for later, the pointer's leave would hand it back, and show the window
+// anew, long after.
 void NotchKeyboard::release()
 {
     giveBack();
+    activationHolder_.release();
+    typing_.handBack();
+}
+
+void NotchKeyboard::windowHiding()
+{
+    giveBack();
+    typing_.windowHiding();
+}
+
+void NotchKeyboard::windowClosing()
+{
+    windowHiding();
     activationHolder_.release();
 }
 

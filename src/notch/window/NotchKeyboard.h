@@ -42,8 +42,13 @@ public:
     void setAccepts(bool accepts) { accepts_ = accepts; }
     void take(X11InputFocus::Timestamp time = std::nullopt);
     void giveBack();
-    // Gives the keyboard back and lets go of the activation held.
+    // Gives the keyboard back and lets go of the activation held; where a press gave the window
+    // bypassing the compositor the keyboard, the window is shown anew (UnmanagedTyping::handBack).
     void release();
+    // The shown window is about to hide, or to close for good (which also lets go of the activation
+    // held): the keyboard goes back, also one a press gave it (the unmapping hands sway's back).
+    void windowHiding();
+    void windowClosing();
     // Holds the application's activation with a pixel at `point` under the shown window, where the
     // window takes the keyboard and presses elsewhere go unseen.
     void holdActivation(QPoint point);

@@ -137,7 +137,7 @@ void NotchWindow::showAnew()
 void NotchWindow::close()
 {
     clearance_.forget();
-    keyboard_.release();
+    keyboard_.windowClosing();
     panel_->close();
 }
 
@@ -190,8 +190,8 @@ void NotchWindow::bypassWindowManager()
 {
     const bool shown = panel_->isVisible();
     const Qt::WindowFlags flags = panel_->windowHandle()->flags() | Qt::X11BypassWindowManagerHint;
+    keyboard_.windowHiding();  // while the window shows: the focus would leave with it
     panel_->hide();
-    keyboard_.giveBack();
     panel_->remakeNativeWindow(flags);
     shape_.reapply();
     if (shown)

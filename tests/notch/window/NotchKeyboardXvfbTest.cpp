@@ -1,0 +1,129 @@
+// The notch window's keyboard on a real X server (Xvfb): what becomes of the keys that followed the
+// pointer onto a field as the window closes or stops taking the keyboard.
+#include "notch/window/NotchWindow.h"
+#include "platform/qt/QtExecutor.h"
+#include "support/ProcessEventsUntil.h"
+#include "support/X11TestClients.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zelmor;
+
+namespace {
+
+using zelmor::testing::DockPlacingWindowManager;
+using zelmor::testing::ForeignWindow;
+using zelmor::testing::OtherClient;
+using zelmor::testing::processEventsUntil;
+
+constexpr Rect panel{452, 4, 375, 352};
+
+// Counts the times a widget hides.
+class Hides final : public QObject {
+public:
+    explicit Hides(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++count;
+        return false;
+    }
+};
+
+// The notch window alone, showing a field where onboarding's e-mail field is, and the user's hands.
+class NotchKeyboardXvfbTest : public ::testing::Test {
+protected:
+    // Shows the window taking the keyboard with its field asking to be typed in; under XWayland
+    // where `xwayland` (read as the window is made).
+    void showAskingForTyping(bool xwayland)
+    {
+        if (xwayland)
+            qputenv("XDG_SESSION_TYPE", "wayland");
+        window = std::make_unique<NotchWindow>(executor, panel, NotchGeometry{{540, 4, 200, 32}, false},
+                                               [this](const NotchGeometry&) {
+                                                   auto content = std::make_unique<QWidget>();
+                                                   field = new QLineEdit(content.get());
+                                                   field->setGeometry(40, 80, 200, 30);
+                                                   return content;
+                                               });
+        qunsetenv("XDG_SESSION_TYPE");
+        window->setActiveArea(panel);
+        window->setIgnoresMouseEvents(false);
+        window->setAcceptsKeyboardInput(true);
+        window->setAsksForTyping(true);
+        window->showInFront();
+        ASSERT_TRUE(processEventsUntil([&] { return window->widget().windowHandle()->isExposed(); }));
+    }
+    xcb_window_t panelWindow() const { return xcb_window_t(window->widget().winId()); }
+    QPoint fieldCentre() const { return field->mapToGlobal(QPoint(100, 15)); }
+
+    QtExecutor executor;
+    OtherClient hands;
+    std::unique_ptr<NotchWindow> window;
+    QLineEdit* field = nullptr;  // owned by the window's content
+};
+
+// Under XWayland where the window bypasses the compositor, a press on the field has the keys follow
+// the pointer, and sway hands its keyboard back only as the window unmaps: that happens once, as the
+// window stops taking the keyboard or closes, not again when the pointer leaves later.
+class NotchKeyboardTypedInXvfbTest : public NotchKeyboardXvfbTest {
+protected:
+    void typeInTheField()
+    {
+        typedIn.takeKeyboard();
+        showAskingForTyping(true);
+        ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return window->widget().windowHandle()->isExposed(); }));
+        hands.moveTo(fieldCentre());
+        hands.click(fieldCentre());
+        ASSERT_TRUE(processEventsUntil([&] { return hands.inputFocus() == XCB_INPUT_FOCUS_POINTER_ROOT; }));
+        hides = std::make_unique<Hides>(window->widget());
+    }
+    void leave()
+    {
+        hands.moveTo({100, 650});
+        ASSERT_TRUE(processEventsUntil([&] { return !window->widget().underMouse(); }));
+        bool settled = false;  // the leave's later turn has run
+        QTimer::singleShot(0, [&] { settled = true; });
+        ASSERT_TRUE(processEventsUntil([&] { return settled; }));
+    }
+
+    ForeignWindow typedIn;  // mapped before the window manager comes
+    DockPlacingWindowManager manager;
+    std::unique_ptr<Hides> hides;
+};
+
+TEST_F(NotchKeyboardTypedInXvfbTest, TurningTheKeyboardOffHandsItBackAtOnce)
+{
+    typeInTheField();
+    window->setAcceptsKeyboardInput(false);
+    EXPECT_EQ(hides->count, 1) << "shown anew at once";
+    EXPECT_TRUE(processEventsUntil([&] { return typedIn.hasKeyboard(); }));
+    leave();
+    EXPECT_EQ(hides->count, 1);
+}
+
+TEST_F(NotchKeyboardTypedInXvfbTest, AClosedWindowShownAgainIsNotShownAnewAsThePointerLeaves)
+{
+    typeInTheField();
+    window->close();
+    EXPECT_TRUE(processEventsUntil([&] { return typedIn.hasKeyboard(); }));
+    window->showInFront();
+    ASSERT_TRUE(processEventsUntil([&] { return window->widget().windowHandle()->isExposed(); }));
+    hands.moveTo(fieldCentre());
+    ASSERT_TRUE(processEventsUntil([&] { return window->widget().underMouse(); }));
+    leave();
+    EXPECT_EQ(hides->count, 1) << "the close alone";
+}
+
+}  // namespace
