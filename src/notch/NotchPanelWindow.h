@@ -5,6 +5,7 @@
 #include "async/Observed.h"
 #include "platform/desktop/ScreenDescription.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace zelmor {
@@ -40,6 +41,10 @@ public:
     virtual bool holdsKeyboard() const = 0;
     // Leaves no control of the window with the keyboard focus.
     virtual void clearKeyboardFocus() = 0;
+    // A press outside the application's windows, at the window system's `time`: the keyboard the
+    // window took itself goes back where it was, unless a window took it since (a window manager
+    // may count the window clicked as focused already, never having seen the window take it).
+    virtual void pressedElsewhere(std::uint32_t time) = 0;
     // Shows the window in front without activating the application.
     virtual void showInFront() = 0;
     virtual void close() = 0;

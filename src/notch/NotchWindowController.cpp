@@ -160,6 +160,7 @@ void NotchWindowController::showOnScreen(const ScreenDescription& screen)
         });
     panelInteractions_->startScrollMonitor();
     escapeObserver_ = window_->observeEscape([this] { escapePressed(); });
+    watchPressesForKeyboard(state);
     if (outsidePressesUnseen())
         crossingObserver_ = window_->observePointerCrossings([this](bool inside) { pointerCrossed(inside); });
     stateObserver_.start();
@@ -204,6 +205,7 @@ void NotchWindowController::tearDown()
     focusLossObserver_.reset();
     crossingObserver_.reset();
     escapeObserver_.reset();
+    keyboardPressObserver_.reset();
     departures_.reset();
     stateObserver_.stop();
     screenParametersObserver_.reset();
@@ -269,6 +271,22 @@ bool NotchWindowController::acceptsKeyboardInput(NotchState state) const
     return state == NotchState::onboarding || (isExpanded(state) && outsidePressesUnseen());
 }
 
+void NotchWindowController::watchPressesForKeyboard(NotchState state)
+{
+    if (!acceptsKeyboardInput(state) || outsidePressesUnseen())
+        keyboardPressObserver_.reset();
+    else if (!keyboardPressObserver_)
+        keyboardPressObserver_ = pointer_.observePresses([this] { pressedWhileTakingKeyboard(); });
+}
+
+// A press on another window leaves the keyboard where the user clicked, even under a window
+// manager that saw no keyboard leave that window for ours (i3). A press while a menu is open is the menu's.
+void NotchWindowController::pressedWhileTakingKeyboard()
+{
+    if (window_ && menuTrackingDepth_ < 1 && !isPointerInsidePanel())
+        window_->pressedElsewhere(pointer_.lastPressTime());
+}
+
 void NotchWindowController::handleStateChange(NotchState old, NotchState current)
 {
     if (window_) {
@@ -277,6 +295,7 @@ void NotchWindowController::handleStateChange(NotchState old, NotchState current
         window_->setAsksForTyping(current == NotchState::onboarding);
         if (!keyboard && window_->holdsKeyboard())
             window_->clearKeyboardFocus();
+        watchPressesForKeyboard(current);
     }
     bool sendEvents = false;
     if (isExpanded(current)) {

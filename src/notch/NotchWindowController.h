@@ -29,7 +29,8 @@ namespace zelmor {
 // a hover, told by a leave or inferred from the last moves (XWayland may tell of neither a leave
 // nor a move once the pointer is over a Wayland window or the shell's bar); the hovered pill's and
 // the open panel's window reach beyond their zone, where the pointer is still seen leaving it.
-// Escape pressed in the open panel closes it.
+// Escape pressed in the open panel closes it. Where presses elsewhere are seen, one outside the
+// panel gives back the keyboard the window took (onboarding's field), which it takes again on a press.
 // Main thread only. Created → shown → torn down; nothing it registered acts after tearDown().
 class NotchWindowController {
 public:
@@ -102,6 +103,8 @@ private:
     void pointerCrossed(bool inside);
     void pointerDeparted();
     bool acceptsKeyboardInput(NotchState state) const;
+    void watchPressesForKeyboard(NotchState state);
+    void pressedWhileTakingKeyboard();
 
     NotchPanelModel& viewModel_;
     ScreenSource& screens_;
@@ -116,6 +119,8 @@ private:
     std::optional<Subscription> focusLossObserver_;
     std::optional<Subscription> crossingObserver_;
     std::optional<Subscription> escapeObserver_;
+    // While the window may take the keyboard where presses elsewhere are seen (onboarding's field).
+    std::optional<Subscription> keyboardPressObserver_;
     // Followed only where the pointer is seen over X windows alone: the last news of it (a move, a
     // crossing, a departure inferred) had it over the window.
     bool pointerInWindow_ = false;

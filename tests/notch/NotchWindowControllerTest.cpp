@@ -275,7 +275,7 @@ TEST_F(NotchWindowControllerTest, HandleStateChange)
         NotchState from;
         NotchState to;
         Point pointer;
-        bool clickMonitors;
+        bool watchesPresses;  // for clicks elsewhere: collapsing, or the keyboard back from onboarding's field
         bool acceptsKeyboard;
         int focusClears;
         Events events;
@@ -287,7 +287,7 @@ TEST_F(NotchWindowControllerTest, HandleStateChange)
         {"collapsing with the pointer away", NotchState::expandedDetail, NotchState::idle, away, false, false, 0, {}},
         {"an announcement ends under the pointer", NotchState::announcing, NotchState::idle, onPill, false, false, 0,
          {}},
-        {"onboarding", NotchState::idle, NotchState::onboarding, away, false, true, 0, {}},
+        {"onboarding", NotchState::idle, NotchState::onboarding, away, true, true, 0, {}},
         {"leaving onboarding drops the focus", NotchState::onboarding, NotchState::idle, away, false, false, 1, {}},
     };
     for (const auto& c : cases) {
@@ -305,7 +305,7 @@ TEST_F(NotchWindowControllerTest, HandleStateChange)
         model.events.clear();
 
         enter(c.to);
-        EXPECT_EQ(pointer.presses.size(), c.clickMonitors ? 1u : 0u);
+        EXPECT_EQ(pointer.presses.size(), c.watchesPresses ? 1u : 0u);
         EXPECT_EQ(window->acceptsKeyboard, c.acceptsKeyboard);
         EXPECT_EQ(window->asksForTyping, c.acceptsKeyboard) << "here only onboarding's field takes the keyboard";
         EXPECT_EQ(window->focusClears, c.focusClears);
@@ -629,6 +629,44 @@ TEST_F(NotchWindowControllerTest, OnX11TheOpenPanelLeavesTheKeyboardAndFocusAlon
     EXPECT_EQ(window->focusLosses.size(), 0u);
     EXPECT_EQ(pointer.presses.size(), 1u) << "presses tell of outside clicks";
     EXPECT_EQ(window->crossings.size(), 0u);
+}
+
+// Under a window manager that counts the window the user typed in as focused (i3), a click there
+// leaves the keyboard with the window that took it for onboarding's field: a press elsewhere gives
+// it back, at the press's time. A press on the panel is the field's, one while a menu is open the
+// menu's; under XWayland no press elsewhere is seen.
+TEST_F(NotchWindowControllerTest, OnX11APressElsewhereGivesBackTheKeyboardOnboardingsFieldTook)
+{
+    showIn(NotchState::onboarding);
+    pointer.at = away;
+    pointer.press();
+    executor.runUntilIdle();
+    EXPECT_EQ(window->pressesElsewhere, std::vector<std::uint32_t>{pointer.pressTime});
+
+    pointer.at = panelBottom;
+    pointer.press();
+    menus.openMenu();
+    executor.runUntilIdle();
+    pointer.at = away;
+    pointer.press();
+    executor.runUntilIdle();
+    menus.closeMenu();
+    executor.runUntilIdle();
+    EXPECT_EQ(window->pressesElsewhere.size(), 1u) << "neither on the panel nor in a menu";
+
+    enter(NotchState::idle);
+    EXPECT_EQ(pointer.presses.size(), 0u) << "watched only while the window may take the keyboard";
+    enter(NotchState::expanded);
+    pointer.press();
+    executor.runUntilIdle();
+    EXPECT_EQ(window->pressesElsewhere.size(), 1u) << "the open panel takes no keyboard here";
+}
+
+TEST_F(NotchWindowControllerTest, UnderXWaylandNoPressElsewhereIsWatchedForTheKeyboard)
+{
+    xwayland = true;
+    showIn(NotchState::onboarding);
+    EXPECT_EQ(pointer.presses.size(), 0u);
 }
 
 TEST_F(NotchWindowControllerTest, SwipesReachTheModelOnlyOverThePanelWithoutAMenu)

@@ -127,15 +127,21 @@ public:
     Point position() const override { return at; }
     Subscription observeMoves(std::function<void()> moved) override { return moves.add(std::move(moved)); }
     Subscription observePresses(std::function<void()> pressed) override { return presses.add(std::move(pressed)); }
+    std::uint32_t lastPressTime() const override { return pressTime; }
 
     void moveTo(Point point)
     {
         at = point;
         moves.post(executor_);
     }
-    void press() { presses.post(executor_); }
+    void press()
+    {
+        ++pressTime;
+        presses.post(executor_);
+    }
 
     Point at{0, 600};
+    std::uint32_t pressTime = 0;
     Listeners<> moves;
     Listeners<> presses;
 
@@ -189,6 +195,7 @@ public:
     }
     bool holdsKeyboard() const override { return keyboardHeld; }
     void clearKeyboardFocus() override { ++focusClears; }
+    void pressedElsewhere(std::uint32_t time) override { pressesElsewhere.push_back(time); }
     void showInFront() override { shown = true; }
     void close() override { *closed = true; }
     void setLevel(WindowLevel value) override { level = value; }
@@ -214,6 +221,7 @@ public:
     bool asksForTyping = false;
     bool keyboardHeld = false;
     int focusClears = 0;
+    std::vector<std::uint32_t> pressesElsewhere;  // their times
     bool shown = false;
     std::shared_ptr<bool> closed = std::make_shared<bool>(false);  // outlives the window
     WindowLevel level = WindowLevel::status;

@@ -59,9 +59,9 @@ xcb_window_t OtherClient::inputFocus() const
     return reply ? reply->focus : XCB_NONE;
 }
 
-void OtherClient::focus(xcb_window_t window)
+void OtherClient::focus(xcb_window_t window, xcb_timestamp_t time)
 {
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, time);
     xcb_flush(connection_);
 }
 

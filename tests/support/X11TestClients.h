@@ -29,7 +29,8 @@ public:
 
     xcb_connection_t* connection() const { return connection_; }
     xcb_window_t inputFocus() const;
-    void focus(xcb_window_t window);
+    // At the server's `time`, as a window manager focuses a window on a click at that time.
+    void focus(xcb_window_t window, xcb_timestamp_t time = XCB_CURRENT_TIME);
     // Moves a window as a window manager does.
     void move(xcb_window_t window, QPoint place);
     std::vector<std::uint32_t> property(xcb_window_t window, xcb_atom_t name) const;

@@ -77,6 +77,14 @@ void NotchKeyboard::windowClosing()
     activationHolder_.release();
 }
 
+// Where presses elsewhere are seen, the window manager that focuses the clicked window decides
+// where the keyboard goes; one that counts the clicked window as focused already does nothing.
+void NotchKeyboard::pressedElsewhere(std::uint32_t time)
+{
+    if (seesOutsidePresses_)
+        inputFocus_.giveBackOnPressElsewhere(time);
+}
+
 // Under XWayland a compositor may tell a window it does not activate nothing when a Wayland window of
 // another application is clicked (KWin leaves it the X focus). While the panel holds the keyboard
 // and its loss is watched, a window the compositor activates, a pixel hidden under the panel, holds

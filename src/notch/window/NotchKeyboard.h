@@ -49,6 +49,8 @@ public:
     // held): the keyboard goes back, also one a press gave it (the unmapping hands sway's back).
     void windowHiding();
     void windowClosing();
+    // A press outside the application's windows at the X server's `time` (seen on plain X11 only).
+    void pressedElsewhere(std::uint32_t time);
     // Holds the application's activation with a pixel at `point` under the shown window, where the
     // window takes the keyboard and presses elsewhere go unseen.
     void holdActivation(QPoint point);

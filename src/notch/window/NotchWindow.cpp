@@ -106,6 +106,11 @@ void NotchWindow::clearKeyboardFocus()
         focused->clearFocus();
 }
 
+void NotchWindow::pressedElsewhere(std::uint32_t time)
+{
+    keyboard_.pressedElsewhere(time);
+}
+
 void NotchWindow::showInFront()
 {
     if (clearance_.givesWay())

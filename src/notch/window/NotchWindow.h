@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,7 @@ public:
     bool acceptsKeyboardInput() const { return keyboard_.accepts(); }
     bool holdsKeyboard() const override;
     void clearKeyboardFocus() override;
+    void pressedElsewhere(std::uint32_t time) override;
     void showInFront() override;
     void close() override;
     void setLevel(WindowLevel level) override;

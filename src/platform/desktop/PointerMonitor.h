@@ -3,6 +3,7 @@
 #include "platform/desktop/ScreenDescription.h"
 #include "async/Observed.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace zelmor {
@@ -20,6 +21,9 @@ public:
     [[nodiscard]] virtual Subscription observeMoves(std::function<void()> moved) = 0;
     // Calls `pressed` on a later turn after a mouse button went down, wherever it was.
     [[nodiscard]] virtual Subscription observePresses(std::function<void()> pressed) = 0;
+    // The window system's time of the last press reported (X server milliseconds), 0 before any: a
+    // request made in answer to a press carries it.
+    virtual std::uint32_t lastPressTime() const = 0;
 };
 
 }  // namespace zelmor

@@ -66,21 +66,38 @@ bool X11InputFocus::setFocus(std::uint32_t focus, Timestamp time)
 
 void X11InputFocus::giveBack(const QWindow* holder)
 {
+    const std::optional<xcb_window_t> back = restore(holder, std::nullopt);
+    // A window manager that activated the holder, or saw the focus go to a window it does not
+    // manage, still counts that one as focused: under XWayland it keeps the keyboard there.
+    if (back && takenBy_)
+        askWindowManagerToActivate(*back, *takenBy_);
+}
+
+// Under a window manager that counts the window the user typed in as focused (i3, which never saw
+// the dock or the window bypassing it take the focus), a click there changes nothing: the focus
+// stayed ours. At the press's time, the window manager's own focusing on that click, made with the
+// same time, still takes effect after ours.
+void X11InputFocus::giveBackOnPressElsewhere(std::uint32_t time)
+{
+    restore(nullptr, time);
+}
+
+std::optional<std::uint32_t> X11InputFocus::restore(const QWindow* holder, Timestamp time)
+{
     xcb_connection_t* connection = applicationX11Connection();
     const std::optional<xcb_window_t> previous = previous_;
     previous_.reset();
     if (!connection || !previous)
-        return;
+        return std::nullopt;
     const std::optional<xcb_window_t> focus = focusedWindow(connection);
     if (focus != taken_ && (!holder || focus != xcb_window_t(holder->winId())))
-        return;
+        return std::nullopt;
     const xcb_window_t back = canTakeFocus(connection, *previous) ? *previous : XCB_INPUT_FOCUS_POINTER_ROOT;
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, back, XCB_CURRENT_TIME);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, back, time.value_or(XCB_CURRENT_TIME));
     xcb_flush(connection);
-    // A window manager that activated the holder, or saw the focus go to a window it does not
-    // manage, still counts that one as focused: under XWayland it keeps the keyboard there.
-    if (back == *previous && isWindow(back) && takenBy_)
-        askWindowManagerToActivate(back, *takenBy_);
+    if (back != *previous || !isWindow(back))
+        return std::nullopt;
+    return back;
 }
 
 }  // namespace zelmor

@@ -32,9 +32,15 @@ public:
     // its top bar on a click there). Call it while `holder` is still shown: the server moves the
     // focus elsewhere as a focused window unmaps.
     void giveBack(const QWindow* holder = nullptr);
+    // A press outside the application's windows, at the server's `time`: hands the focus back as
+    // giveBack() does, at that time and without asking the window manager, whose own answer to the
+    // press must win (a window it focuses on that click keeps the focus).
+    void giveBackOnPressElsewhere(std::uint32_t time);
 
 private:
     bool setFocus(std::uint32_t focus, Timestamp time);
+    // Sets the focus back as giveBack() says, at `time`; the window it went back to, if it did.
+    std::optional<std::uint32_t> restore(const QWindow* holder, Timestamp time);
 
     // The focus before take(): a window, or none / PointerRoot.
     std::optional<std::uint32_t> previous_;

@@ -140,9 +140,10 @@ bool X11PointerMonitor::nativeEventFilter(const QByteArray& eventType, void* mes
         report_.request();
     } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
         // Wheel notches come as buttons 4 to 7; only the left and the right button click.
-        const auto detail = static_cast<const xcb_input_raw_button_press_event_t*>(message)->detail;
-        if (detail == leftButton || detail == rightButton) {
+        const auto* press = static_cast<const xcb_input_raw_button_press_event_t*>(message);
+        if (press->detail == leftButton || press->detail == rightButton) {
             pressed_ = true;
+            pressTime_ = press->time;
             report_.request();
         }
     }

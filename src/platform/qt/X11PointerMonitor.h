@@ -31,6 +31,7 @@ public:
     Point position() const override;
     [[nodiscard]] Subscription observeMoves(std::function<void()> moved) override;
     [[nodiscard]] Subscription observePresses(std::function<void()> pressed) override;
+    std::uint32_t lastPressTime() const override { return pressTime_; }
 
 private:
     struct Connection;
@@ -54,6 +55,7 @@ private:
     std::uint32_t selectedEvents_ = 0;  // the raw event mask the server has for us now
     bool moved_ = false;
     bool pressed_ = false;
+    std::uint32_t pressTime_ = 0;
     // Every raw event of a turn is one report on the next, so a fast mouse costs one reading a turn.
     OncePerTurn report_;
     mutable std::optional<Point> position_;  // this turn's reading

@@ -1,7 +1,9 @@
-// The notch window's keyboard on a real X server (Xvfb): what becomes of the keys that followed the
-// pointer onto a field as the window closes or stops taking the keyboard.
+// The notch window's keyboard on a real X server (Xvfb): where it goes back on a press elsewhere, and
+// what becomes of the keys that followed the pointer onto a field as the window closes or stops
+// taking the keyboard.
 #include "notch/window/NotchWindow.h"
 #include "platform/qt/QtExecutor.h"
+#include "platform/qt/X11PointerMonitor.h"
 #include "support/ProcessEventsUntil.h"
 #include "support/X11TestClients.h"
 
@@ -72,6 +74,39 @@ protected:
     std::unique_ptr<NotchWindow> window;
     QLineEdit* field = nullptr;  // owned by the window's content
 };
+
+// i3 counts the window the user typed in as focused, never having seen ours take the keyboard: a
+// click there changes nothing, so the window gives the keyboard back itself, and a window that the
+// window manager focuses on that click, at its time, keeps it.
+TEST_F(NotchKeyboardXvfbTest, APressElsewhereGivesTheKeyboardBackAndAClickOnTheFieldTakesItAgain)
+{
+    const auto pointer = X11PointerMonitor::create(executor);
+    ASSERT_TRUE(pointer) << "XInput 2.2 on the X server";
+    int presses = 0;
+    const Subscription watch = pointer->observePresses([&] { ++presses; });
+    ForeignWindow typedIn;
+    typedIn.takeKeyboard();
+    ASSERT_TRUE(processEventsUntil([&] { return typedIn.hasKeyboard(); }));
+    showAskingForTyping(false);
+    ASSERT_TRUE(processEventsUntil([&] { return hands.inputFocus() == panelWindow(); })) << "taken for the field";
+
+    hands.click({100, 650});
+    ASSERT_TRUE(processEventsUntil([&] { return presses == 1; }));
+    window->pressedElsewhere(pointer->lastPressTime());
+    EXPECT_TRUE(processEventsUntil([&] { return typedIn.hasKeyboard(); })) << "back where the user clicked";
+
+    hands.click(fieldCentre());
+    EXPECT_TRUE(processEventsUntil([&] { return hands.inputFocus() == panelWindow() && field->hasFocus(); }));
+    hands.type(0x61);  // a
+    EXPECT_TRUE(processEventsUntil([&] { return field->text() == "a"; }));
+
+    ForeignWindow clicked;
+    hands.click({100, 650});
+    ASSERT_TRUE(processEventsUntil([&] { return presses == 3; }));
+    window->pressedElsewhere(pointer->lastPressTime());
+    clicked.focus(clicked.window(), pointer->lastPressTime());  // the window manager, after us
+    EXPECT_TRUE(processEventsUntil([&] { return clicked.hasKeyboard(); }));
+}
 
 // Under XWayland where the window bypasses the compositor, a press on the field has the keys follow
 // the pointer, and sway hands its keyboard back only as the window unmaps: that happens once, as the
