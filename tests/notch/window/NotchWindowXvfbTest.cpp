@@ -343,13 +343,15 @@ protected:
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(processEventsUntil([&] { return window->widget().windowHandle()->isExposed(); }));
     }
-    // Waits until the window made anew to bypass the window manager shows: it is made on a turn
-    // after the placement that decided it, and until then the managed one still shows.
+    // Waits until the window made anew to bypass the window manager shows where it asked, and the
+    // window knows it: it is made on a turn after the placement that decided it (until then the
+    // managed one still shows), and learns its place from the events of its mapping.
     bool bypassingWindowShows()
     {
         return processEventsUntil([&] {
             const WId id = window->widget().winId();
-            return window->bypassesWindowManager() && xtest.isOverrideRedirect(id) && xtest.isViewable(id);
+            return window->bypassesWindowManager() && xtest.isOverrideRedirect(id) && xtest.isViewable(id)
+                && window->displacement() == Point{};
         });
     }
     bool stateBecomes(NotchState state)
@@ -489,7 +491,7 @@ TEST_F(NotchWindowXvfbTest, AWindowManagerThatPutsTheWindowAtASpotOfItsOwnIsBypa
         return xtest.isViewable(window->widget().winId())
             && xtest.placement(window->widget().winId()) == QRect(470, 0, 340, 44);
     })) << "the idle hover zone, where it asked to be";
-    EXPECT_EQ(window->displacement(), Point{});
+    EXPECT_TRUE(processEventsUntil([&] { return window->displacement() == Point{}; })) << "as the window learns";
 
     expand();
     EXPECT_TRUE(processEventsUntil([&] { return xtest.placement(window->widget().winId()) == QRect(452, 4, 375, 352); }));
