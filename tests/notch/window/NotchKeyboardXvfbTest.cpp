@@ -117,8 +117,13 @@ protected:
     {
         typedIn.takeKeyboard();
         showAskingForTyping(true);
-        ASSERT_TRUE(processEventsUntil([&] { return window->bypassesWindowManager(); }));
-        ASSERT_TRUE(processEventsUntil([&] { return window->widget().windowHandle()->isExposed(); }));
+        // Made anew to bypass the window manager a turn after the placement that decided it: until
+        // then the managed window shows.
+        ASSERT_TRUE(processEventsUntil([&] {
+            const QWindow* shown = window->widget().windowHandle();
+            return window->bypassesWindowManager() && shown->flags().testFlag(Qt::X11BypassWindowManagerHint)
+                && shown->isExposed();
+        }));
         hands.moveTo(fieldCentre());
         hands.click(fieldCentre());
         ASSERT_TRUE(processEventsUntil([&] { return hands.inputFocus() == XCB_INPUT_FOCUS_POINTER_ROOT; }));
@@ -140,7 +145,7 @@ protected:
 
 TEST_F(NotchKeyboardTypedInXvfbTest, TurningTheKeyboardOffHandsItBackAtOnce)
 {
-    typeInTheField();
+    ASSERT_NO_FATAL_FAILURE(typeInTheField());
     window->setAcceptsKeyboardInput(false);
     EXPECT_EQ(hides->count, 1) << "shown anew at once";
     EXPECT_TRUE(processEventsUntil([&] { return typedIn.hasKeyboard(); }));
@@ -150,7 +155,7 @@ TEST_F(NotchKeyboardTypedInXvfbTest, TurningTheKeyboardOffHandsItBackAtOnce)
 
 TEST_F(NotchKeyboardTypedInXvfbTest, AClosedWindowShownAgainIsNotShownAnewAsThePointerLeaves)
 {
-    typeInTheField();
+    ASSERT_NO_FATAL_FAILURE(typeInTheField());
     window->close();
     EXPECT_TRUE(processEventsUntil([&] { return typedIn.hasKeyboard(); }));
     window->showInFront();
