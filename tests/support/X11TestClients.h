@@ -28,6 +28,7 @@ public:
     OtherClient& operator=(const OtherClient&) = delete;
 
     xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t rootWindow() const { return root_; }
     xcb_window_t inputFocus() const;
     // At the server's `time`, as a window manager focuses a window on a click at that time.
     void focus(xcb_window_t window, xcb_timestamp_t time = XCB_CURRENT_TIME);

@@ -75,11 +75,26 @@ void X11InputFocus::giveBack(const QWindow* holder)
 
 // Under a window manager that counts the window the user typed in as focused (i3, which never saw
 // the dock or the window bypassing it take the focus), a click there changes nothing: the focus
-// stayed ours. At the press's time, the window manager's own focusing on that click, made with the
-// same time, still takes effect after ours.
+// stayed ours. The focus goes where the window manager counts it: i3 that focused the window the
+// pointer entered, with a time older than ours, was refused the focus but counts that window as
+// focused, and would follow the focus set elsewhere. One that focuses the clicked window does so
+// wholly before our reading, with the server grabbed (the focus is no longer ours), or after our
+// setting, which at the press's time leaves its own, made with that time, to take effect.
 void X11InputFocus::giveBackOnPressElsewhere(std::uint32_t time)
 {
+    xcb_connection_t* connection = applicationX11Connection();
+    const xcb_screen_t* screen = applicationX11RootScreen();
+    if (!connection || !screen || !previous_) {
+        previous_.reset();
+        return;
+    }
+    xcb_grab_server(connection);
+    const auto active = propertyValues(connection, screen->root, applicationAtom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (!active.empty() && isWindow(active.front()) && active.front() != taken_ && isViewable(connection, active.front()))
+        previous_ = active.front();
     restore(nullptr, time);
+    xcb_ungrab_server(connection);
+    xcb_flush(connection);
 }
 
 std::optional<std::uint32_t> X11InputFocus::restore(const QWindow* holder, Timestamp time)

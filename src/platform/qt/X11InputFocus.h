@@ -33,8 +33,9 @@ public:
     // focus elsewhere as a focused window unmaps.
     void giveBack(const QWindow* holder = nullptr);
     // A press outside the application's windows, at the server's `time`: hands the focus back as
-    // giveBack() does, at that time and without asking the window manager, whose own answer to the
-    // press must win (a window it focuses on that click keeps the focus).
+    // giveBack() does, to the window the window manager says it counts as focused where it says one,
+    // at that time and without asking the window manager, whose own answer to the press must win
+    // (a window it focuses on that click keeps the focus).
     void giveBackOnPressElsewhere(std::uint32_t time);
 
 private:

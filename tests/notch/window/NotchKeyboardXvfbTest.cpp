@@ -76,8 +76,9 @@ protected:
 };
 
 // i3 counts the window the user typed in as focused, never having seen ours take the keyboard: a
-// click there changes nothing, so the window gives the keyboard back itself, and a window that the
-// window manager focuses on that click, at its time, keeps it.
+// click there changes nothing, so the window gives the keyboard back itself, to the window the
+// window manager counts as focused where it says, and a window that the window manager focuses on
+// that click, at its time, keeps it.
 TEST_F(NotchKeyboardXvfbTest, APressElsewhereGivesTheKeyboardBackAndAClickOnTheFieldTakesItAgain)
 {
     const auto pointer = X11PointerMonitor::create(executor);
@@ -106,6 +107,18 @@ TEST_F(NotchKeyboardXvfbTest, APressElsewhereGivesTheKeyboardBackAndAClickOnTheF
     window->pressedElsewhere(pointer->lastPressTime());
     clicked.focus(clicked.window(), pointer->lastPressTime());  // the window manager, after us
     EXPECT_TRUE(processEventsUntil([&] { return clicked.hasKeyboard(); }));
+
+    // The window manager focused the window the pointer entered with an older time than ours, was
+    // refused, and counts that window as focused: it gets the keyboard.
+    hands.click(fieldCentre());
+    ASSERT_TRUE(processEventsUntil([&] { return presses == 4 && hands.inputFocus() == panelWindow(); }));
+    const xcb_window_t active = typedIn.window();
+    xcb_change_property(hands.connection(), XCB_PROP_MODE_REPLACE, hands.rootWindow(),
+                        hands.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &active);
+    hands.click({100, 650});
+    ASSERT_TRUE(processEventsUntil([&] { return presses == 5; }));
+    window->pressedElsewhere(pointer->lastPressTime());
+    EXPECT_TRUE(processEventsUntil([&] { return typedIn.hasKeyboard(); }));
 }
 
 // Under XWayland where the window bypasses the compositor, a press on the field has the keys follow
