@@ -1,6 +1,7 @@
 #include "ManagedWindowClearance.h"
 
 #include "notch/WindowManagerBypass.h"
+#include "platform/qt/QtScreenSource.h"
 #include "platform/qt/X11WindowPlacement.h"
 
 #include <QEvent>
@@ -70,7 +71,7 @@ void ManagedWindowClearance::placeClear(QWindow& window) const
     const std::optional<QRect> notchWindow = windowRect_();
     if (!notchWindow || !panel_.screen())
         return;
-    const Rect area = rectOf(panel_.screen()->availableGeometry());
+    const Rect area = rectOf(QtScreenSource::workArea(*panel_.screen()));
     const Rect place = bypass_.placeClear(rectOf(window.geometry()), rectOf(*notchWindow), area);
     window.setPosition(int(std::lround(place.x)), int(std::lround(place.y)));
 }

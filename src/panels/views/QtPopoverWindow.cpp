@@ -1,6 +1,7 @@
 #include "QtPopoverWindow.h"
 
 #include "notch/NotchLayout.h"
+#include "platform/qt/QtScreenSource.h"
 #include "platform/qt/X11Activation.h"
 #include "platform/qt/X11WindowTypes.h"
 #include "platform/qt/XWaylandSession.h"
@@ -111,7 +112,7 @@ void QtPopoverWindow::show(const Rect& anchor)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {
-        const QRect area = screen->availableGeometry();
+        const QRect area = QtScreenSource::workArea(*screen);
         const Rect frame = PopoverPlacement::frame(anchor, {double(area.x()), double(area.y()), double(area.width()),
                                                             double(area.height())},
                                                    width(), height());
@@ -260,7 +261,7 @@ void QtPopoverWindow::placeClear(QWindow& window) const
         return Rect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
     };
     const Rect place =
-        PopoverPlacement::clearOf(rectOf(window.geometry()), rectOf(frameGeometry()), rectOf(screen()->availableGeometry()));
+        PopoverPlacement::clearOf(rectOf(window.geometry()), rectOf(frameGeometry()), rectOf(QtScreenSource::workArea(*screen())));
     window.setPosition(int(std::lround(place.x)), int(std::lround(place.y)));
 }
 

@@ -32,9 +32,11 @@ public:
     [[nodiscard]] Subscription observeChanges(std::function<void()> changed) override;
 
     static ScreenDescription describe(const QScreen& screen);
+    // Where windows of their own go on `screen`, in Qt's logical pixels: what Qt's available
+    // geometry should be, and is not wherever there are two monitors.
+    static QRect workArea(const QScreen& screen);
 
 private:
-    static QRect workArea(const QScreen& screen);
 
     void watch(QScreen* screen);
 

@@ -1,6 +1,7 @@
 #include "AccessoryMessageWindow.h"
 
 #include "AccessoryPalette.h"
+#include "platform/qt/QtScreenSource.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -62,7 +63,7 @@ void AccessoryMessageWindow::present()
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(QtScreenSource::workArea(*screen).center());
         move(frame.topLeft());
     }
     show();

@@ -7,6 +7,7 @@
 #include "PrayerAdjustmentsViewWidget.h"
 #include "async/WithOwner.h"
 #include "panels/accessory/DebugToolsGate.h"
+#include "platform/qt/QtScreenSource.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -25,7 +26,7 @@ std::optional<Rect> visibleArea()
                                                      : QGuiApplication::primaryScreen();
     if (!screen)
         return std::nullopt;
-    const QRect area = screen->availableGeometry();
+    const QRect area = QtScreenSource::workArea(*screen);
     return Rect{static_cast<double>(area.x()), static_cast<double>(area.y()), static_cast<double>(area.width()),
                 static_cast<double>(area.height())};
 }
