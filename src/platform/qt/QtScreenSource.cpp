@@ -11,8 +11,9 @@
 namespace zelmor {
 
 QtScreenSource::QtScreenSource(Executor& executor)
-    : announcement_(executor, [this] { listeners_.call(); }),
-      bars_(X11BarWatch::create([this] { announcement_.request(); }))
+    : announcement_(executor, [this] { announceIfChanged(); }),
+      bars_(X11BarWatch::create([this] { announcement_.request(); })),
+      announced_(described())
 {
     for (QScreen* screen : QGuiApplication::screens())
         watch(screen);
@@ -66,6 +67,21 @@ std::optional<ScreenDescription> QtScreenSource::mainScreen() const
     if (!screen)
         return std::nullopt;
     return describe(*screen);
+}
+
+QtScreenSource::Described QtScreenSource::described() const
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return {screens(), primary ? primary->name().toStdString() : std::string()};
+}
+
+void QtScreenSource::announceIfChanged()
+{
+    Described now = described();
+    if (now == announced_)
+        return;
+    announced_ = std::move(now);
+    listeners_.call();
 }
 
 Subscription QtScreenSource::observeChanges(std::function<void()> changed)

@@ -9,6 +9,8 @@
 #include <QRect>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class QScreen;
 
@@ -21,7 +23,9 @@ class X11BarWatch;
 // (x11MonitorWorkArea); elsewhere Qt's available geometry. Linux screens have no camera housing: no
 // inset, no areas.
 // A change (a screen added or removed, the primary one changed, a geometry or a work area
-// changed, a bar come, gone or reserving other edges) reaches every listener one turn later.
+// changed, a bar come, gone or reserving other edges) reaches every listener one turn later; news
+// that leaves every screen as it was described (a switch of workspace, a work area published
+// anew alike) reaches none.
 class QtScreenSource final : public ScreenSource {
 public:
     explicit QtScreenSource(Executor& executor);
@@ -37,13 +41,22 @@ public:
     static QRect workArea(const QScreen& screen);
 
 private:
+    // What listeners were last told of: the screens and which one is primary.
+    struct Described {
+        std::vector<ScreenDescription> screens;
+        std::string primary;
+        bool operator==(const Described&) const = default;
+    };
 
     void watch(QScreen* screen);
+    Described described() const;
+    void announceIfChanged();
 
     QObject context_;  // owns the signal connections
     Listeners<> listeners_;
     OncePerTurn announcement_;  // the changes of a turn are one report
     std::unique_ptr<X11BarWatch> bars_;  // what describe() reads, with no round trip
+    Described announced_;
 };
 
 }  // namespace zelmor

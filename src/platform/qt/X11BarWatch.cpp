@@ -1,10 +1,13 @@
 #include "X11BarWatch.h"
 
 #include "X11Connection.h"
+#include "X11Windows.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 namespace zelmor {
@@ -61,14 +64,6 @@ void selectEvents(xcb_connection_t* connection, xcb_window_t window, std::uint32
                       xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask).sequence);
 }
 
-// Whether `window` was made on this connection: the application's own docks are no bars, unless
-// they reserve edges (Qt hears of them itself).
-bool isOwn(xcb_connection_t* connection, xcb_window_t window)
-{
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    return (window & ~setup->resource_id_mask) == setup->resource_id_base;
-}
-
 }  // namespace
 
 std::unique_ptr<X11BarWatch> X11BarWatch::create(std::function<void()> changed)
@@ -92,6 +87,7 @@ X11BarWatch::X11BarWatch(xcb_connection_t* connection, xcb_window_t root, std::f
       workArea_(applicationAtom("_NET_WORKAREA")),
       currentDesktop_(applicationAtom("_NET_CURRENT_DESKTOP")),
       supported_(applicationAtom("_NET_SUPPORTED")),
+      clientList_(applicationAtom("_NET_CLIENT_LIST")),
       strutPartial_(applicationAtom("_NET_WM_STRUT_PARTIAL")),
       strut_(applicationAtom("_NET_WM_STRUT"))
 {
@@ -101,8 +97,9 @@ X11BarWatch::X11BarWatch(xcb_connection_t* connection, xcb_window_t root, std::f
     qGuiApp->installNativeEventFilter(this);
     // Read after selecting, so that a change in between is not missed; the bars sought after
     // hearing of the root window's children where that is how they are found.
-    published_ = readX11PublishedWorkAreas(connection_, root_);
-    monitorWorkAreas_ = x11MonitorWorkAreasAtom(published_.desktop);
+    const X11PublishedWorkAreas published = readX11PublishedWorkAreas(connection_, root_);
+    published_ = published.areas;
+    monitorWorkAreas_ = published.perMonitorName;
     selectRootEvents();
     follow(findX11Bars(connection_, root_));
     reread();
@@ -200,6 +197,8 @@ void X11BarWatch::propertyChanged(const xcb_property_notify_event_t& notify)
              || notify.atom == supported_)
             && republished())
             changed_();
+        else if (notify.atom == clientList_ && publishes() && managedBarsCame())
+            changed_();
     } else if ((notify.atom == strutPartial_ || notify.atom == strut_) && bars_.count(notify.window) && reread()) {
         changed_();
     }
@@ -207,11 +206,11 @@ void X11BarWatch::propertyChanged(const xcb_property_notify_event_t& notify)
 
 bool X11BarWatch::republished()
 {
-    X11WorkAreaFacts published = readX11PublishedWorkAreas(connection_, root_);
-    if (published == published_)
+    X11PublishedWorkAreas published = readX11PublishedWorkAreas(connection_, root_);
+    monitorWorkAreas_ = published.perMonitorName;
+    if (published.areas == published_)
         return false;
-    published_ = std::move(published);
-    monitorWorkAreas_ = x11MonitorWorkAreasAtom(published_.desktop);
+    published_ = std::move(published.areas);
     selectRootEvents();
     // A bar that came meanwhile was heard of only as the window manager made room for it.
     follow(findX11Bars(connection_, root_));
@@ -233,11 +232,28 @@ void X11BarWatch::selectRootEvents()
                  hear ? mask | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : mask & ~XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
 }
 
+// A bar the window manager takes on may leave the one rectangle it publishes over all monitors as
+// it was (a second bar as high on another monitor): the bars are sought among the windows it
+// lists anew, which it does as a window comes or goes, never as one moves.
+bool X11BarWatch::managedBarsCame()
+{
+    std::vector<xcb_window_t> listed = propertyValues(connection_, root_, clientList_, XCB_ATOM_WINDOW);
+    std::ranges::sort(listed);
+    std::vector<xcb_window_t> came;
+    std::ranges::set_difference(listed, managed_, std::back_inserter(came));
+    managed_ = std::move(listed);
+    if (came.empty() || !follow(readX11Bars(connection_, came)))
+        return false;
+    xcb_flush(connection_);
+    return reread();
+}
+
 bool X11BarWatch::follow(const std::vector<X11Bar>& bars)
 {
     bool added = false;
     for (const X11Bar& bar : bars) {
-        const bool own = isOwn(connection_, bar.window);
+        // The application's own docks are no bars, unless they reserve edges (Qt hears of them itself).
+        const bool own = isMadeOn(connection_, bar.window);
         if (bars_.count(bar.window) || (own && !bar.strut))
             continue;
         if (!own)

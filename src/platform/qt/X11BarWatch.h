@@ -18,13 +18,14 @@ namespace zelmor {
 // desktop's shown bars reserve (the bars found as findX11Bars finds them), from the X server's
 // events on Qt's connection: the root window's work areas, current desktop and supported hints
 // written or removed, each bar's own events, changes of its struts. Only where no work area is
-// published (i3, awesome, herbstluftwm) does it hear of every window shown, hidden or gone under the
-// root window, to find bars as they come; elsewhere the window manager publishes a new work area as
-// a bar comes, upon which the bars are sought again, and other windows' moves never wake the
-// application. Nothing is read while nothing changes; a window shown under the root window costs a
-// round trip or two, a change of a bar or of the published work areas one or two. The event masks it
-// adds to Qt's (on the root window and on the bars) are taken back when it goes. One per
-// application; main thread only.
+// published (i3, awesome, herbstluftwm) does it hear of every window shown, hidden or gone under
+// the root window, to find bars as they come; elsewhere the bars are sought again as the window
+// manager publishes other work areas, and among the windows it newly lists as managed
+// (_NET_CLIENT_LIST), so other windows' moves never wake the application. Nothing is read while
+// nothing changes; a window shown under the root window costs a round trip or two, a change of a
+// bar, of the published work areas or of the windows listed one to three. The event masks it adds
+// to Qt's (on the root window and on the bars) are taken back when it goes. One per application;
+// main thread only.
 class X11BarWatch final : private QAbstractNativeEventFilter {
 public:
     // Calls `changed` when the edges the shown bars reserve change (a bar shown, hidden or gone,
@@ -56,6 +57,9 @@ private:
     // Reads the published work areas again and, where they changed, hears of the root window's
     // children only while none is published and seeks the bars anew; whether they changed.
     bool republished();
+    // Follows the bars among the windows the window manager lists that it did not list before;
+    // whether what they reserve changed.
+    bool managedBarsCame();
     bool publishes() const { return published_.published || !published_.perMonitor.empty(); }
     // Adds or takes back the root window's substructure events as nothing or something is published.
     void selectRootEvents();
@@ -71,9 +75,10 @@ private:
     std::function<void()> changed_;
     std::uint32_t rootEventMaskBefore_ = 0;
     bool hearsChildren_ = false;  // the root window's substructure events selected
-    xcb_atom_t workArea_, currentDesktop_, supported_, strutPartial_, strut_;
+    xcb_atom_t workArea_, currentDesktop_, supported_, clientList_, strutPartial_, strut_;
     X11WorkAreaFacts published_;  // the struts left empty
     xcb_atom_t monitorWorkAreas_ = XCB_ATOM_NONE;  // of the current desktop
+    std::vector<xcb_window_t> managed_;  // the windows the window manager listed last, sorted
     std::map<xcb_window_t, Followed> bars_;
     std::map<xcb_window_t, X11Strut> reserved_;  // by the shown bars
 };

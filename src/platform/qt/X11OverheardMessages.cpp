@@ -1,6 +1,7 @@
 #include "X11OverheardMessages.h"
 
 #include "X11Connection.h"
+#include "X11Windows.h"
 
 #include <QGuiApplication>
 
@@ -52,11 +53,8 @@ std::unique_ptr<X11OverheardMessages> X11OverheardMessages::create()
 }
 
 X11OverheardMessages::X11OverheardMessages(xcb_connection_t* connection, std::vector<xcb_atom_t> kinds)
-    : kinds_(std::move(kinds))
+    : connection_(connection), kinds_(std::move(kinds))
 {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    resourceIdBase_ = setup->resource_id_base;
-    resourceIdMask_ = setup->resource_id_mask;
     qGuiApp->installNativeEventFilter(this);
 }
 
@@ -74,12 +72,7 @@ bool X11OverheardMessages::nativeEventFilter(const QByteArray& eventType, void* 
     if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
         return false;
     const auto* sent = reinterpret_cast<const xcb_client_message_event_t*>(event);
-    return isOwn(sent->window) && std::ranges::find(kinds_, sent->type) != kinds_.end();
-}
-
-bool X11OverheardMessages::isOwn(xcb_window_t window) const
-{
-    return (window & ~resourceIdMask_) == resourceIdBase_;
+    return isMadeOn(connection_, sent->window) && std::ranges::find(kinds_, sent->type) != kinds_.end();
 }
 
 }  // namespace zelmor

@@ -29,11 +29,9 @@ private:
     X11OverheardMessages(xcb_connection_t* connection, std::vector<xcb_atom_t> kinds);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-    bool isOwn(xcb_window_t window) const;
 
+    xcb_connection_t* connection_;
     std::vector<xcb_atom_t> kinds_;
-    std::uint32_t resourceIdBase_;
-    std::uint32_t resourceIdMask_;
 };
 
 }  // namespace zelmor

@@ -1,6 +1,7 @@
 #include "X11Struts.h"
 
 #include "X11Connection.h"
+#include "X11Windows.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,14 +23,6 @@ X11Reply<Reply> answer(xcb_connection_t* connection, Reply* (*fetch)(xcb_connect
     X11Reply<Reply> reply(fetch(connection, cookie, &error));
     std::free(error);
     return reply;
-}
-
-std::vector<std::uint32_t> cardinals(const X11Reply<xcb_get_property_reply_t>& reply)
-{
-    if (!reply || reply->format != 32)
-        return {};
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return {values, values + xcb_get_property_value_length(reply.get()) / sizeof(std::uint32_t)};
 }
 
 std::optional<X11Strut> strutOf(const std::vector<std::uint32_t>& partial, const std::vector<std::uint32_t>& whole)
@@ -91,14 +84,14 @@ std::vector<X11Bar> walk(xcb_connection_t* connection, const std::vector<xcb_win
         level.clear();
         for (const Questions& q : asked) {
             const auto attributes = answer(connection, xcb_get_window_attributes_reply, q.attributes);
-            const auto partial = answer(connection, xcb_get_property_reply, q.partial);
-            const auto whole = answer(connection, xcb_get_property_reply, q.whole);
-            const auto type = cardinals(answer(connection, xcb_get_property_reply, q.type));
+            const auto partial = propertyValues(connection, q.partial);
+            const auto whole = propertyValues(connection, q.whole);
+            const auto type = propertyValues(connection, q.type);
             const auto state = answer(connection, xcb_get_property_reply, q.state);
             const auto tree = answer(connection, xcb_query_tree_reply, q.tree);
             if (!attributes)
                 continue;
-            const auto strut = strutOf(cardinals(partial), cardinals(whole));
+            const auto strut = strutOf(partial, whole);
             if (strut || std::find(type.begin(), type.end(), atoms.dock) != type.end()) {
                 bars.push_back({q.window, q.top, attributes->map_state == XCB_MAP_STATE_VIEWABLE, strut,
                                 attributes->your_event_mask});

@@ -17,4 +17,10 @@ bool isViewable(xcb_connection_t* connection, xcb_window_t window);
 std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                                           xcb_atom_t type = XCB_GET_PROPERTY_TYPE_ANY);
 
+// The same of a property already asked for, so that several questions share one round trip.
+std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, xcb_get_property_cookie_t asked);
+
+// Whether `window` was made on `connection` (its id is of the connection's own range).
+bool isMadeOn(xcb_connection_t* connection, xcb_window_t window);
+
 }  // namespace zelmor

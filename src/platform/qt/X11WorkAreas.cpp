@@ -1,15 +1,25 @@
 #include "X11WorkAreas.h"
 
+#include "X11Atoms.h"
 #include "X11Connection.h"
+#include "X11Windows.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace zelmor {
 
 namespace {
+
+// X11's coordinates are 16-bit: another program's values beyond them are clamped, never let wrap.
+constexpr std::int64_t coordinateLimit = 1 << 16;
+
+int coordinate(std::int64_t value)
+{
+    return int(std::clamp<std::int64_t>(value, -coordinateLimit, coordinateLimit));
+}
 
 // Whether [start, end] (inclusive, as struts give them) meets [low, high].
 bool meets(std::uint32_t start, std::uint32_t end, int low, int high)
@@ -17,25 +27,13 @@ bool meets(std::uint32_t start, std::uint32_t end, int low, int high)
     return std::int64_t(start) <= high && std::int64_t(end) >= low;
 }
 
-// The values of a property of 32-bit items of `type`.
-std::vector<std::uint32_t> values(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
-                                  xcb_atom_t type = XCB_ATOM_CARDINAL)
-{
-    xcb_generic_error_t* error = nullptr;
-    const X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, &error));
-    std::free(error);
-    if (!reply || reply->format != 32 || reply->type != type)
-        return {};
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return {values, values + xcb_get_property_value_length(reply.get()) / sizeof(std::uint32_t)};
-}
-
 // The rectangles of `values`, four values each (x, y, width, height).
 std::vector<QRect> rectangles(const std::vector<std::uint32_t>& values)
 {
     std::vector<QRect> result;
     for (size_t i = 0; i + 4 <= values.size(); i += 4)
-        result.emplace_back(int(values[i]), int(values[i + 1]), int(values[i + 2]), int(values[i + 3]));
+        result.emplace_back(coordinate(values[i]), coordinate(values[i + 1]), coordinate(values[i + 2]),
+                            coordinate(values[i + 3]));
     return result;
 }
 
@@ -51,29 +49,38 @@ std::int64_t overlap(const QRect& a, const QRect& b)
     return both.isEmpty() ? 0 : std::int64_t(both.width()) * both.height();
 }
 
+// The atom of the per-monitor work areas of `desktop`. Only the first desktop's is kept for the
+// application's life: a desktop's number is another program's to choose.
+xcb_atom_t monitorWorkAreasAtom(xcb_connection_t* connection, std::uint32_t desktop)
+{
+    const std::string name = "_GTK_WORKAREAS_D" + std::to_string(desktop);
+    return desktop == 0 ? applicationAtom(name) : internAtom(connection, name);
+}
+
 }  // namespace
 
 QRect x11AreaLeftByStruts(const QRect& monitor, const std::vector<X11Strut>& struts, QSize screen)
 {
     QRect area = monitor;
+    // Each edge's reserved band ends at `edge`; it counts where it ends inside the monitor.
+    const auto inside = [](std::int64_t edge, int low, int high) { return edge > low && edge <= high; };
     for (const X11Strut& strut : struts) {
-        // Each edge's reserved band ends at `edge`; it counts where it ends inside the monitor.
-        if (const int edge = int(strut.top);
+        if (const std::int64_t edge = strut.top;
             strut.top && meets(strut.topStartX, strut.topEndX, monitor.left(), monitor.right())
-            && edge > monitor.top() && edge <= monitor.bottom())
-            area.setTop(std::max(area.top(), edge));
-        if (const int edge = screen.height() - int(strut.bottom);
+            && inside(edge, monitor.top(), monitor.bottom()))
+            area.setTop(std::max(area.top(), int(edge)));
+        if (const std::int64_t edge = std::int64_t(screen.height()) - strut.bottom;
             strut.bottom && meets(strut.bottomStartX, strut.bottomEndX, monitor.left(), monitor.right())
-            && edge > monitor.top() && edge <= monitor.bottom())
-            area.setBottom(std::min(area.bottom(), edge - 1));
-        if (const int edge = int(strut.left);
+            && inside(edge, monitor.top(), monitor.bottom()))
+            area.setBottom(std::min(area.bottom(), int(edge) - 1));
+        if (const std::int64_t edge = strut.left;
             strut.left && meets(strut.leftStartY, strut.leftEndY, monitor.top(), monitor.bottom())
-            && edge > monitor.left() && edge <= monitor.right())
-            area.setLeft(std::max(area.left(), edge));
-        if (const int edge = screen.width() - int(strut.right);
+            && inside(edge, monitor.left(), monitor.right()))
+            area.setLeft(std::max(area.left(), int(edge)));
+        if (const std::int64_t edge = std::int64_t(screen.width()) - strut.right;
             strut.right && meets(strut.rightStartY, strut.rightEndY, monitor.top(), monitor.bottom())
-            && edge > monitor.left() && edge <= monitor.right())
-            area.setRight(std::min(area.right(), edge - 1));
+            && inside(edge, monitor.left(), monitor.right()))
+            area.setRight(std::min(area.right(), int(edge) - 1));
     }
     return area;
 }
@@ -89,45 +96,39 @@ QRect x11MonitorWorkArea(const QRect& monitor, int monitors, const X11WorkAreaFa
     const auto own = std::max_element(facts.perMonitor.begin(), facts.perMonitor.end(), [&](const QRect& a, const QRect& b) {
         return overlap(a, monitor) < overlap(b, monitor);
     });
+    QRect published = monitor;
     if (own != facts.perMonitor.end() && overlap(*own, monitor) > 0)
-        return within(*own);
-    if (facts.published && monitors == 1)
-        return within(*facts.published);
-    if (!facts.struts.empty())
-        return within(x11AreaLeftByStruts(monitor, facts.struts, facts.screen));
-    if (facts.published)
-        return within(*facts.published);
-    return monitor;
+        published = within(*own);
+    else if (facts.published && (monitors == 1 || facts.struts.empty()))
+        published = within(*facts.published);
+    // With several monitors, the one rectangle over all says nothing of which one a bar is on.
+    return within(published & x11AreaLeftByStruts(monitor, facts.struts, facts.screen));
 }
 
-xcb_atom_t x11MonitorWorkAreasAtom(std::uint32_t desktop)
-{
-    return applicationAtom("_GTK_WORKAREAS_D" + std::to_string(desktop));
-}
-
-X11WorkAreaFacts readX11PublishedWorkAreas(xcb_connection_t* connection, xcb_window_t root)
+X11PublishedWorkAreas readX11PublishedWorkAreas(xcb_connection_t* connection, xcb_window_t root)
 {
     // The first desktop's monitors asked for at once: most desktops are on it, or alike.
     const auto supportedCookie = ask(connection, root, applicationAtom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
     const auto desktopCookie = ask(connection, root, applicationAtom("_NET_CURRENT_DESKTOP"));
     const auto workAreaCookie = ask(connection, root, applicationAtom("_NET_WORKAREA"));
-    const auto firstCookie = ask(connection, root, x11MonitorWorkAreasAtom(0));
-    const auto supported = values(connection, supportedCookie, XCB_ATOM_ATOM);
-    const auto desktopValues = values(connection, desktopCookie);
-    const auto workAreas = rectangles(values(connection, workAreaCookie));
-    auto monitors = rectangles(values(connection, firstCookie));
-    const std::uint32_t desktop = desktopValues.empty() ? 0 : desktopValues.front();
-    // As GTK does: a window manager that does not say it keeps them leaves an earlier one's behind.
-    if (std::find(supported.begin(), supported.end(), applicationAtom("_GTK_WORKAREAS")) == supported.end())
-        monitors.clear();
-    else if (desktop != 0)
-        monitors = rectangles(values(connection, ask(connection, root, x11MonitorWorkAreasAtom(desktop))));
-    X11WorkAreaFacts facts;
-    facts.desktop = desktop;
-    facts.perMonitor = std::move(monitors);
-    if (!workAreas.empty())
-        facts.published = desktop < workAreas.size() ? workAreas[desktop] : workAreas.front();
-    return facts;
+    const auto firstCookie = ask(connection, root, monitorWorkAreasAtom(connection, 0));
+    const auto supported = propertyValues(connection, supportedCookie);
+    const auto desktopValues = propertyValues(connection, desktopCookie);
+    const auto workAreas = rectangles(propertyValues(connection, workAreaCookie));
+    auto monitors = rectangles(propertyValues(connection, firstCookie));
+    const auto keeps = [&](std::string_view name) { return std::ranges::find(supported, applicationAtom(name)) != supported.end(); };
+
+    X11PublishedWorkAreas published;
+    published.desktop = desktopValues.empty() ? 0 : desktopValues.front();
+    if (keeps("_GTK_WORKAREAS")) {
+        published.perMonitorName = monitorWorkAreasAtom(connection, published.desktop);
+        if (published.desktop != 0)
+            monitors = rectangles(propertyValues(connection, ask(connection, root, published.perMonitorName)));
+        published.areas.perMonitor = std::move(monitors);
+    }
+    if (keeps("_NET_WORKAREA") && !workAreas.empty())
+        published.areas.published = published.desktop < workAreas.size() ? workAreas[published.desktop] : workAreas.front();
+    return published;
 }
 
 std::optional<X11WorkAreaFacts> readX11WorkAreaFacts()
@@ -136,7 +137,7 @@ std::optional<X11WorkAreaFacts> readX11WorkAreaFacts()
     const xcb_screen_t* screen = applicationX11RootScreen();
     if (!connection || !screen)
         return std::nullopt;
-    X11WorkAreaFacts facts = readX11PublishedWorkAreas(connection, screen->root);
+    X11WorkAreaFacts facts = readX11PublishedWorkAreas(connection, screen->root).areas;
     for (const X11Bar& bar : findX11Bars(connection, screen->root))
         if (bar.shown && bar.strut)
             facts.struts.push_back(*bar.strut);

@@ -16,21 +16,23 @@ namespace zelmor {
 // What the desktop tells of the room it leaves to windows, in device pixels on the X screen, for
 // the current desktop: the rectangles it publishes per monitor (_GTK_WORKAREAS_D<n>: GNOME Shell,
 // mutter, MATE), the one it publishes over all monitors (_NET_WORKAREA: every EWMH window manager
-// but i3, awesome and herbstluftwm), and the edges the shown bars reserve.
+// but i3, awesome and herbstluftwm), and the edges the shown bars reserve. Which desktop is
+// current is no part of it: a switch between desktops alike changes nothing here.
 struct X11WorkAreaFacts {
     std::vector<QRect> perMonitor;
     std::optional<QRect> published;
     std::vector<X11Strut> struts;
     QSize screen;  // the X screen's, from whose edges the struts count
-    std::uint32_t desktop = 0;  // the current one, whose work areas these are
 
     bool operator==(const X11WorkAreaFacts&) const = default;
 };
 
 // The work area of `monitor` (its rectangle on the X screen), one of `monitors`: the rectangle
-// published for it where there is one; with one monitor the one published over all; else what the
-// bars' struts leave of it, where any bar reserves an edge; else the one published over all within
-// it. The whole monitor where nothing is told of it or what is told leaves nothing of it.
+// published for it where there is one; with one monitor the one published over all; else, where
+// no bar reserves an edge, the one published over all within it; less, in each case, what the
+// shown bars' struts reserve of it (a window manager may publish before a moved bar tells its new
+// edge, and not again after). The whole monitor where nothing is told of it or what is told
+// leaves nothing of it.
 QRect x11MonitorWorkArea(const QRect& monitor, int monitors, const X11WorkAreaFacts& facts);
 
 // What `struts` leave of `monitor`. A strut counts from its edge of the X screen, so a bar at the
@@ -38,14 +40,17 @@ QRect x11MonitorWorkArea(const QRect& monitor, int monitors, const X11WorkAreaFa
 // nothing of a monitor is another monitor's.
 QRect x11AreaLeftByStruts(const QRect& monitor, const std::vector<X11Strut>& struts, QSize screen);
 
-// The work areas the window manager publishes on `root` for its current desktop
-// (_NET_CURRENT_DESKTOP), as X11WorkAreaFacts holds them, those per monitor only where it says it
-// keeps them (_NET_SUPPORTED); the struts and the screen's size are left empty. Two round trips at
-// most, on the application's connection (its atoms are kept).
-X11WorkAreaFacts readX11PublishedWorkAreas(xcb_connection_t* connection, xcb_window_t root);
+// The work areas a window manager publishes for its current desktop, and where they are.
+struct X11PublishedWorkAreas {
+    X11WorkAreaFacts areas;  // the struts and the screen's size left empty
+    std::uint32_t desktop = 0;                 // the current one (_NET_CURRENT_DESKTOP)
+    xcb_atom_t perMonitorName = XCB_ATOM_NONE;  // its _GTK_WORKAREAS_D<n>, where they are kept
+};
 
-// The atom of the per-monitor work areas of `desktop` (_GTK_WORKAREAS_D<n>).
-xcb_atom_t x11MonitorWorkAreasAtom(std::uint32_t desktop);
+// What the window manager publishes on `root`, each kind only where it says it keeps it
+// (_NET_SUPPORTED), as GTK reads them: one left behind by an earlier window manager tells nothing.
+// Three round trips at most, on the application's connection.
+X11PublishedWorkAreas readX11PublishedWorkAreas(xcb_connection_t* connection, xcb_window_t root);
 
 // The facts as they are now on the application's X server (the bars found as findX11Bars finds
 // them, the screen's size left empty): what a watch would know, for one look without one. None off

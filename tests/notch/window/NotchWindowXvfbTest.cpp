@@ -193,17 +193,20 @@ public:
         return holds;
     }
 
-    // What a desktop's panels leave to windows, as a window manager writes it on the root window
-    // (_NET_WORKAREA: x, y, width, height); `std::nullopt` removes it.
+    // What a desktop's panels leave to windows, as a window manager that says it keeps it writes
+    // it on the root window (_NET_WORKAREA: x, y, width, height); `std::nullopt` removes it.
     void setWorkArea(std::optional<QRect> area)
     {
         const xcb_atom_t workArea = internAtom(connection_, "_NET_WORKAREA");
+        const xcb_atom_t supported = internAtom(connection_, "_NET_SUPPORTED");
         if (area) {
             const std::uint32_t values[] = {std::uint32_t(area->x()), std::uint32_t(area->y()),
                                             std::uint32_t(area->width()), std::uint32_t(area->height())};
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, supported, XCB_ATOM_ATOM, 32, 1, &workArea);
             xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, workArea, XCB_ATOM_CARDINAL, 32, 4, values);
         } else {
             xcb_delete_property(connection_, root_, workArea);
+            xcb_delete_property(connection_, root_, supported);
         }
         xcb_flush(connection_);
     }

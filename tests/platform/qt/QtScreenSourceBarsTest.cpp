@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +33,43 @@ using zelmor::testing::OtherClient;
 using zelmor::testing::processEventsUntil;
 
 namespace {
+
+xcb_window_t rootOf(const OtherClient& client)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(client.connection())).data->root;
+}
+
+// Writes a property of 32-bit values on the root window, as the window manager `client` does.
+void writeRoot(const OtherClient& client, const char* name, xcb_atom_t type, const std::vector<std::uint32_t>& values)
+{
+    xcb_change_property(client.connection(), XCB_PROP_MODE_REPLACE, rootOf(client), client.atom(name), type, 32,
+                        std::uint32_t(values.size()), values.data());
+    xcb_flush(client.connection());
+}
+
+void deleteRoot(const OtherClient& client, const char* name)
+{
+    xcb_delete_property(client.connection(), rootOf(client), client.atom(name));
+    xcb_flush(client.connection());
+}
+
+std::vector<std::uint32_t> valuesOf(const std::vector<QRect>& areas)
+{
+    std::vector<std::uint32_t> values;
+    for (const QRect& area : areas)
+        values.insert(values.end(), {std::uint32_t(area.x()), std::uint32_t(area.y()), std::uint32_t(area.width()),
+                                     std::uint32_t(area.height())});
+    return values;
+}
+
+// What the window manager says it keeps (_NET_SUPPORTED).
+void supports(const OtherClient& windowManager, std::initializer_list<const char*> hints)
+{
+    std::vector<std::uint32_t> atoms;
+    for (const char* hint : hints)
+        atoms.push_back(windowManager.atom(hint));
+    writeRoot(windowManager, "_NET_SUPPORTED", XCB_ATOM_ATOM, atoms);
+}
 
 // A dock across the top of the screen reserving its top edge, as i3bar and tint2 are: it quits
 // when it goes.
@@ -61,6 +99,7 @@ public:
     }
     void showOnEveryDesktop() { write("_NET_WM_DESKTOP", {0xffffffff}); }
     bool isShown() const { return isViewable(connection_, window_); }
+    xcb_window_t window() const { return window_; }
 
 private:
     void write(const char* property, const std::vector<std::uint32_t>& values)
@@ -167,7 +206,12 @@ private:
 class QtScreenSourceBarsTest : public ::testing::Test {
 protected:
     // The X server outlives the case: what it published goes with it.
-    void TearDown() override { publishWorkArea(std::nullopt); }
+    void TearDown() override
+    {
+        publishWorkArea(std::nullopt);
+        for (const char* name : {"_NET_CURRENT_DESKTOP", "_NET_CLIENT_LIST"})
+            deleteRoot(windowManager, name);
+    }
 
     // The screen source, made now, noting the work area's top each time it announces a change.
     void makeSource()
@@ -187,19 +231,17 @@ protected:
     {
         return processEventsUntil([&] { return bar.isShown(); });
     }
-    void publishWorkArea(std::optional<QRect> area)
+    // The work area of each desktop, as a window manager that keeps one publishes it; none withdraws it.
+    void publishWorkArea(std::optional<QRect> area) { publishWorkAreas(area ? std::vector{*area} : std::vector<QRect>{}); }
+    void publishWorkAreas(const std::vector<QRect>& areas)
     {
-        xcb_connection_t* manager = windowManager.connection();
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
-        if (area) {
-            const std::uint32_t values[] = {std::uint32_t(area->x()), std::uint32_t(area->y()),
-                                            std::uint32_t(area->width()), std::uint32_t(area->height())};
-            xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, windowManager.atom("_NET_WORKAREA"),
-                                XCB_ATOM_CARDINAL, 32, 4, values);
-        } else {
-            xcb_delete_property(manager, root, windowManager.atom("_NET_WORKAREA"));
+        if (areas.empty()) {
+            deleteRoot(windowManager, "_NET_SUPPORTED");
+            deleteRoot(windowManager, "_NET_WORKAREA");
+            return;
         }
-        xcb_flush(manager);
+        supports(windowManager, {"_NET_WORKAREA"});
+        writeRoot(windowManager, "_NET_WORKAREA", XCB_ATOM_CARDINAL, valuesOf(areas));
     }
     // The requests the application has sent its X server so far (each look costs one).
     static unsigned requestsSent()
@@ -232,11 +274,11 @@ TEST_F(QtScreenSourceBarsTest, AWorkAreaPublishedLaterTakesOverFromTheBarsAndGiv
     Bar bar(32, false);
     ASSERT_TRUE(shown(bar));
     makeSource();
-    publishWorkArea(QRect(0, 0, 1280, 800));
+    publishWorkArea(QRect(0, 40, 1280, 760));
     ASSERT_TRUE(announces(1));
     publishWorkArea(std::nullopt);
     ASSERT_TRUE(announces(2));
-    EXPECT_EQ(announcedTops, (std::vector<int>{0, 32}));
+    EXPECT_EQ(announcedTops, (std::vector<int>{40, 32}));
 }
 
 // Where the window manager publishes a work area, it publishes a new one as a bar comes: the
@@ -265,10 +307,10 @@ TEST_F(QtScreenSourceBarsTest, WhileAWorkAreaIsPublishedOtherWindowsReachNothing
 
     // Once withdrawn, the root window's children are heard of again: a bar that comes is found.
     publishWorkArea(std::nullopt);
-    ASSERT_TRUE(announces(1));
+    ASSERT_TRUE(seen.after(windowManager));
     Bar bar(32, true);
-    ASSERT_TRUE(announces(2));
-    EXPECT_EQ(announcedTops, (std::vector<int>{0, 32}));
+    ASSERT_TRUE(announces(1));
+    EXPECT_EQ(announcedTops, (std::vector<int>{32}));
     // And published again, a bar's strut is read as the window manager makes room for it.
     publishWorkArea(QRect(0, 32, 1280, 768));
     ASSERT_TRUE(seen.after(other));
@@ -305,6 +347,71 @@ TEST_P(LateBarTest, TheWorkAreaFollowsABarThatComesReservesMoreAndQuitsAndNothin
 INSTANTIATE_TEST_SUITE_P(Bars, LateBarTest, ::testing::Values(false, true), [](const auto& bar) {
     return bar.param ? "BypassingTheWindowManager" : "InAFrameOfTheWindowManagers";
 });
+
+// A switch between workspaces whose work areas are alike: the window manager writes the current
+// desktop and its work areas anew (openbox, xfwm4), and the application places nothing anew nor
+// seeks the bars again.
+TEST_F(QtScreenSourceBarsTest, ASwitchOfWorkspaceLeavingTheWorkAreaAsItWasAnnouncesNothing)
+{
+    const QRect belowBar(0, 32, 1280, 768);
+    publishWorkAreas({belowBar, belowBar, QRect(0, 0, 1280, 800)});
+    writeRoot(windowManager, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, {0});
+    makeSource();
+    EventsSeen seen;
+    ASSERT_TRUE(seen.after(windowManager));
+    executor.runUntilIdle();
+    const unsigned requestsBefore = requestsSent();
+    for (const std::uint32_t desktop : {1, 0, 1}) {
+        writeRoot(windowManager, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, {desktop});
+        publishWorkAreas({belowBar, belowBar, QRect(0, 0, 1280, 800)});
+    }
+    ASSERT_TRUE(seen.after(windowManager));
+    executor.runUntilIdle();
+    EXPECT_TRUE(announcedTops.empty());
+    EXPECT_LE(requestsSent() - requestsBefore, 1u + 3 * 16) << "the published areas read again, no window sought";
+
+    writeRoot(windowManager, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, {2});
+    ASSERT_TRUE(announces(1));
+    EXPECT_EQ(announcedTops, (std::vector<int>{0}));
+}
+
+// A window manager publishes the whole screen before a bar that moved onto it tells its new
+// edge, and nothing after (xfwm4 as a monitor is turned off and the panel moves to the other).
+TEST_F(QtScreenSourceBarsTest, ABarsEdgeCountsWhereThePublishedWorkAreaIsStale)
+{
+    Bar bar(30, false);
+    ASSERT_TRUE(shown(bar));
+    publishWorkArea(QRect(0, 0, 1280, 800));
+    makeSource();
+    EXPECT_EQ(workAreaTop(), 30);
+    bar.reserveTop(40);
+    ASSERT_TRUE(processEventsUntil([&] { return workAreaTop() == 40; }));
+    EXPECT_TRUE(announcedTops.empty()) << "one turn later";
+    executor.runUntilIdle();
+    EXPECT_EQ(announcedTops, (std::vector<int>{40}));
+}
+
+// A work area left on the root window by a window manager that no longer runs (awesome or
+// herbstluftwm started after another): it does not say it keeps one, so the bars place the pill
+// and a bar that comes later is found.
+TEST_F(QtScreenSourceBarsTest, AWorkAreaTheWindowManagerDoesNotKeepIsLeftAlone)
+{
+    writeRoot(windowManager, "_NET_WORKAREA", XCB_ATOM_CARDINAL, valuesOf({QRect(0, 0, 1280, 800)}));
+    makeSource();
+    Bar bar(32, true);
+    ASSERT_TRUE(announces(1));
+    EXPECT_EQ(announcedTops, (std::vector<int>{32}));
+}
+
+// Values no X server has, from another program: clamped, not wrapped into a place of their own.
+TEST_F(QtScreenSourceBarsTest, AWorkAreaBeyondAnyScreenLeavesTheWholeScreen)
+{
+    publishWorkArea(QRect(0, 0, 1280, 800));
+    const std::uint32_t huge = 0x7fffffff;
+    writeRoot(windowManager, "_NET_WORKAREA", XCB_ATOM_CARDINAL, {huge, huge, huge, huge});
+    makeSource();
+    EXPECT_EQ(source->mainScreen()->workArea, (Rect{0, 0, 1280, 800}));
+}
 
 // The test's X server split in monitors as RandR lists them (xrandr, as a desktop with two monitors
 // has them): the first holds the server's one output, the others none. Made before the application,
@@ -362,24 +469,13 @@ class QtScreenSourceMonitorsTest : public ::testing::TestWithParam<MonitorsCase>
 protected:
     ~QtScreenSourceMonitorsTest() override
     {
-        xcb_connection_t* manager = windowManager.connection();
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
         for (const char* name : {"_NET_WORKAREA", "_GTK_WORKAREAS_D0", "_NET_SUPPORTED"})
-            xcb_delete_property(manager, root, windowManager.atom(name));
-        xcb_flush(manager);
+            deleteRoot(windowManager, name);
     }
 
     void publish(const char* name, const std::vector<QRect>& areas)
     {
-        std::vector<std::uint32_t> values;
-        for (const QRect& area : areas)
-            values.insert(values.end(), {std::uint32_t(area.x()), std::uint32_t(area.y()), std::uint32_t(area.width()),
-                                         std::uint32_t(area.height())});
-        xcb_connection_t* manager = windowManager.connection();
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
-        xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, windowManager.atom(name), XCB_ATOM_CARDINAL, 32,
-                            std::uint32_t(values.size()), values.data());
-        xcb_flush(manager);
+        writeRoot(windowManager, name, XCB_ATOM_CARDINAL, valuesOf(areas));
     }
 
     Monitors monitors{GetParam().monitors};
@@ -397,13 +493,10 @@ TEST_P(QtScreenSourceMonitorsTest, EachMonitorHasTheWorkAreaTheDesktopLeavesOnIt
     ASSERT_EQ(QGuiApplication::screens().size(), qsizetype(c.monitors.size()));
     if (!c.perMonitor.empty())
         publish("_GTK_WORKAREAS_D0", c.perMonitor);
-    if (c.perMonitorKept) {
-        const xcb_atom_t kept = windowManager.atom("_GTK_WORKAREAS");
-        xcb_change_property(windowManager.connection(), XCB_PROP_MODE_REPLACE,
-                            xcb_setup_roots_iterator(xcb_get_setup(windowManager.connection())).data->root,
-                            windowManager.atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 1, &kept);
-        xcb_flush(windowManager.connection());
-    }
+    if (c.perMonitorKept)
+        supports(windowManager, {"_NET_WORKAREA", "_GTK_WORKAREAS"});
+    else
+        supports(windowManager, {"_NET_WORKAREA"});
     if (c.published)
         publish("_NET_WORKAREA", {*c.published});
     std::optional<Bar> bar;
@@ -499,13 +592,10 @@ TEST(QtScreenSourceTwoMonitorsTest, ABarThatComesLaterIsFoundAsTheWindowManagerM
     int argc = 0;
     QGuiApplication app(argc, nullptr);
     FramingWindowManager windowManager;
-    xcb_connection_t* manager = windowManager.connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
-    const auto publish = [&](std::vector<std::uint32_t> area) {
-        xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, windowManager.atom("_NET_WORKAREA"),
-                            XCB_ATOM_CARDINAL, 32, 4, area.data());
-        xcb_flush(manager);
+    const auto publish = [&](const QRect& area) {
+        writeRoot(windowManager, "_NET_WORKAREA", XCB_ATOM_CARDINAL, valuesOf({area}));
     };
+    supports(windowManager, {"_NET_WORKAREA"});
     publish({0, 0, 1280, 800});
     ManualExecutor executor;
     std::optional<QtScreenSource> source(std::in_place, executor);
@@ -525,8 +615,47 @@ TEST(QtScreenSourceTwoMonitorsTest, ABarThatComesLaterIsFoundAsTheWindowManagerM
     EXPECT_EQ(workAreas, (std::vector<std::optional<Rect>>{Rect{0, 29, 640, 771}, Rect{640, 0, 640, 800}}))
         << "the bar's monitor below it, the other whole";
     source.reset();
-    xcb_delete_property(manager, root, windowManager.atom("_NET_WORKAREA"));
-    xcb_flush(manager);
+    for (const char* name : {"_NET_WORKAREA", "_NET_SUPPORTED"})
+        deleteRoot(windowManager, name);
+}
+
+// A second bar as high as the first, on the other monitor: the one rectangle published over both
+// stays as it was (openbox), and the bar is found as the window manager lists it.
+TEST(QtScreenSourceTwoMonitorsTest, ABarLeavingThePublishedWorkAreaAsItWasIsFoundAsTheWindowManagerListsIt)
+{
+    Monitors monitors({leftHalf, rightHalf});
+    ASSERT_TRUE(monitors.isSet());
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    FramingWindowManager windowManager;
+    supports(windowManager, {"_NET_WORKAREA"});
+    writeRoot(windowManager, "_NET_WORKAREA", XCB_ATOM_CARDINAL, valuesOf({QRect(0, 29, 1280, 771)}));
+    Bar right(29, false, 640, 1279);
+    ASSERT_TRUE(processEventsUntil([&] { return right.isShown(); }));
+    writeRoot(windowManager, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {right.window()});
+    ManualExecutor executor;
+    std::optional<QtScreenSource> source(std::in_place, executor);
+    const auto workAreas = [&] {
+        std::vector<std::optional<Rect>> areas;
+        for (const ScreenDescription& screen : source->screens())
+            areas.push_back(screen.workArea);
+        return areas;
+    };
+    ASSERT_EQ(workAreas(), (std::vector<std::optional<Rect>>{Rect{0, 0, 640, 800}, Rect{640, 29, 640, 771}}));
+    int announced = 0;
+    Subscription subscription = source->observeChanges([&] { ++announced; });
+
+    Bar left(29, false, 0, 639);
+    ASSERT_TRUE(processEventsUntil([&] { return left.isShown(); }));
+    writeRoot(windowManager, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {right.window(), left.window()});
+    ASSERT_TRUE(processEventsUntil([&] {
+        executor.runUntilIdle();
+        return announced > 0;
+    }));
+    EXPECT_EQ(workAreas(), (std::vector<std::optional<Rect>>{Rect{0, 29, 640, 771}, Rect{640, 29, 640, 771}}));
+    source.reset();
+    for (const char* name : {"_NET_WORKAREA", "_NET_SUPPORTED", "_NET_CLIENT_LIST"})
+        deleteRoot(windowManager, name);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 using namespace zelmor;
 
-TEST(QtScreenSource, DescribesTheScreensWithoutAHousingAndAnnouncesChangesOnALaterTurn)
+TEST(QtScreenSource, DescribesTheScreensWithoutAHousingAndAnnouncesNoNewsThatChangesNone)
 {
     int argc = 0;
     QGuiApplication app(argc, nullptr);
@@ -25,19 +25,12 @@ TEST(QtScreenSource, DescribesTheScreensWithoutAHousingAndAnnouncesChangesOnALat
     EXPECT_EQ(main.topInset, 0);
     EXPECT_FALSE(main.auxiliaryTopLeftArea || main.auxiliaryTopRightArea);
 
-    int first = 0, second = 0;
-    auto firstSubscription = source.observeChanges([&] { ++first; });
-    auto secondSubscription = source.observeChanges([&] { ++second; });
-    emit QGuiApplication::primaryScreen()->geometryChanged(QRect(0, 0, 1280, 800));
-    EXPECT_EQ(first, 0) << "one turn later";
+    int announced = 0;
+    auto subscription = source.observeChanges([&] { ++announced; });
+    emit QGuiApplication::primaryScreen()->geometryChanged(primary);
+    emit QGuiApplication::primaryScreen()->availableGeometryChanged(primary);
     executor.runUntilIdle();
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 1);
-    secondSubscription.reset();
-    emit QGuiApplication::primaryScreen()->geometryChanged(QRect(0, 0, 1280, 800));
-    executor.runUntilIdle();
-    EXPECT_EQ(first, 2);
-    EXPECT_EQ(second, 1);
+    EXPECT_EQ(announced, 0) << "every screen is as it was described";
 }
 
 TEST(QtAppHost, TerminateLeavesTheEventLoopOnALaterTurn)

@@ -129,8 +129,26 @@ INSTANTIATE_TEST_SUITE_P(
                      {leftMonitor, {1320, 0, 1200, 800}}},
         WorkAreaCase{"oneMonitorPublished",
                      {leftMonitor},
-                     {{}, QRect(0, 29, 1280, 771), {top(32, 0, 1279)}, {1280, 800}},
+                     {{}, QRect(0, 29, 1280, 771), {top(20, 0, 1279)}, {1280, 800}},
                      {{0, 29, 1280, 771}}},
+        // xfwm4 published the whole monitor as the other one went, before the panel moved onto this
+        // one and reserved its top, and nothing after.
+        WorkAreaCase{"oneMonitorPublishedBeforeThePanelCame",
+                     {leftMonitor},
+                     {{}, QRect(0, 0, 1280, 800), {top(30, 0, 1279)}, sideBySide},
+                     {{0, 30, 1280, 770}}},
+        WorkAreaCase{"publishedPerMonitorBeforeThePanelCame",
+                     {leftMonitor, rightMonitor},
+                     {{leftMonitor, rightMonitor}, QRect(0, 0, 2560, 800), {top(30, 1280, 2559)}, sideBySide},
+                     {leftMonitor, {1280, 30, 1280, 770}}},
+        // Another program's values beyond X11's coordinates: what they would reserve is nothing.
+        WorkAreaCase{"strutsBeyondAnyScreen",
+                     {leftMonitor},
+                     {{}, std::nullopt,
+                      {top(0x80000000, 0, 0xffffffff), bottom(0x80000000, 0, 0xffffffff), left(0xffffffff, 0, 0xffffffff),
+                       right(0x80000001, 0x80000000, 0xffffffff)},
+                      {1280, 800}},
+                     {leftMonitor}},
         // i3, awesome, herbstluftwm: nothing published, the bars' struts alone.
         WorkAreaCase{"nothingPublishedBarOnTheRight",
                      {leftMonitor, rightMonitor},
