@@ -582,80 +582,81 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0, 0, 640, 800}, {640, 20, 640, 780}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A bar that comes once the application runs, where the window manager publishes one rectangle
-// over both monitors: the application hears of it as the window manager makes room for it, and
-// finds which monitor it is on.
-TEST(QtScreenSourceTwoMonitorsTest, ABarThatComesLaterIsFoundAsTheWindowManagerMakesRoomForIt)
-{
-    Monitors monitors({leftHalf, rightHalf});
-    ASSERT_TRUE(monitors.isSet());
-    int argc = 0;
-    QGuiApplication app(argc, nullptr);
-    FramingWindowManager windowManager;
-    const auto publish = [&](const QRect& area) {
-        writeRoot(windowManager, "_NET_WORKAREA", XCB_ATOM_CARDINAL, valuesOf({area}));
-    };
-    supports(windowManager, {"_NET_WORKAREA"});
-    publish({0, 0, 1280, 800});
-    ManualExecutor executor;
-    std::optional<QtScreenSource> source(std::in_place, executor);
-    int announced = 0;
-    Subscription subscription = source->observeChanges([&] { ++announced; });
+// Two monitors side by side, where the window manager publishes one rectangle over both.
+class QtScreenSourceTwoMonitorsTest : public ::testing::Test {
+protected:
+    QtScreenSourceTwoMonitorsTest() { supports(windowManager, {"_NET_WORKAREA"}); }
+    ~QtScreenSourceTwoMonitorsTest() override
+    {
+        for (const char* name : {"_NET_WORKAREA", "_NET_SUPPORTED", "_NET_CLIENT_LIST"})
+            deleteRoot(windowManager, name);
+    }
 
-    Bar bar(29, false, 0, 639);
-    ASSERT_TRUE(processEventsUntil([&] { return bar.isShown(); }));
-    publish({0, 29, 1280, 771});
-    ASSERT_TRUE(processEventsUntil([&] {
-        executor.runUntilIdle();
-        return announced > 0;
-    }));
-    std::vector<std::optional<Rect>> workAreas;
-    for (const ScreenDescription& screen : source->screens())
-        workAreas.push_back(screen.workArea);
-    EXPECT_EQ(workAreas, (std::vector<std::optional<Rect>>{Rect{0, 29, 640, 771}, Rect{640, 0, 640, 800}}))
-        << "the bar's monitor below it, the other whole";
-    source.reset();
-    for (const char* name : {"_NET_WORKAREA", "_NET_SUPPORTED"})
-        deleteRoot(windowManager, name);
-}
-
-// A second bar as high as the first, on the other monitor: the one rectangle published over both
-// stays as it was (openbox), and the bar is found as the window manager lists it.
-TEST(QtScreenSourceTwoMonitorsTest, ABarLeavingThePublishedWorkAreaAsItWasIsFoundAsTheWindowManagerListsIt)
-{
-    Monitors monitors({leftHalf, rightHalf});
-    ASSERT_TRUE(monitors.isSet());
-    int argc = 0;
-    QGuiApplication app(argc, nullptr);
-    FramingWindowManager windowManager;
-    supports(windowManager, {"_NET_WORKAREA"});
-    writeRoot(windowManager, "_NET_WORKAREA", XCB_ATOM_CARDINAL, valuesOf({QRect(0, 29, 1280, 771)}));
-    Bar right(29, false, 640, 1279);
-    ASSERT_TRUE(processEventsUntil([&] { return right.isShown(); }));
-    writeRoot(windowManager, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {right.window()});
-    ManualExecutor executor;
-    std::optional<QtScreenSource> source(std::in_place, executor);
-    const auto workAreas = [&] {
+    void publish(const QRect& area) { writeRoot(windowManager, "_NET_WORKAREA", XCB_ATOM_CARDINAL, valuesOf({area})); }
+    // The source, made now, counting what it announces.
+    void makeSource()
+    {
+        source.emplace(executor);
+        subscription = source->observeChanges([this] { ++announced; });
+    }
+    bool announces()
+    {
+        return processEventsUntil([&] {
+            executor.runUntilIdle();
+            return announced > 0;
+        });
+    }
+    std::vector<std::optional<Rect>> workAreas() const
+    {
         std::vector<std::optional<Rect>> areas;
         for (const ScreenDescription& screen : source->screens())
             areas.push_back(screen.workArea);
         return areas;
-    };
-    ASSERT_EQ(workAreas(), (std::vector<std::optional<Rect>>{Rect{0, 0, 640, 800}, Rect{640, 29, 640, 771}}));
+    }
+
+    Monitors monitors{{leftHalf, rightHalf}};
+    int argc = 0;
+    QGuiApplication app{argc, nullptr};
+    FramingWindowManager windowManager;
+    ManualExecutor executor;
+    std::optional<QtScreenSource> source;
+    Subscription subscription;
     int announced = 0;
-    Subscription subscription = source->observeChanges([&] { ++announced; });
+};
+
+// A bar that comes once the application runs: the application hears of it as the window manager
+// makes room for it, and finds which monitor it is on.
+TEST_F(QtScreenSourceTwoMonitorsTest, ABarThatComesLaterIsFoundAsTheWindowManagerMakesRoomForIt)
+{
+    ASSERT_TRUE(monitors.isSet());
+    publish({0, 0, 1280, 800});
+    makeSource();
+
+    Bar bar(29, false, 0, 639);
+    ASSERT_TRUE(processEventsUntil([&] { return bar.isShown(); }));
+    publish({0, 29, 1280, 771});
+    ASSERT_TRUE(announces());
+    EXPECT_EQ(workAreas(), (std::vector<std::optional<Rect>>{Rect{0, 29, 640, 771}, Rect{640, 0, 640, 800}}))
+        << "the bar's monitor below it, the other whole";
+}
+
+// A second bar as high as the first, on the other monitor, leaves the one rectangle as it was
+// (openbox): the bar is found as the window manager lists it.
+TEST_F(QtScreenSourceTwoMonitorsTest, ABarLeavingThePublishedWorkAreaAsItWasIsFoundAsTheWindowManagerListsIt)
+{
+    ASSERT_TRUE(monitors.isSet());
+    publish({0, 29, 1280, 771});
+    Bar right(29, false, 640, 1279);
+    ASSERT_TRUE(processEventsUntil([&] { return right.isShown(); }));
+    writeRoot(windowManager, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {right.window()});
+    makeSource();
+    ASSERT_EQ(workAreas(), (std::vector<std::optional<Rect>>{Rect{0, 0, 640, 800}, Rect{640, 29, 640, 771}}));
 
     Bar left(29, false, 0, 639);
     ASSERT_TRUE(processEventsUntil([&] { return left.isShown(); }));
     writeRoot(windowManager, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {right.window(), left.window()});
-    ASSERT_TRUE(processEventsUntil([&] {
-        executor.runUntilIdle();
-        return announced > 0;
-    }));
+    ASSERT_TRUE(announces());
     EXPECT_EQ(workAreas(), (std::vector<std::optional<Rect>>{Rect{0, 29, 640, 771}, Rect{640, 29, 640, 771}}));
-    source.reset();
-    for (const char* name : {"_NET_WORKAREA", "_NET_SUPPORTED", "_NET_CLIENT_LIST"})
-        deleteRoot(windowManager, name);
 }
 
 }  // namespace
