@@ -46,7 +46,8 @@ NotchWindow::NotchWindow(Executor& executor, const Rect& frame, const NotchGeome
       clearance_(*panel_, bypass_, [this] { return shape_.windowRect(); }, [this] { showPanel(); }),
       keyboard_(*panel_, bypass_, seesOutsidePresses_, [this] { showAnew(); }),
       shape_(*panel_, bypass_, keyboard_, pixelRect(frame), !isCompositingManagerRunning()),
-      wheelScrolls_(executor)
+      wheelScrolls_(executor),
+      windowManagers_(X11WindowManagerWatch::create([this] { windowManagerArrived(); }))
 {
     setGeometry(geometry);
 }
@@ -115,13 +116,15 @@ void NotchWindow::showInFront()
 {
     if (clearance_.givesWay())
         return;  // shows once that window closes
-    if (!panel_->isVisible())
-        showOnEveryWorkspace(*panel_->windowHandle());
     showPanel();
 }
 
 void NotchWindow::showPanel()
 {
+    if (!panel_->isVisible()) {
+        showOnEveryWorkspace(*panel_->windowHandle());
+        askedForEveryWorkspace_ = false;
+    }
     panel_->show();
     panel_->raise();
     shape_.applyInputFlags();
@@ -148,6 +151,7 @@ void NotchWindow::close()
 
 void NotchWindow::setLevel(WindowLevel level)
 {
+    level_ = level;
     // A dock is above ordinary windows by itself.
     panel_->windowHandle()->setFlag(Qt::WindowStaysOnBottomHint, level == WindowLevel::belowNormal);
     // Without a window manager nothing stacks the window but its own raise and lower.
@@ -182,6 +186,11 @@ void NotchWindow::windowPlaced()
     }
     matchFrameInput(*window, placed->frames);
     bypass_.placed(rectOf(placed->window), rectOf(placed->frame));
+    // Once mapped, the window manager has taken the window on, and takes requests about it.
+    if (!askedForEveryWorkspace_ && !bypass_.bypassesWindowManager()) {
+        askedForEveryWorkspace_ = true;
+        askForEveryWorkspace(*window);
+    }
 }
 
 // Every window manager leaves a window that bypasses it where it asks to be (i3 takes a dock into
@@ -201,6 +210,19 @@ void NotchWindow::bypassWindowManager()
     shape_.reapply();
     if (shown)
         showPanel();
+}
+
+// A window manager that starts, restarts or replaces another takes the managed window on as it
+// finds it, workspaces aside, and makes its frames above the window that bypasses it, restacking
+// them among themselves only (i3): that window goes back on top once, as it was shown last.
+void NotchWindow::windowManagerArrived()
+{
+    if (!panel_->isVisible())
+        return;
+    if (!bypass_.bypassesWindowManager())
+        askForEveryWorkspace(*panel_->windowHandle());
+    else if (level_ == WindowLevel::status)
+        panel_->raise();
 }
 
 // Resizing the window under the pointer makes X report a leave and an enter at once: a leave

@@ -9,6 +9,7 @@
 #include "notch/window/NotchPanelWidget.h"
 #include "notch/window/NotchWindowShape.h"
 #include "notch/window/WheelScrolls.h"
+#include "platform/qt/X11WindowManagerWatch.h"
 
 #include <QObject>
 #include <QWidget>
@@ -72,6 +73,7 @@ private:
     void showAnew();
     void windowPlaced();
     void bypassWindowManager();
+    void windowManagerArrived();
 
     ContentFactory makeContent_;
     const bool seesOutsidePresses_;
@@ -83,6 +85,9 @@ private:
     WheelScrolls wheelScrolls_;
     Listeners<bool> crossings_;
     bool pointerInside_ = false;
+    bool askedForEveryWorkspace_ = false;  // since the window was last mapped
+    WindowLevel level_ = WindowLevel::status;
+    std::unique_ptr<X11WindowManagerWatch> windowManagers_;
     QObject context_;  // owns the signal connections
 };
 
