@@ -9,6 +9,7 @@
 #include <xcb/shape.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -24,6 +25,55 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 std::uint8_t eventType(const xcb_generic_event_t& event)
 {
     return event.response_type & 0x7f;
+}
+
+// A window of the window manager's own that tells it runs (_NET_SUPPORTING_WM_CHECK points at it).
+xcb_window_t makeCheckWindow(xcb_connection_t* connection, xcb_window_t root)
+{
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    return window;
+}
+
+// Moves a window that is not mapped yet to the place and size its WM_NORMAL_HINTS give (flags, x,
+// y, width, height first), as a window manager maps it where it asks to be.
+void placeAsHinted(xcb_connection_t* connection, xcb_window_t window)
+{
+    constexpr std::uint32_t placeGiven = 1 | 4;  // USPosition, PPosition
+    constexpr std::uint32_t sizeGiven = 2 | 8;   // USSize, PSize
+    const auto hints = propertyValues(connection, window, XCB_ATOM_WM_NORMAL_HINTS);
+    if (hints.size() < 5 || !(hints[0] & placeGiven) || !(hints[0] & sizeGiven))
+        return;
+    xcb_configure_window(connection, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         &hints[1]);
+}
+
+// Does what a request to move or resize asks, and only that: the event's other fields tell the
+// window's geometry as the request was made, which a move since may have changed.
+void configureAsAsked(xcb_connection_t* connection, const xcb_configure_request_event_t& request)
+{
+    const std::uint16_t mask = request.value_mask
+                               & (XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                                  | XCB_CONFIG_WINDOW_HEIGHT);
+    std::vector<std::uint32_t> values;
+    if (mask & XCB_CONFIG_WINDOW_X)
+        values.push_back(std::uint32_t(request.x));
+    if (mask & XCB_CONFIG_WINDOW_Y)
+        values.push_back(std::uint32_t(request.y));
+    if (mask & XCB_CONFIG_WINDOW_WIDTH)
+        values.push_back(request.width);
+    if (mask & XCB_CONFIG_WINDOW_HEIGHT)
+        values.push_back(request.height);
+    xcb_configure_window(connection, request.window, mask, values.data());
+}
+
+void writeWindows(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                  const std::vector<xcb_window_t>& windows)
+{
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_WINDOW, 32,
+                        std::uint32_t(windows.size()), windows.data());
 }
 
 // Serves a client's events as its connection tells of them, and on each turn of the event loop: a
@@ -138,6 +188,19 @@ std::optional<xcb_timestamp_t> OtherClient::serverTime()
     xcb_destroy_window(connection_, window);
     xcb_flush(connection_);
     return time;
+}
+
+bool OtherClient::isAbove(xcb_window_t upper, xcb_window_t lower) const
+{
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr),
+                                             &std::free);
+    if (!tree)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());  // bottom first
+    const xcb_window_t* end = children + xcb_query_tree_children_length(tree.get());
+    const xcb_window_t* above = std::find(children, end, upper);
+    const xcb_window_t* below = std::find(children, end, lower);
+    return above != end && below != end && above > below;
 }
 
 // --- ForeignWindow ---
@@ -413,6 +476,145 @@ bool FocusGuardingWindowManager::isRecent(xcb_timestamp_t time) const
 void FocusGuardingWindowManager::focus(xcb_window_t window, xcb_timestamp_t time)
 {
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, time);
+}
+
+
+// --- WorkspacesWindowManager ---
+
+WorkspacesWindowManager::WorkspacesWindowManager(bool listsDesktops)
+    : listsDesktops_(listsDesktops), notifier_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
+{
+    check_ = makeCheckWindow(connection_, root_);
+    xcb_set_selection_owner(connection_, check_, atom("WM_S0"), XCB_CURRENT_TIME);
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    std::vector<xcb_atom_t> supported{atom("_NET_SUPPORTED"), atom("_NET_CLIENT_LIST")};
+    if (listsDesktops)
+        supported.push_back(atom("_NET_WM_DESKTOP"));
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
+                        std::uint32_t(supported.size()), supported.data());
+    writeWindows(connection_, root_, atom("_NET_SUPPORTING_WM_CHECK"), {check_});
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr),
+                                             &std::free);
+    const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+    for (int i = 0; tree && i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr),
+            &std::free);
+        if (attributes && !attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            take(children[i]);
+    }
+    list();
+    xcb_flush(connection_);
+    serveWhileRunning(notifier_, [this] { serve(); });
+}
+
+WorkspacesWindowManager::~WorkspacesWindowManager()
+{
+    for (const char* hint : {"_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST"})
+        xcb_delete_property(connection_, root_, atom(hint));
+}
+
+std::optional<std::uint32_t> WorkspacesWindowManager::desktop(xcb_window_t window) const
+{
+    const auto values = property(window, atom("_NET_WM_DESKTOP"));
+    return values.empty() ? std::nullopt : std::optional(values.front());
+}
+
+void WorkspacesWindowManager::serve()
+{
+    while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_), &std::free}) {
+        if (eventType(*event) == XCB_MAP_REQUEST) {
+            const xcb_window_t window = reinterpret_cast<const xcb_map_request_event_t*>(event.get())->window;
+            take(window);
+            placeAsHinted(connection_, window);
+            xcb_map_window(connection_, window);
+            list();
+        } else if (eventType(*event) == XCB_UNMAP_NOTIFY) {
+            withdrawn(reinterpret_cast<const xcb_unmap_notify_event_t*>(event.get())->window);
+        } else if (eventType(*event) == XCB_DESTROY_NOTIFY) {
+            withdrawn(reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->window);
+        } else if (eventType(*event) == XCB_CONFIGURE_REQUEST) {
+            configureAsAsked(connection_, *reinterpret_cast<const xcb_configure_request_event_t*>(event.get()));
+        } else if (const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+                   eventType(*event) == XCB_CLIENT_MESSAGE && message->type == atom("_NET_WM_DESKTOP")) {
+            ++requests_;
+            const std::uint32_t desktop = message->data.data32[0];
+            if (!managed_.contains(message->window))
+                ++requestsForOthers_;
+            else if (listsDesktops_)
+                xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, message->window, atom("_NET_WM_DESKTOP"),
+                                    XCB_ATOM_CARDINAL, 32, 1, &desktop);
+        }
+    }
+    xcb_flush(connection_);
+}
+
+void WorkspacesWindowManager::take(xcb_window_t window)
+{
+    const auto states = property(window, atom("_NET_WM_STATE"));
+    taken_.push_back({std::ranges::count(states, atom("_NET_WM_STATE_STICKY")) > 0, desktop(window).has_value()});
+    managed_.insert(window);
+    const std::uint32_t first = 0;
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &first);
+}
+
+void WorkspacesWindowManager::withdrawn(xcb_window_t window)
+{
+    if (managed_.erase(window) == 0)
+        return;
+    xcb_delete_property(connection_, window, atom("_NET_WM_DESKTOP"));
+    list();
+}
+
+void WorkspacesWindowManager::list()
+{
+    writeWindows(connection_, root_, atom("_NET_CLIENT_LIST"), {managed_.begin(), managed_.end()});
+}
+
+// --- FrameStackingWindowManager ---
+
+FrameStackingWindowManager::FrameStackingWindowManager()
+{
+    const xcb_window_t selectionWindow = makeCheckWindow(connection_, root_);
+    xcb_set_selection_owner(connection_, selectionWindow, atom("WM_S0"), XCB_CURRENT_TIME);
+    check_ = makeCheckWindow(connection_, root_);
+    frame_ = makeFrame();
+    tellRunningAndList();
+}
+
+FrameStackingWindowManager::~FrameStackingWindowManager()
+{
+    for (const char* hint : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST"})
+        xcb_delete_property(connection_, root_, atom(hint));
+}
+
+xcb_window_t FrameStackingWindowManager::frameAnotherWindow()
+{
+    const xcb_window_t frame = makeFrame();
+    tellRunningAndList();
+    return frame;
+}
+
+// Made last, so above every window there; white.
+xcb_window_t FrameStackingWindowManager::makeFrame()
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_window_t frame = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {screen->white_pixel, 1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, frame, root_, 0, 0, screen->width_in_pixels,
+                      screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(connection_, frame);
+    return frame;
+}
+
+void FrameStackingWindowManager::tellRunningAndList()
+{
+    writeWindows(connection_, root_, atom("_NET_SUPPORTING_WM_CHECK"), {check_});
+    writeWindows(connection_, root_, atom("_NET_CLIENT_LIST"), {});
+    xcb_flush(connection_);
 }
 
 }  // namespace zelmor::testing

@@ -3,8 +3,8 @@
 // Other clients of the X server the tests run on, each on a connection of its own: another
 // application's window, and the parts of window managers a test plays (a frame around a window, a
 // window manager that places docks its own way, one that takes activation requests, one that
-// guards the focus against windows the user did not ask for). Those that answer requests are
-// served by the test's Qt event loop.
+// guards the focus against windows the user did not ask for, ones with workspaces, one that starts
+// as i3 does). Those that answer requests are served by the test's Qt event loop.
 
 #include <QRect>
 #include <QSocketNotifier>
@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,8 @@ public:
     void click(QPoint point);
     // The server's time now: what it reports of a property change on a window of this client.
     std::optional<xcb_timestamp_t> serverTime();
+    // Whether `upper` is stacked above `lower`, both children of the root window.
+    bool isAbove(xcb_window_t upper, xcb_window_t lower) const;
 
 protected:
     xcb_connection_t* connection_;
@@ -151,6 +154,67 @@ private:
     xcb_window_t clicked_ = XCB_NONE;
     xcb_timestamp_t lastUserTime_ = 0;
     QSocketNotifier notifier_;
+};
+
+// A window manager with workspaces, as openbox is: it takes WM_S0 and the windows shown already,
+// maps each window where it asks to be, puts it on the first workspace (_NET_WM_DESKTOP 0) and takes
+// that off again as the window is withdrawn, and lists the windows it manages (_NET_CLIENT_LIST).
+// Where it lists _NET_WM_DESKTOP as supported, it moves a window it manages to the workspace a
+// request names, 0xFFFFFFFF for all of them. It has no sticky state.
+class WorkspacesWindowManager : public OtherClient {
+public:
+    // What a window carried as the window manager took it on.
+    struct Taken {
+        bool sticky;      // _NET_WM_STATE_STICKY
+        bool hasDesktop;  // a _NET_WM_DESKTOP of its own
+    };
+
+    explicit WorkspacesWindowManager(bool listsDesktops = true);
+    ~WorkspacesWindowManager();
+
+    // The window's _NET_WM_DESKTOP, none where it has none.
+    std::optional<std::uint32_t> desktop(xcb_window_t window) const;
+    const std::vector<Taken>& taken() const { return taken_; }
+    // The requests for a workspace so far, and those among them for windows it did not manage.
+    int requests() const { return requests_; }
+    int requestsForOthers() const { return requestsForOthers_; }
+
+private:
+    void serve();
+    void take(xcb_window_t window);
+    void withdrawn(xcb_window_t window);
+    void list();
+
+    bool listsDesktops_;
+    xcb_window_t check_ = XCB_NONE;
+    std::set<xcb_window_t> managed_;
+    std::vector<Taken> taken_;
+    int requests_ = 0;
+    int requestsForOthers_ = 0;
+    QSocketNotifier notifier_;
+};
+
+// A window manager that starts as i3 does, also in place of one before it (restarted or replacing
+// it): it takes WM_S0, tells it runs (_NET_SUPPORTING_WM_CHECK), makes its frame across the screen
+// above every window there, and then lists the windows it manages (_NET_CLIENT_LIST). It stacks its
+// frames among themselves only, so a window that bypasses it stays under them unless raised. It
+// redirects nothing: another test window manager may place the windows. Its windows go with it.
+class FrameStackingWindowManager : public OtherClient {
+public:
+    FrameStackingWindowManager();
+    ~FrameStackingWindowManager();
+
+    xcb_window_t frame() const { return frame_; }
+    // As an application's window comes: a frame above every window there, and the hints written
+    // anew; the selection stays with it.
+    xcb_window_t frameAnotherWindow();
+
+private:
+    xcb_window_t makeFrame();
+    void tellRunningAndList();
+
+    xcb_window_t check_ = XCB_NONE;
+    xcb_window_t frame_ = XCB_NONE;
 };
 
 }  // namespace zelmor::testing

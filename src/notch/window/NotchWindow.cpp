@@ -219,10 +219,12 @@ void NotchWindow::windowManagerArrived()
 {
     if (!panel_->isVisible())
         return;
-    if (!bypass_.bypassesWindowManager())
+    if (bypass_.bypassesWindowManager()) {
+        if (level_ == WindowLevel::status)
+            panel_->raise();
+    } else if (askedForEveryWorkspace_) {  // else it asks once mapped
         askForEveryWorkspace(*panel_->windowHandle());
-    else if (level_ == WindowLevel::status)
-        panel_->raise();
+    }
 }
 
 // Resizing the window under the pointer makes X report a leave and an enter at once: a leave

@@ -31,6 +31,7 @@
 #include "support/ProcessEventsUntil.h"
 #include "support/X11TestClients.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -51,6 +52,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -68,7 +70,10 @@ using zelmor::testing::ActivatingWindowManager;
 using zelmor::testing::DockPlacingWindowManager;
 using zelmor::testing::ForeignWindow;
 using zelmor::testing::Frame;
+using zelmor::testing::FrameStackingWindowManager;
+using zelmor::testing::OtherClient;
 using zelmor::testing::processEventsUntil;
+using zelmor::testing::WorkspacesWindowManager;
 
 // The X server as a user's hands: the pointer, its buttons and the keyboard, through XTest.
 class XTest {
@@ -545,6 +550,139 @@ TEST_F(NotchWindowXvfbTest, WhereTheWindowManagerPutsADialogOverTheBypassingWind
     EXPECT_EQ(window->widget().winId(), id);
     EXPECT_EQ(model->state.get(), NotchState::expanded);
 }
+
+// Tells when the application's connection has seen every event reported before now: a property
+// that a client writes on the root window comes back behind the events of what it did before.
+class EventsSeen final : public QAbstractNativeEventFilter {
+public:
+    EventsSeen() { qGuiApp->installNativeEventFilter(this); }
+    ~EventsSeen() override { qGuiApp->removeNativeEventFilter(this); }
+
+    bool after(OtherClient& client)
+    {
+        mark_ = client.atom("_ZELMOR_TEST_MARK");
+        seen_ = false;
+        xcb_change_property(client.connection(), XCB_PROP_MODE_REPLACE, client.rootWindow(), mark_, XCB_ATOM_STRING, 8,
+                            1, "1");
+        xcb_flush(client.connection());
+        return processEventsUntil([&] { return seen_; });
+    }
+
+private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        seen_ = seen_
+             || (eventType == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                 && reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == mark_);
+        return false;
+    }
+
+    xcb_atom_t mark_ = XCB_ATOM_NONE;
+    bool seen_ = false;
+};
+
+// openbox and KWin under Wayland honour no sticky state, and xfwm4 takes a _NET_WM_DESKTOP of
+// 0xFFFFFFFF set before the map for its last workspace: the window is marked sticky before each
+// map, and asks a window manager that lists _NET_WM_DESKTOP for every workspace once it has mapped
+// the window.
+struct WorkspacesCase {
+    const char* name;
+    bool listsDesktops;
+    std::uint32_t desktop;  // where the window ends after each map
+    int requests;           // over its two maps
+};
+
+class TheManagedWindowOnEveryWorkspace : public NotchWindowXvfbTest,
+                                         public ::testing::WithParamInterface<WorkspacesCase> {
+protected:
+    // Every request the application sent so far has reached `manager`, and been served.
+    void requestsArrive(OtherClient& manager)
+    {
+        xtest.inputFocus();
+        manager.inputFocus();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_P(TheManagedWindowOnEveryWorkspace, AsksForItEachTimeItIsShown)
+{
+    WorkspacesWindowManager manager(GetParam().listsDesktops);
+    show(screens);
+    for (int shown = 1; shown <= 2; ++shown) {
+        if (shown > 1) {
+            const auto last = xcb_window_t(window->widget().winId());
+            window->close();
+            ASSERT_TRUE(processEventsUntil([&] { return !manager.desktop(last); })) << "withdrawn";
+            window->showInFront();
+        }
+        const auto id = xcb_window_t(window->widget().winId());  // closing may have let the last one go
+        ASSERT_TRUE(processEventsUntil([&] { return manager.desktop(id).has_value(); })) << "mapped " << shown;
+        ASSERT_TRUE(processEventsUntil([&] { return window->widget().windowHandle()->isExposed(); }));
+        requestsArrive(manager);
+        EXPECT_TRUE(processEventsUntil([&] { return manager.desktop(id) == GetParam().desktop; })) << "mapped " << shown;
+    }
+    EXPECT_FALSE(window->bypassesWindowManager());
+    EXPECT_EQ(manager.requests(), GetParam().requests);
+    EXPECT_EQ(manager.requestsForOthers(), 0) << "none before the window manager took the window on";
+    for (const auto& taken : manager.taken()) {
+        EXPECT_TRUE(taken.sticky);
+        EXPECT_FALSE(taken.hasDesktop) << "no workspace of its own before the map";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, TheManagedWindowOnEveryWorkspace,
+                         ::testing::Values(WorkspacesCase{"ListingDesktops", true, 0xFFFFFFFF, 2},
+                                           WorkspacesCase{"ListingNone", false, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A window manager that starts after the window shows takes it on as it finds it, workspaces aside.
+TEST_F(NotchWindowXvfbTest, AWindowManagerThatStartsLaterIsAskedForEveryWorkspace)
+{
+    show(screens);
+    const auto id = xcb_window_t(window->widget().winId());
+    const WorkspacesWindowManager manager;
+    EXPECT_TRUE(processEventsUntil([&] { return manager.desktop(id) == 0xFFFFFFFF; }));
+    EXPECT_FALSE(window->bypassesWindowManager());
+}
+
+// i3, restarted in place, makes its frames anew above the window that bypasses it, and stacks them
+// among themselves only: the window goes back on top as the window manager lists its windows, and
+// not again while it stays, whatever it then stacks above (the desktop's own pop-ups).
+enum class Arrival { start, restart, replacement };
+
+class AWindowManagerThatComes : public NotchWindowXvfbTest, public ::testing::WithParamInterface<Arrival> {};
+
+TEST_P(AWindowManagerThatComes, PutsTheWindowThatBypassesItBackOnTopOnce)
+{
+    const DockPlacingWindowManager placing;
+    std::optional<FrameStackingWindowManager> before;
+    if (GetParam() != Arrival::start)
+        before.emplace();
+    show(screens);
+    ASSERT_TRUE(bypassingWindowShows());
+    const auto id = xcb_window_t(window->widget().winId());
+    if (GetParam() == Arrival::restart)
+        before.reset();
+
+    FrameStackingWindowManager comes;
+    EXPECT_TRUE(processEventsUntil([&] { return comes.isAbove(id, comes.frame()); }));
+    EXPECT_TRUE(processEventsUntil([&] { return pixel(640, 6) == QColor(Qt::black); })) << "the pill's top";
+
+    const xcb_window_t popUp = comes.frameAnotherWindow();
+    EventsSeen seen;
+    ASSERT_TRUE(seen.after(comes));
+    EXPECT_TRUE(comes.isAbove(popUp, id));
+}
+
+std::string arrivalName(const ::testing::TestParamInfo<Arrival>& info)
+{
+    constexpr std::array<const char*, 3> names{"Starting", "RestartedInPlace", "ReplacingAnother"};
+    return names[std::size_t(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, AWindowManagerThatComes,
+                         ::testing::Values(Arrival::start, Arrival::restart, Arrival::replacement), arrivalName);
 
 // A compositor of wlroots (sway) gives the keyboard to a window that bypasses it as it maps and on
 // a click, unless one of its types says it wants none; it then keeps counting the window the user
