@@ -5,12 +5,12 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PACKAGES=(
   clang-19 libclang-rt-19-dev cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-private-dev qt6-positioning-dev libqt6positioning6-plugins qt6-multimedia-dev tzdata
+  qt6-base-dev qt6-positioning-dev libqt6positioning6-plugins qt6-multimedia-dev tzdata
   fonts-inter fonts-dejavu-core
   libicu-dev nlohmann-json3-dev libcpp-httplib-dev libsystemd-dev
   dbus-daemon dbus-session-bus-common
   gnome-keyring
-  libxcb-xinput-dev libx11-dev xvfb xauth libxcb-xtest0-dev libxcb-shape0-dev libxcb-xfixes0-dev
+  libxcb-xinput-dev libx11-dev xvfb xauth libxcb-xtest0-dev libxcb-shape0-dev libxcb-xfixes0-dev libxcb-randr0-dev
   xdotool tesseract-ocr tesseract-ocr-eng
   libsecret-1-dev qt6-websockets-dev
   libqrencode-dev libzxing-dev locales libavutil-dev desktop-file-utils

@@ -1,22 +1,121 @@
 #include "X11ScreenPixels.h"
 
+#include "X11Connection.h"
+
 #include <QGuiApplication>
 #include <QScreen>
-#include <qpa/qplatformscreen.h>
 
+#include <xcb/randr.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace zelmor {
 
+namespace {
+
+// The X server's monitors as RandR 1.5 lists them, by name, in device pixels: Qt's xcb platform
+// makes a screen of each and names it after it. Two round trips (the list, then all the names at
+// once); none off X11 or without RandR. None either from a server older than RandR 1.5, whose
+// refusal is kept from Qt's log of errors.
+std::map<QString, QRect> randrMonitors()
+{
+    xcb_connection_t* connection = applicationX11Connection();
+    const xcb_screen_t* root = applicationX11RootScreen();
+    if (!connection || !root)
+        return {};
+    // A request of an extension the server lacks would close the connection.
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    if (!randr || !randr->present)
+        return {};
+    xcb_generic_error_t* refusal = nullptr;
+    const X11Reply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, root->root, 1), &refusal));
+    std::free(refusal);
+    if (!reply)
+        return {};
+    std::vector<std::pair<xcb_get_atom_name_cookie_t, QRect>> asked;
+    for (auto monitors = xcb_randr_get_monitors_monitors_iterator(reply.get()); monitors.rem;
+         xcb_randr_monitor_info_next(&monitors)) {
+        const xcb_randr_monitor_info_t& monitor = *monitors.data;
+        asked.emplace_back(xcb_get_atom_name(connection, monitor.name),
+                           QRect(monitor.x, monitor.y, monitor.width, monitor.height));
+    }
+    std::map<QString, QRect> named;
+    for (const auto& [cookie, device] : asked) {
+        const X11Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(connection, cookie, nullptr));
+        if (name)
+            named.emplace(
+                QString::fromUtf8(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get())),
+                device);
+    }
+    return named;
+}
+
+// A screen's device rectangle as RandR gave it (none where no monitor has the screen's name), with
+// Qt's logical geometry and scale of the screen when it was read: Qt changes them as it hears that
+// the monitors changed, and the rectangle is read again then.
+struct KnownScreen {
+    KnownScreen(const QScreen& screen, const std::map<QString, QRect>& monitors)
+        : logical(screen.geometry()), scale(screen.devicePixelRatio())
+    {
+        if (const auto monitor = monitors.find(screen.name()); monitor != monitors.end())
+            device = monitor->second;
+    }
+    bool isOf(const QScreen& screen) const
+    {
+        return screen.geometry() == logical && screen.devicePixelRatio() == scale;
+    }
+
+    QRect logical;
+    qreal scale;
+    std::optional<QRect> device;
+};
+
+// The screens read so far, by name. Emptied when the application goes: a later one may reach
+// another server. Never destroyed: an application made static goes after the statics made later.
+std::map<QString, KnownScreen>& knownScreens()
+{
+    static auto& screens = *new std::map<QString, KnownScreen>;
+    static bool watchingApplication = false;
+    if (!watchingApplication && qGuiApp) {
+        watchingApplication = true;
+        QObject::connect(qGuiApp, &QObject::destroyed, [] {
+            screens.clear();
+            watchingApplication = false;
+        });
+    }
+    return screens;
+}
+
+// RandR's rectangle of the monitor that `screen` is named after; none where no monitor has its
+// name. Read for every screen at once, and again only once Qt's geometry or scale of one changed.
+std::optional<QRect> monitorRect(const QScreen& screen)
+{
+    auto& known = knownScreens();
+    if (const auto read = known.find(screen.name()); read != known.end() && read->second.isOf(screen))
+        return read->second.device;
+    const std::map<QString, QRect> monitors = randrMonitors();
+    for (const QScreen* each : QGuiApplication::screens())
+        known.insert_or_assign(each->name(), KnownScreen(*each, monitors));
+    // `screen` may be one Qt is taking away, no longer among its screens.
+    return known.insert_or_assign(screen.name(), KnownScreen(screen, monitors)).first->second.device;
+}
+
+}  // namespace
+
 X11ScreenPixels::X11ScreenPixels(const QRect& device, qreal scale) : device_(device), scale_(scale) {}
 
-// The platform screen's own rectangle: the logical size times the scale is off by the rounding of
-// the division (a 2560 px screen at 1.5 is 1707 logical, 2561 again) and overlaps its neighbour.
+// RandR's rectangle of the monitor: the logical size times the scale is off by the rounding of the
+// division (a 2560 px monitor at 1.5 is 1707 logical, 2561 again) and overlaps its neighbour.
 X11ScreenPixels X11ScreenPixels::of(const QScreen& screen)
 {
     const qreal scale = screen.devicePixelRatio();
-    if (const QPlatformScreen* platform = screen.handle())
-        return {platform->geometry(), scale};
+    if (const std::optional<QRect> device = monitorRect(screen))
+        return {*device, scale};
     const QRect logical = screen.geometry();
     return {QRect(logical.topLeft(), logical.size() * scale), scale};
 }

@@ -21,7 +21,9 @@ public:
     // The screen that covers `device` (device pixels on the X screen) at `scale` (1 or more).
     X11ScreenPixels(const QRect& device, qreal scale);
 
-    // A screen of the application (main thread).
+    // A screen of the application (main thread): on X11 the RandR monitor it is named after, read
+    // once and again only when Qt changes the screen's geometry or scale, so a call costs no round
+    // trip; elsewhere, or where no monitor has its name, its logical geometry times its scale.
     static X11ScreenPixels of(const QScreen& screen);
     // The application's screen that holds `device` (a point on the X screen); none where no screen does.
     static std::optional<X11ScreenPixels> holding(QPoint device);

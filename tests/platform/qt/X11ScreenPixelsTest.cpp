@@ -66,7 +66,9 @@ TEST(X11ScreenPixels, APointConvertsOnTheScreenThatHoldsIt)
 }
 
 // Two screens side by side, each `width` device pixels wide, at the scales the user chose for them;
-// the application's screens as the platform makes them (offscreen).
+// the application's screens as the platform makes them (offscreen). Off X11 a screen's device
+// pixels are its logical geometry times its scale, exact at whole scales (X11ScreenPixelsXvfbTest
+// has the monitors' own at fractional ones).
 struct SeamCase {
     const char* name;
     int width;
@@ -113,10 +115,8 @@ TEST_P(X11ScreenPixelsSeam, EachScreenKeepsItsExactDevicePixelsAndAPointConverts
 
 INSTANTIATE_TEST_SUITE_P(Scales, X11ScreenPixelsSeam,
                          ::testing::Values(SeamCase{"bothAtOne", 2560, "left=1;right=1"},
-                                           SeamCase{"leftAtOneAndAHalf", 2560, "left=1.5;right=1"},
-                                           SeamCase{"bothAtOneAndAHalf", 2560, "left=1.5;right=1.5"},
-                                           SeamCase{"leftAtOneAndAHalfRightAtTwo", 1366, "left=1.5;right=2"},
-                                           SeamCase{"leftAtOneAndThreeQuarters", 1280, "left=1.75;right=1"}),
+                                           SeamCase{"leftAtTwo", 2560, "left=2;right=1"},
+                                           SeamCase{"leftAtOneRightAtTwo", 1366, "left=1;right=2"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
