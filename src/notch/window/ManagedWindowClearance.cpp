@@ -2,6 +2,7 @@
 
 #include "notch/WindowManagerBypass.h"
 #include "platform/qt/QtScreenSource.h"
+#include "platform/qt/RectOf.h"
 #include "platform/qt/X11WindowPlacement.h"
 
 #include <QEvent>
@@ -14,15 +15,6 @@
 #include <utility>
 
 namespace zelmor {
-
-namespace {
-
-Rect rectOf(const QRect& rect)
-{
-    return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
-}
-
-}  // namespace
 
 ManagedWindowClearance::ManagedWindowClearance(QWidget& panel, const WindowManagerBypass& bypass,
                                                std::function<std::optional<QRect>()> windowRect,

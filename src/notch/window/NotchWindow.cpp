@@ -1,5 +1,6 @@
 #include "NotchWindow.h"
 
+#include "platform/qt/RectOf.h"
 #include "platform/qt/X11Compositing.h"
 #include "platform/qt/X11FrameInput.h"
 #include "platform/qt/X11WindowPlacement.h"
@@ -22,11 +23,6 @@ QRect pixelRect(const Rect& frame)
 {
     return {int(std::floor(frame.x)), int(std::floor(frame.y)), int(std::lround(frame.width)),
             int(std::lround(frame.height))};
-}
-
-Rect rectOf(const QRect& rect)
-{
-    return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "notch/WindowManagerBypass.h"
 #include "notch/window/NotchKeyboard.h"
+#include "platform/qt/RectOf.h"
 #include "platform/qt/X11FrameInput.h"
 #include "platform/qt/X11InputShape.h"
 
@@ -10,15 +11,6 @@
 #include <QWindow>
 
 namespace zelmor {
-
-namespace {
-
-Rect rectOf(const QRect& rect)
-{
-    return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
-}
-
-}  // namespace
 
 NotchWindowShape::NotchWindowShape(QWidget& panel, WindowManagerBypass& bypass, const NotchKeyboard& keyboard,
                                    const QRect& panelRect, bool followsShape)

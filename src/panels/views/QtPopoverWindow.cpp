@@ -2,6 +2,7 @@
 
 #include "notch/NotchLayout.h"
 #include "platform/qt/QtScreenSource.h"
+#include "platform/qt/RectOf.h"
 #include "platform/qt/X11Activation.h"
 #include "platform/qt/X11WindowTypes.h"
 #include "platform/qt/XWaylandSession.h"
@@ -112,10 +113,8 @@ void QtPopoverWindow::show(const Rect& anchor)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {
-        const QRect area = QtScreenSource::workArea(*screen);
-        const Rect frame = PopoverPlacement::frame(anchor, {double(area.x()), double(area.y()), double(area.width()),
-                                                            double(area.height())},
-                                                   width(), height());
+        const Rect frame =
+            PopoverPlacement::frame(anchor, rectOf(QtScreenSource::workArea(*screen)), width(), height());
         asked_ = QPoint(int(frame.x), int(frame.y));
         move(*asked_);
     }
@@ -257,11 +256,8 @@ void QtPopoverWindow::placeClear(QWindow& window) const
         || (window.type() != Qt::Window && window.type() != Qt::Dialog)
         || window.flags().testFlag(Qt::X11BypassWindowManagerHint) || !screen())
         return;
-    const auto rectOf = [](const QRect& rect) {
-        return Rect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
-    };
-    const Rect place =
-        PopoverPlacement::clearOf(rectOf(window.geometry()), rectOf(frameGeometry()), rectOf(QtScreenSource::workArea(*screen())));
+    const Rect place = PopoverPlacement::clearOf(rectOf(window.geometry()), rectOf(frameGeometry()),
+                                                 rectOf(QtScreenSource::workArea(*screen())));
     window.setPosition(int(std::lround(place.x)), int(std::lround(place.y)));
 }
 

@@ -1,6 +1,7 @@
 #include "QtStatusItem.h"
 
 #include "QtScreenSource.h"
+#include "RectOf.h"
 
 #include "platform/desktop/TrayCorner.h"
 
@@ -82,7 +83,7 @@ std::optional<Rect> QtStatusItem::anchor() const
 {
     const QRect frame = tray_.geometry();
     if (!frame.isEmpty())
-        return Rect{double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())};
+        return rectOf(frame);
     return primaryScreenTrayCorner();
 }
 
