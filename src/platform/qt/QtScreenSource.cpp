@@ -1,5 +1,6 @@
 #include "QtScreenSource.h"
 
+#include "RectOf.h"
 #include "X11BarWatch.h"
 #include "X11ScreenPixels.h"
 #include "X11WorkAreas.h"
@@ -29,8 +30,7 @@ QtScreenSource::~QtScreenSource() = default;
 
 ScreenDescription QtScreenSource::describe(const QScreen& screen)
 {
-    const auto rect = [](const QRect& r) { return Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())}; };
-    return {screen.name().toStdString(), rect(screen.geometry()), 0, {}, {}, rect(workArea(screen))};
+    return {screen.name().toStdString(), rectOf(screen.geometry()), 0, {}, {}, rectOf(workArea(screen))};
 }
 
 // On X11 what the desktop tells of this monitor (x11MonitorWorkArea), from what the application's

@@ -7,6 +7,7 @@
 #include "platform/qt/FontRegistry.h"
 #include "platform/qt/QtExecutor.h"
 #include "support/CapturingLogSink.h"
+#include "support/RandrMonitors.h"
 #include "support/X11TestClients.h"
 
 #include <QApplication>
@@ -25,33 +26,9 @@ namespace {
 const std::vector<QRect> monitors{{0, 0, 640, 800}, {640, 0, 640, 800}};
 const std::vector<QRect> workAreas{{0, 32, 640, 768}, {640, 32, 640, 768}};
 
-// The server's one output split as RandR lists monitors, before the application reads them.
-class Monitors {
-public:
-    Monitors()
-    {
-        for (size_t i = 0; i < monitors.size(); ++i) {
-            const QRect& m = monitors[i];
-            const std::string command = "xrandr --setmonitor m" + std::to_string(i) + " " + std::to_string(m.width())
-                                        + "/300x" + std::to_string(m.height()) + "/200+" + std::to_string(m.x()) + "+"
-                                        + std::to_string(m.y()) + (i == 0 ? " screen" : " none") + " >/dev/null";
-            set_ = std::system(command.c_str()) == 0 && set_;
-        }
-    }
-    ~Monitors()
-    {
-        for (size_t i = 0; i < monitors.size(); ++i)
-            std::system(("xrandr --delmonitor m" + std::to_string(i) + " >/dev/null").c_str());
-    }
-    bool isSet() const { return set_; }
-
-private:
-    bool set_ = true;
-};
-
 TEST(AccessoryPlacementXvfbTest, AMessageIsCentredInItsMonitorsWorkAreaBelowThePanel)
 {
-    Monitors split;
+    zelmor::testing::RandrMonitors split(monitors);
     ASSERT_TRUE(split.isSet());
     int argc = 0;
     QApplication app(argc, nullptr);

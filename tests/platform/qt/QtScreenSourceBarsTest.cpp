@@ -10,6 +10,7 @@
 #include "platform/qt/X11Connection.h"
 #include "platform/qt/X11Windows.h"
 #include "support/ProcessEventsUntil.h"
+#include "support/RandrMonitors.h"
 #include "support/X11TestClients.h"
 
 #include <QAbstractNativeEventFilter>
@@ -31,6 +32,7 @@ using namespace zelmor;
 using zelmor::testing::FramingWindowManager;
 using zelmor::testing::OtherClient;
 using zelmor::testing::processEventsUntil;
+using zelmor::testing::RandrMonitors;
 
 namespace {
 
@@ -413,33 +415,6 @@ TEST_F(QtScreenSourceBarsTest, AWorkAreaBeyondAnyScreenLeavesTheWholeScreen)
     EXPECT_EQ(source->mainScreen()->workArea, (Rect{0, 0, 1280, 800}));
 }
 
-// The test's X server split in monitors as RandR lists them (xrandr, as a desktop with two monitors
-// has them): the first holds the server's one output, the others none. Made before the application,
-// which reads them as it starts; taken back when it goes.
-class Monitors {
-public:
-    explicit Monitors(const std::vector<QRect>& monitors) : count_(monitors.size())
-    {
-        for (size_t i = 0; i < monitors.size(); ++i) {
-            const QRect& m = monitors[i];
-            const std::string command = "xrandr --setmonitor m" + std::to_string(i) + " " + std::to_string(m.width())
-                                        + "/300x" + std::to_string(m.height()) + "/200+" + std::to_string(m.x()) + "+"
-                                        + std::to_string(m.y()) + (i == 0 ? " screen" : " none") + " >/dev/null";
-            set_ = std::system(command.c_str()) == 0;
-        }
-    }
-    ~Monitors()
-    {
-        for (size_t i = 0; i < count_; ++i)
-            std::system(("xrandr --delmonitor m" + std::to_string(i) + " >/dev/null").c_str());
-    }
-    bool isSet() const { return set_; }
-
-private:
-    size_t count_;
-    bool set_ = false;
-};
-
 // Two monitors of the server's 1280 x 800, as a desktop tells of them: the rectangles it publishes
 // per monitor (where the window manager says it keeps them, or left by another), the one over all,
 // a bar reserving the top of [from, to] down to `reserved`.
@@ -478,7 +453,7 @@ protected:
         writeRoot(windowManager, name, XCB_ATOM_CARDINAL, valuesOf(areas));
     }
 
-    Monitors monitors{GetParam().monitors};
+    RandrMonitors monitors{GetParam().monitors};
     ScaleFactor scale{GetParam().scale};
     int argc = 0;
     QGuiApplication app{argc, nullptr};
@@ -614,7 +589,7 @@ protected:
         return areas;
     }
 
-    Monitors monitors{{leftHalf, rightHalf}};
+    RandrMonitors monitors{std::vector{leftHalf, rightHalf}};
     int argc = 0;
     QGuiApplication app{argc, nullptr};
     FramingWindowManager windowManager;

@@ -3,6 +3,7 @@
 #include "platform/qt/X11Connection.h"
 #include "platform/qt/X11ScreenPixels.h"
 #include "support/ProcessEventsUntil.h"
+#include "support/RandrMonitors.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,26 +32,11 @@ unsigned requestsSent()
     return sequence;
 }
 
-// Two RandR monitors named "left" and "right" side by side, each `width` x 1600 device pixels, the
-// first holding the server's one output; taken back when it goes.
-class MonitorsSideBySide {
-public:
-    explicit MonitorsSideBySide(int width)
-    {
-        const std::string size = std::to_string(width) + "/300x1600/200+";
-        set_ = run("xrandr --setmonitor left " + size + "0+0 screen")
-               && run("xrandr --setmonitor right " + size + std::to_string(width) + "+0 none");
-    }
-    ~MonitorsSideBySide()
-    {
-        run("xrandr --delmonitor right");
-        run("xrandr --delmonitor left");
-    }
-    bool isSet() const { return set_; }
-
-private:
-    bool set_ = false;
-};
+// Two RandR monitors named "left" and "right" side by side, each `width` x 1600 device pixels.
+zelmor::testing::RandrMonitors sideBySide(int width)
+{
+    return zelmor::testing::RandrMonitors({{"left", QRect(0, 0, width, 1600)}, {"right", QRect(width, 0, width, 1600)}});
+}
 
 // Qt's environment for the application made while it lives.
 class Environment {
@@ -71,7 +57,7 @@ struct SeamCase {
 
 class X11ScreenPixelsMonitors : public ::testing::TestWithParam<SeamCase> {
 protected:
-    MonitorsSideBySide monitors{GetParam().width};
+    zelmor::testing::RandrMonitors monitors = sideBySide(GetParam().width);
     Environment scales{"QT_SCREEN_SCALE_FACTORS", GetParam().scales};
     int argc = 0;
     QGuiApplication app{argc, nullptr};
