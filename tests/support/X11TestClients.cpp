@@ -481,8 +481,8 @@ void FocusGuardingWindowManager::focus(xcb_window_t window, xcb_timestamp_t time
 
 // --- WorkspacesWindowManager ---
 
-WorkspacesWindowManager::WorkspacesWindowManager(bool listsDesktops)
-    : listsDesktops_(listsDesktops), notifier_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
+WorkspacesWindowManager::WorkspacesWindowManager(bool listsDesktops, Docks docks)
+    : listsDesktops_(listsDesktops), docks_(docks), notifier_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
 {
     check_ = makeCheckWindow(connection_, root_);
     xcb_set_selection_owner(connection_, check_, atom("WM_S0"), XCB_CURRENT_TIME);
@@ -528,6 +528,9 @@ void WorkspacesWindowManager::serve()
             const xcb_window_t window = reinterpret_cast<const xcb_map_request_event_t*>(event.get())->window;
             take(window);
             placeAsHinted(connection_, window);
+            const auto types = property(window, atom("_NET_WM_WINDOW_TYPE"));
+            if (docks_ == Docks::atOwnSpot && !types.empty() && types.front() == atom("_NET_WM_WINDOW_TYPE_DOCK"))
+                move(window, QPoint(32, 32));
             xcb_map_window(connection_, window);
             list();
         } else if (eventType(*event) == XCB_UNMAP_NOTIFY) {

@@ -157,7 +157,8 @@ private:
 };
 
 // A window manager with workspaces, as openbox is: it takes WM_S0 and the windows shown already,
-// maps each window where it asks to be, puts it on the first workspace (_NET_WM_DESKTOP 0) and takes
+// maps each window where it asks to be (or, as awesome, a dock at a spot of its own: 32 px in from
+// the screen's corner), puts it on the first workspace (_NET_WM_DESKTOP 0) and takes
 // that off again as the window is withdrawn, and lists the windows it manages (_NET_CLIENT_LIST).
 // Where it lists _NET_WM_DESKTOP as supported, it moves a window it manages to the workspace a
 // request names, 0xFFFFFFFF for all of them. It has no sticky state.
@@ -169,7 +170,9 @@ public:
         bool hasDesktop;  // a _NET_WM_DESKTOP of its own
     };
 
-    explicit WorkspacesWindowManager(bool listsDesktops = true);
+    enum class Docks { whereAsked, atOwnSpot };
+
+    explicit WorkspacesWindowManager(bool listsDesktops = true, Docks docks = Docks::whereAsked);
     ~WorkspacesWindowManager();
 
     // The window's _NET_WM_DESKTOP, none where it has none.
@@ -186,6 +189,7 @@ private:
     void list();
 
     bool listsDesktops_;
+    Docks docks_;
     xcb_window_t check_ = XCB_NONE;
     std::set<xcb_window_t> managed_;
     std::vector<Taken> taken_;

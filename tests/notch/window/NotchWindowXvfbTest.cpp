@@ -593,17 +593,16 @@ struct WorkspacesCase {
     int requests;           // over its two maps
 };
 
+// Every request the application sent so far has reached `manager`, and been served.
+void requestsArrive(const XTest& application, OtherClient& manager)
+{
+    application.inputFocus();
+    manager.inputFocus();
+    QCoreApplication::processEvents();
+}
+
 class TheManagedWindowOnEveryWorkspace : public NotchWindowXvfbTest,
-                                         public ::testing::WithParamInterface<WorkspacesCase> {
-protected:
-    // Every request the application sent so far has reached `manager`, and been served.
-    void requestsArrive(OtherClient& manager)
-    {
-        xtest.inputFocus();
-        manager.inputFocus();
-        QCoreApplication::processEvents();
-    }
-};
+                                         public ::testing::WithParamInterface<WorkspacesCase> {};
 
 TEST_P(TheManagedWindowOnEveryWorkspace, AsksForItEachTimeItIsShown)
 {
@@ -619,7 +618,7 @@ TEST_P(TheManagedWindowOnEveryWorkspace, AsksForItEachTimeItIsShown)
         const auto id = xcb_window_t(window->widget().winId());  // closing may have let the last one go
         ASSERT_TRUE(processEventsUntil([&] { return manager.desktop(id).has_value(); })) << "mapped " << shown;
         ASSERT_TRUE(processEventsUntil([&] { return window->widget().windowHandle()->isExposed(); }));
-        requestsArrive(manager);
+        requestsArrive(xtest, manager);
         EXPECT_TRUE(processEventsUntil([&] { return manager.desktop(id) == GetParam().desktop; })) << "mapped " << shown;
     }
     EXPECT_FALSE(window->bypassesWindowManager());
@@ -644,6 +643,17 @@ TEST_F(NotchWindowXvfbTest, AWindowManagerThatStartsLaterIsAskedForEveryWorkspac
     const WorkspacesWindowManager manager;
     EXPECT_TRUE(processEventsUntil([&] { return manager.desktop(id) == 0xFFFFFFFF; }));
     EXPECT_FALSE(window->bypassesWindowManager());
+}
+
+// A window that bypasses the window manager is on every workspace by itself: no request is sent
+// about it.
+TEST_F(NotchWindowXvfbTest, AWindowThatBypassesTheWindowManagerAsksForNoWorkspace)
+{
+    WorkspacesWindowManager manager(true, WorkspacesWindowManager::Docks::atOwnSpot);
+    show(screens);
+    ASSERT_TRUE(bypassingWindowShows());
+    requestsArrive(xtest, manager);
+    EXPECT_EQ(manager.requests(), 0);
 }
 
 // i3, restarted in place, makes its frames anew above the window that bypasses it, and stacks them
