@@ -578,10 +578,14 @@ void WorkspacesWindowManager::list()
 
 // --- FrameStackingWindowManager ---
 
-FrameStackingWindowManager::FrameStackingWindowManager()
+// Each step reaches the server before the other window manager's next (a round trip).
+FrameStackingWindowManager::FrameStackingWindowManager(const std::function<void()>& whileTakingOver)
 {
     const xcb_window_t selectionWindow = makeCheckWindow(connection_, root_);
     xcb_set_selection_owner(connection_, selectionWindow, atom("WM_S0"), XCB_CURRENT_TIME);
+    inputFocus();
+    if (whileTakingOver)
+        whileTakingOver();
     check_ = makeCheckWindow(connection_, root_);
     frame_ = makeFrame();
     tellRunningAndList();
@@ -598,6 +602,12 @@ xcb_window_t FrameStackingWindowManager::frameAnotherWindow()
     const xcb_window_t frame = makeFrame();
     tellRunningAndList();
     return frame;
+}
+
+void FrameStackingWindowManager::letWindowsGo()
+{
+    writeWindows(connection_, root_, atom("_NET_CLIENT_LIST"), {});
+    inputFocus();
 }
 
 // Made last, so above every window there; white.

@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -205,8 +206,13 @@ private:
 // redirects nothing: another test window manager may place the windows. Its windows go with it.
 class FrameStackingWindowManager : public OtherClient {
 public:
-    FrameStackingWindowManager();
+    // `whileTakingOver` runs once it owns WM_S0, before it tells it runs: as the window manager it
+    // replaces lets its windows go.
+    explicit FrameStackingWindowManager(const std::function<void()>& whileTakingOver = {});
     ~FrameStackingWindowManager();
+
+    // As a window manager being replaced lets its windows go (openbox): it lists them anew.
+    void letWindowsGo();
 
     xcb_window_t frame() const { return frame_; }
     // As an application's window comes: a frame above every window there, and the hints written

@@ -657,8 +657,9 @@ TEST_F(NotchWindowXvfbTest, AWindowThatBypassesTheWindowManagerAsksForNoWorkspac
 }
 
 // i3, restarted in place, makes its frames anew above the window that bypasses it, and stacks them
-// among themselves only: the window goes back on top as the window manager lists its windows, and
-// not again while it stays, whatever it then stacks above (the desktop's own pop-ups).
+// among themselves only: the window goes back on top as the window manager lists its windows (not
+// as the one it replaces lists them while letting them go), and not again while it stays, whatever
+// it then stacks above (the desktop's own pop-ups).
 enum class Arrival { start, restart, replacement };
 
 class AWindowManagerThatComes : public NotchWindowXvfbTest, public ::testing::WithParamInterface<Arrival> {};
@@ -675,12 +676,17 @@ TEST_P(AWindowManagerThatComes, PutsTheWindowThatBypassesItBackOnTopOnce)
     if (GetParam() == Arrival::restart)
         before.reset();
 
-    FrameStackingWindowManager comes;
+    OtherClient marker;
+    EventsSeen seen;
+    FrameStackingWindowManager comes([&] {
+        if (before)
+            before->letWindowsGo();
+        EXPECT_TRUE(seen.after(marker)) << "heard of before the window manager goes on";
+    });
     EXPECT_TRUE(processEventsUntil([&] { return comes.isAbove(id, comes.frame()); }));
     EXPECT_TRUE(processEventsUntil([&] { return pixel(640, 6) == QColor(Qt::black); })) << "the pill's top";
 
     const xcb_window_t popUp = comes.frameAnotherWindow();
-    EventsSeen seen;
     ASSERT_TRUE(seen.after(comes));
     EXPECT_TRUE(comes.isAbove(popUp, id));
 }
