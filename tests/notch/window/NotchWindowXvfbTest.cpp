@@ -29,6 +29,7 @@
 #include "support/RecordingAppHost.h"
 #include "support/RecordingNotificationScheduler.h"
 #include "support/ProcessEventsUntil.h"
+#include "support/X11EventsSeen.h"
 #include "support/X11TestClients.h"
 
 #include <QAbstractNativeEventFilter>
@@ -73,6 +74,7 @@ using zelmor::testing::Frame;
 using zelmor::testing::FrameStackingWindowManager;
 using zelmor::testing::OtherClient;
 using zelmor::testing::processEventsUntil;
+using zelmor::testing::X11EventsSeen;
 using zelmor::testing::WorkspacesWindowManager;
 
 // The X server as a user's hands: the pointer, its buttons and the keyboard, through XTest.
@@ -551,37 +553,6 @@ TEST_F(NotchWindowXvfbTest, WhereTheWindowManagerPutsADialogOverTheBypassingWind
     EXPECT_EQ(model->state.get(), NotchState::expanded);
 }
 
-// Tells when the application's connection has seen every event reported before now: a property
-// that a client writes on the root window comes back behind the events of what it did before.
-class EventsSeen final : public QAbstractNativeEventFilter {
-public:
-    EventsSeen() { qGuiApp->installNativeEventFilter(this); }
-    ~EventsSeen() override { qGuiApp->removeNativeEventFilter(this); }
-
-    bool after(OtherClient& client)
-    {
-        mark_ = client.atom("_ZELMOR_TEST_MARK");
-        seen_ = false;
-        xcb_change_property(client.connection(), XCB_PROP_MODE_REPLACE, client.rootWindow(), mark_, XCB_ATOM_STRING, 8,
-                            1, "1");
-        xcb_flush(client.connection());
-        return processEventsUntil([&] { return seen_; });
-    }
-
-private:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
-    {
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        seen_ = seen_
-             || (eventType == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
-                 && reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == mark_);
-        return false;
-    }
-
-    xcb_atom_t mark_ = XCB_ATOM_NONE;
-    bool seen_ = false;
-};
-
 // openbox and KWin under Wayland honour no sticky state, and xfwm4 takes a _NET_WM_DESKTOP of
 // 0xFFFFFFFF set before the map for its last workspace: the window is marked sticky before each
 // map, and asks a window manager that lists _NET_WM_DESKTOP for every workspace once it has mapped
@@ -677,7 +648,7 @@ TEST_P(AWindowManagerThatComes, PutsTheWindowThatBypassesItBackOnTopOnce)
         before.reset();
 
     OtherClient marker;
-    EventsSeen seen;
+    X11EventsSeen seen;
     FrameStackingWindowManager comes([&] {
         if (before)
             before->letWindowsGo();

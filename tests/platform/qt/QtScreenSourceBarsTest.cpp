@@ -11,6 +11,7 @@
 #include "platform/qt/X11Windows.h"
 #include "support/ProcessEventsUntil.h"
 #include "support/RandrMonitors.h"
+#include "support/X11EventsSeen.h"
 #include "support/X11TestClients.h"
 
 #include <QAbstractNativeEventFilter>
@@ -32,6 +33,7 @@ using namespace zelmor;
 using zelmor::testing::FramingWindowManager;
 using zelmor::testing::OtherClient;
 using zelmor::testing::processEventsUntil;
+using zelmor::testing::X11EventsSeen;
 using zelmor::testing::RandrMonitors;
 
 namespace {
@@ -164,47 +166,6 @@ private:
     xcb_window_t window_ = xcb_generate_id(connection_);
 };
 
-// Tells when the application's connection has seen every event of the root window's children
-// reported before now: a property written on the root window by the client that made them comes
-// back behind them.
-class EventsSeen final : public QAbstractNativeEventFilter {
-public:
-    EventsSeen() { qGuiApp->installNativeEventFilter(this); }
-    ~EventsSeen() override { qGuiApp->removeNativeEventFilter(this); }
-
-    bool after(OtherClient& client)
-    {
-        xcb_connection_t* connection = client.connection();
-        mark_ = client.atom("_ZELMOR_TEST_MARK");
-        seen_ = false;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, mark_, XCB_ATOM_STRING, 8, 1, "1");
-        xcb_flush(connection);
-        return processEventsUntil([&] { return seen_; });
-    }
-
-    // The events that reached the application's connection, the marks left out.
-    int others() const { return others_; }
-
-private:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
-    {
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
-            && reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == mark_)
-            seen_ = true;
-        else
-            ++others_;
-        return false;
-    }
-
-    xcb_atom_t mark_ = XCB_ATOM_NONE;
-    bool seen_ = false;
-    int others_ = 0;
-};
-
 class QtScreenSourceBarsTest : public ::testing::Test {
 protected:
     // The X server outlives the case: what it published goes with it.
@@ -289,7 +250,7 @@ TEST_F(QtScreenSourceBarsTest, WhileAWorkAreaIsPublishedOtherWindowsReachNothing
 {
     publishWorkArea(QRect(0, 0, 1280, 800));
     makeSource();
-    EventsSeen seen;
+    X11EventsSeen seen;
     MovingWindow other;
     ASSERT_TRUE(seen.after(other));
     const int eventsBefore = seen.others();
@@ -325,7 +286,7 @@ class LateBarTest : public QtScreenSourceBarsTest, public ::testing::WithParamIn
 TEST_P(LateBarTest, TheWorkAreaFollowsABarThatComesReservesMoreAndQuitsAndNothingElse)
 {
     makeSource();
-    EventsSeen seen;
+    X11EventsSeen seen;
     PassingWindow other;
     ASSERT_TRUE(processEventsUntil([&] { return other.isShown(); }));
     other.moveAndClose();
@@ -359,7 +320,7 @@ TEST_F(QtScreenSourceBarsTest, ASwitchOfWorkspaceLeavingTheWorkAreaAsItWasAnnoun
     publishWorkAreas({belowBar, belowBar, QRect(0, 0, 1280, 800)});
     writeRoot(windowManager, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, {0});
     makeSource();
-    EventsSeen seen;
+    X11EventsSeen seen;
     ASSERT_TRUE(seen.after(windowManager));
     executor.runUntilIdle();
     const unsigned requestsBefore = requestsSent();
