@@ -10,7 +10,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -32,25 +31,16 @@ std::optional<xcb_window_t> activationRoot(xcb_connection_t* connection, xcb_win
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (!geometry)
         return std::nullopt;
-    const auto supported =
-        propertyValues(connection, geometry->root, applicationAtom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    if (std::find(supported.begin(), supported.end(), request) == supported.end())
+    if (!windowManagerSupports(connection, geometry->root, request))
         return std::nullopt;
     return geometry->root;
 }
 
 void sendActivation(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root, xcb_timestamp_t time)
 {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = applicationAtom("_NET_ACTIVE_WINDOW");
-    event.data.data32[0] = userActionSource;
-    event.data.data32[1] = time;
-    event.data.data32[2] = XCB_NONE;  // the requester's active window: none
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
+    // The requester's active window: none.
+    sendWindowManagerRequest(connection, root, window, applicationAtom("_NET_ACTIVE_WINDOW"),
+                             {userActionSource, time, XCB_NONE});
 }
 
 // An activation waiting for the server's time. Window managers take a request without one for a

@@ -2,6 +2,8 @@
 
 #include "X11Connection.h"
 
+#include <algorithm>
+
 namespace zelmor {
 
 bool isViewable(xcb_connection_t* connection, xcb_window_t window)
@@ -36,6 +38,25 @@ bool isMadeOn(xcb_connection_t* connection, xcb_window_t window)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection);
     return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+bool windowManagerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t hint)
+{
+    const auto supported = propertyValues(connection, root, applicationAtom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    return std::ranges::find(supported, hint) != supported.end();
+}
+
+void sendWindowManagerRequest(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                              std::initializer_list<std::uint32_t> values)
+{
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = window;
+    request.type = type;
+    std::copy_n(values.begin(), std::min<size_t>(values.size(), 5), request.data.data32);
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
 }
 
 }  // namespace zelmor

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace zelmor {
@@ -22,5 +23,14 @@ std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, xcb_get_
 
 // Whether `window` was made on `connection` (its id is of the connection's own range).
 bool isMadeOn(xcb_connection_t* connection, xcb_window_t window);
+
+// Whether the window manager says it keeps `hint` (the root window's _NET_SUPPORTED lists it). A
+// round trip.
+bool windowManagerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t hint);
+
+// Asks the window manager something about `window` as EWMH has it: a client message of `type` with
+// up to five 32-bit values, sent to the root window. Not flushed.
+void sendWindowManagerRequest(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                              std::initializer_list<std::uint32_t> values);
 
 }  // namespace zelmor

@@ -8,7 +8,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdint>
 
 namespace zelmor {
@@ -18,12 +17,6 @@ namespace {
 constexpr std::uint32_t everyWorkspace = 0xFFFFFFFF;
 // The source indication of a request from an ordinary application.
 constexpr std::uint32_t applicationSource = 1;
-
-bool windowManagerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t hint)
-{
-    const auto supported = propertyValues(connection, root, applicationAtom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    return std::find(supported.begin(), supported.end(), hint) != supported.end();
-}
 
 }  // namespace
 
@@ -40,16 +33,8 @@ void askForEveryWorkspace(QWindow& window)
     if (!connection || !screen || desktop == XCB_ATOM_NONE || window.flags().testFlag(Qt::X11BypassWindowManagerHint)
         || !windowManagerSupports(connection, screen->root, desktop))
         return;
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = xcb_window_t(window.winId());
-    request.type = desktop;
-    request.data.data32[0] = everyWorkspace;
-    request.data.data32[1] = applicationSource;
-    xcb_send_event(connection, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
+    sendWindowManagerRequest(connection, screen->root, xcb_window_t(window.winId()), desktop,
+                             {everyWorkspace, applicationSource});
     xcb_flush(connection);
 }
 
